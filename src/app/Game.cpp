@@ -1,0 +1,174 @@
+#include "app/Game.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "app/Dump.h"
+#include "app/ScriptedInput.h"
+#include "app/SdlInput.h"
+#include "frame/GameComponents.h"
+#include "frame/GameEvents.h"
+#include "platform/ComponentRegistry.h"
+#include "platform/ContentError.h"
+#include "platform/EventLog.h"
+#include "platform/Graphics.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Runtime.h"
+
+namespace {
+
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+std::filesystem::path FindAssets(const Options& o) {
+  if (o.assetDir) return *o.assetDir;
+  const std::filesystem::path built = MIRO_ASSET_DIR;
+  if (std::filesystem::exists(built / "settings" / "project.json")) return built;
+  if (char* base = SDL_GetBasePath()) {
+    std::filesystem::path beside = std::filesystem::path(base) / "assets";
+    SDL_free(base);
+    if (std::filesystem::exists(beside)) return beside;
+  }
+  return "assets";
+}
+
+/// SDL set-up and tear-down around the run; the dummy drivers in headless mode.
+struct SdlSession {
+  explicit SdlSession(bool headless) {
+    if (headless) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      throw std::runtime_error(std::string("cannot start SDL: ") + SDL_GetError());
+    }
+    IMG_Init(IMG_INIT_PNG);
+  }
+  ~SdlSession() {
+    IMG_Quit();
+    SDL_Quit();
+  }
+};
+
+/// Frames at which something is to be saved.
+template <class T>
+bool DueAt(const std::vector<T>& list, uint64_t frame) {
+  for (const T& f : list) {
+    if (f.frame == frame) return true;
+  }
+  return false;
+}
+
+void SaveDumps(const Options& o, const miro::Runtime& rt, uint64_t frame) {
+  for (const auto& d : o.dumps) {
+    if (d.frame != frame) continue;
+    std::ofstream out(d.file);
+    if (!out) {
+      miro::Log::Error("cannot write the dump " + d.file.string());
+      continue;
+    }
+    out << DumpObjects(rt).dump(2) << '\n';
+  }
+}
+
+}  // namespace
+
+int RunGame(const Options& o) {
+  // The event log first, so that it sees every message.
+  std::ofstream eventFile;
+  std::unique_ptr<miro::EventLog> events;
+  if (o.eventsFile) {
+    if (*o.eventsFile == "-") {
+      events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(std::cout));
+    } else {
+      eventFile.open(*o.eventsFile);
+      if (!eventFile) {
+        std::cerr << "miro-run: cannot write the event log " << *o.eventsFile << "\n";
+        return 1;
+      }
+      events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(eventFile));
+    }
+  }
+  miro::EventLog::SetCurrent(events.get());
+  struct Unset {
+    ~Unset() { miro::EventLog::SetCurrent(nullptr); }
+  } unsetEvents;
+  const int logListener = miro::Log::AddListener([](miro::LogLevel level, const std::string& m) {
+    if (level != miro::LogLevel::Debug) GameEvents::EmitLog(miro::LogLevelName(level), m);
+  });
+  struct RemoveListener {
+    int id;
+    ~RemoveListener() { miro::Log::RemoveListener(id); }
+  } removeListener{logListener};
+
+  std::optional<ScriptedInput> script;
+  if (o.inputFile) script = ScriptedInput::Load(*o.inputFile);
+
+  SdlSession sdl(o.headless);
+  if (o.dataDir) miro::DataDirectory::Set(*o.dataDir);
+
+  const std::filesystem::path assets = FindAssets(o);
+  RegisterGameComponents(miro::ComponentRegistry::Global());
+  miro::RuntimeConfig config;
+  config.assetRoot = assets;
+  config.seed = o.seed ? *o.seed : std::random_device{}();
+  miro::Runtime rt(config);
+  rt.onSceneLoaded = [](const std::string& name) { GameEvents::EmitScene(name); };
+  rt.onTimeScaleChanged = [](float value) { GameEvents::EmitTimeScale(value); };
+
+  std::unique_ptr<miro::Display> display =
+      o.headless ? miro::Display::OpenHeadless(o.width, o.height)
+                 : miro::Display::OpenWindow("Miro Run", o.sizeGiven ? o.width : 1280,
+                                             o.sizeGiven ? o.height : 720);
+  if (o.fullscreen) display->ToggleFullscreen();
+  miro::Graphics graphics(*display, assets / "pictures");
+  rt.SetScreenSize(display->Size());
+
+  std::unique_ptr<SdlInput> windowInput;
+  if (o.headless) {
+    if (script) rt.SetInputSource(&*script);
+  } else {
+    windowInput = std::make_unique<SdlInput>(*display);
+    rt.SetInputSource(windowInput.get());
+    rt.SetRenderer(&graphics);
+  }
+
+  rt.LoadScene(o.scene);
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  for (uint64_t frame = 1; o.frames == 0 || frame <= o.frames; ++frame) {
+    if (o.headless) {
+      // Headless frames draw only when a picture of them is wanted.
+      rt.SetRenderer(DueAt(o.screenshots, frame) ? &graphics : nullptr);
+      rt.RunFrame(kHeadlessFrame);
+    } else {
+      const auto now = Clock::now();
+      // A long stall (a dragged window, a debugger) counts as a tenth of a second at most.
+      const double delta = std::min(0.1, std::chrono::duration<double>(now - last).count());
+      last = now;
+      rt.SetScreenSize(display->Size());
+      rt.RunFrame(delta);
+      if (windowInput->QuitRequested()) break;
+      if (rt.TargetFrameRate() > 0) {
+        const auto next = now + std::chrono::duration<double>(1.0 / rt.TargetFrameRate());
+        std::this_thread::sleep_until(next);
+      }
+    }
+    for (const auto& s : o.screenshots) {
+      if (s.frame == frame) graphics.SaveScreenshot(s.file);
+    }
+    SaveDumps(o, rt, frame);
+  }
+  return 0;
+}

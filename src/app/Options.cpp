@@ -1,0 +1,112 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace {
+
+uint64_t ParseNumber(const std::string& flag, const std::string& text) {
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    throw std::invalid_argument(flag + " needs a whole number, not \"" + text + "\"");
+  }
+  return value;
+}
+
+Options::FrameFile ParseFrameFile(const std::string& flag, const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+    throw std::invalid_argument(flag + " needs FRAME:PATH, not \"" + text + "\"");
+  }
+  return {ParseNumber(flag, text.substr(0, colon)), text.substr(colon + 1)};
+}
+
+}  // namespace
+
+const char* HelpText() {
+  return R"(miro-run: a side-scrolling endless runner
+
+Usage: miro-run [options]
+
+Playing:
+  (no options)          open a 1280x720 window; tap or click to jump, right click or
+                        Left Shift for the shortcuts, F11 toggles fullscreen, Esc quits
+  --fullscreen          start in fullscreen
+  --size WxH            window size in pixels (headless: default 1920x1080)
+
+Headless (no window, no sound device; every frame is exactly 1/60 s, run as fast as
+the CPU allows):
+  --headless            run without a window or sound device
+  --frames N            stop after N frames (default: run until the window closes;
+                        headless runs for ever without it)
+  --seed N              seed the shared random generator (default: a random seed)
+  --scene NAME          start in another scene than "OutGameScene"
+                        (for example "ingameScene" or "ingameDemoScene")
+  --input FILE          scripted input, JSON Lines, one event per line, by frame:
+                          {"frame":120,"tap":[960,540]}  press in frame 120, release in 121
+                          {"frame":130,"pointer":"down","x":960,"y":540}  also "up", "move"
+                          {"frame":140,"mouse":"right"}
+                          {"frame":150,"key":"LeftShift"}
+                        positions are screen pixels from the top left
+  --events FILE         write every game event as JSON Lines to FILE ("-": standard output)
+  --screenshot F:PATH   save a PNG of what a player sees at the end of frame F (repeatable)
+  --dump F:PATH         write the live object tree as JSON at the end of frame F (repeatable)
+
+Files:
+  --data-dir DIR        per-user data directory (default: the system's per-user folder)
+  --assets DIR          the game's assets folder (default: the one it was built with)
+  -h, --help            show this text
+)";
+}
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "-h" || a == "--help") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--frames") {
+      o.frames = ParseNumber(a, value());
+    } else if (a == "--seed") {
+      o.seed = ParseNumber(a, value());
+    } else if (a == "--size") {
+      const std::string& v = value();
+      const auto x = v.find('x');
+      if (x == std::string::npos) throw std::invalid_argument("--size needs WxH, not \"" + v + "\"");
+      const uint64_t w = ParseNumber(a, v.substr(0, x));
+      const uint64_t h = ParseNumber(a, v.substr(x + 1));
+      if (w < 16 || h < 16 || w > 16384 || h > 16384) {
+        throw std::invalid_argument("--size must be between 16x16 and 16384x16384");
+      }
+      o.width = static_cast<int>(w);
+      o.height = static_cast<int>(h);
+      o.sizeGiven = true;
+    } else if (a == "--data-dir") {
+      o.dataDir = value();
+    } else if (a == "--scene") {
+      o.scene = value();
+    } else if (a == "--input") {
+      o.inputFile = value();
+    } else if (a == "--events") {
+      o.eventsFile = value();
+    } else if (a == "--screenshot") {
+      o.screenshots.push_back(ParseFrameFile(a, value()));
+    } else if (a == "--dump") {
+      o.dumps.push_back(ParseFrameFile(a, value()));
+    } else if (a == "--assets") {
+      o.assetDir = value();
+    } else {
+      throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
+    }
+  }
+  return o;
+}

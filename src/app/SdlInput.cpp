@@ -1,0 +1,63 @@
+#include "app/SdlInput.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace {
+
+std::string KeyName(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_LSHIFT: return "LeftShift";
+    case SDL_SCANCODE_RSHIFT: return "RightShift";
+    case SDL_SCANCODE_SPACE: return "Space";
+    case SDL_SCANCODE_UP: return "Up";
+    case SDL_SCANCODE_DOWN: return "Down";
+    case SDL_SCANCODE_LEFT: return "Left";
+    case SDL_SCANCODE_RIGHT: return "Right";
+    case SDL_SCANCODE_ESCAPE: return "Escape";
+    case SDL_SCANCODE_RETURN: return "Return";
+    case SDL_SCANCODE_F11: return "F11";
+    default: return SDL_GetScancodeName(code);
+  }
+}
+
+}  // namespace
+
+void SdlInput::Poll(miro::Input& input, uint64_t) {
+  const miro::Vec2 size = display.Size();
+  int windowW = 1;
+  int windowH = 1;
+  SDL_GetWindowSize(display.Window(), &windowW, &windowH);
+  // Mouse positions come in window points; the renderer may have more pixels (high DPI).
+  const float sx = size.x / static_cast<float>(windowW);
+  const float sy = size.y / static_cast<float>(windowH);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: quit = true; break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;  // touches come as finger events
+        if (e.button.button == SDL_BUTTON_LEFT) input.PressPointer({e.button.x * sx, e.button.y * sy});
+        if (e.button.button == SDL_BUTTON_RIGHT) input.PressRight();
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        if (e.button.button == SDL_BUTTON_LEFT) input.ReleasePointer({e.button.x * sx, e.button.y * sy});
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) input.MovePointer({e.motion.x * sx, e.motion.y * sy});
+        break;
+      case SDL_FINGERDOWN: input.PressPointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
+      case SDL_FINGERUP: input.ReleasePointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
+      case SDL_FINGERMOTION: input.MovePointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
+      case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (e.key.keysym.scancode == SDL_SCANCODE_F11) display.ToggleFullscreen();
+        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) quit = true;
+        input.PressKey(KeyName(e.key.keysym.scancode));
+        break;
+      default: break;
+    }
+  }
+}

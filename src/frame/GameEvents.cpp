@@ -1,0 +1,34 @@
+#include "frame/GameEvents.h"
+
+#include <cmath>
+
+#include "frame/SceneTakeOverData.h"
+
+namespace GameEvents {
+
+using nlohmann::json;
+
+void EmitScene(std::string_view name) { miro::EventLog::Emit(Scene, {{"name", name}}); }
+
+void EmitScreen(std::string_view name) { miro::EventLog::Emit(Screen, {{"name", name}}); }
+
+void EmitLog(std::string_view level, std::string_view message) {
+  miro::EventLog::Emit(LogMessage, {{"level", level}, {"message", message}});
+}
+
+void EmitTimeScale(float value) {
+  // Float steps such as 1.05 are written as the decimal a reader expects.
+  miro::EventLog::Emit(TimeScale, {{"value", std::round(value * 1e6) / 1e6}});
+}
+
+void EmitGameOver(const ResultToTakeOverData& r) {
+  miro::EventLog::Emit(GameOver, {{"result",
+                                   {{"finishStageNum", r.finishStageNum},
+                                    {"finishScore", r.finishScore},
+                                    {"craftNum", r.craftNum},
+                                    {"enemyKillNum", r.enemyKillNum},
+                                    {"getTyoBlockNum", r.getTyoBlockNum},
+                                    {"getScoreNum", r.getScoreNum}}}});
+}
+
+}  // namespace GameEvents

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/EventLog.h"
+
+struct ResultToTakeOverData;
+
+/// Every event type and field name of the event log, in one place. Names are stable: tests and
+/// tools read them.
+namespace GameEvents {
+
+// {"type":"scene","name":...} when a scene has loaded.
+inline constexpr std::string_view Scene = "scene";
+// {"type":"screen","name":...} when a screen is shown.
+inline constexpr std::string_view Screen = "screen";
+// {"type":"log","level":"info|warning|error","message":...} for every logged message.
+inline constexpr std::string_view LogMessage = "log";
+// {"type":"timescale","value":...} when the global time scale changes.
+inline constexpr std::string_view TimeScale = "timescale";
+// {"type":"gameover","result":{the six values of the result record}} when the result is stored.
+inline constexpr std::string_view GameOver = "gameover";
+
+void EmitScene(std::string_view name);
+void EmitScreen(std::string_view name);
+void EmitLog(std::string_view level, std::string_view message);
+void EmitTimeScale(float value);
+void EmitGameOver(const ResultToTakeOverData& result);
+
+}  // namespace GameEvents

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+/// The result of a finished run, handed from the run to the result screen.
+struct ResultToTakeOverData {
+  int32_t finishStageNum = 0;
+  int32_t finishScore = 0;
+  int32_t craftNum = 0;
+  int32_t enemyKillNum = 0;
+  int32_t getTyoBlockNum = 0;
+  int32_t getScoreNum = 0;
+};
+
+/// Data handed into a run. Nothing fills it yet; the slot is kept for it.
+struct InGameToTakeOverData {};
+
+/// Holds what must outlive a scene change. One per process, made on first use.
+class SceneTakeOverData final {
+ public:
+  static SceneTakeOverData& GetInstance();
+
+  void SetInGameToTakeOverData(std::shared_ptr<InGameToTakeOverData> data);
+  /// Returns the in-game record and clears it.
+  std::shared_ptr<InGameToTakeOverData> PopInGameToTakeOverData();
+  void SetResultToTakeOverData(std::shared_ptr<ResultToTakeOverData> data);
+  /// Clears the in-game record and returns the result record, which stays held.
+  std::shared_ptr<ResultToTakeOverData> PopResultToTakeOverData();
+
+  /// Forgets both records, as at process start. For tests and tools.
+  static void ResetForTests();
+
+ private:
+  SceneTakeOverData() = default;
+  std::shared_ptr<InGameToTakeOverData> inGameData;
+  std::shared_ptr<ResultToTakeOverData> resultData;
+};

@@ -1,0 +1,99 @@
+#include "ingame/KaloInGameManager.h"
+
+#include <memory>
+
+#include "frame/GameEvents.h"
+#include "frame/KaloSceneManager.h"
+#include "frame/KaloUIScreenManager.h"
+#include "frame/SimpleFadeManager.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+
+using miro::Log;
+using miro::Routine;
+using miro::Runtime;
+
+// The run's pieces that are still being built (stage, score, killers, game-over zones, the
+// character, the HUD, sound) are skipped here and say so in the log; each is connected where
+// its step stands when it lands.
+
+void KaloInGameManager::Describe(miro::FieldReader& f) {
+  f.Field("timeScaleAddValue", timeScaleAddValue);
+  f.Field("timeScaleMaxValue", timeScaleMaxValue);
+}
+
+void KaloInGameManager::Initialize() {
+  Runtime& rt = *Runtime::Current();
+  // 1. Sound: the title music stops and the run music starts.
+  Log::Info("ラン準備 1: BGM (サウンドは未実装のため省略)");
+
+  // 2. The run's root object.
+  inGameObjectRoot = rt.CreateObject("inGameObjectRoot").GetHandle();
+  Log::Info("ラン準備 2: inGameObjectRoot を作成しました");
+
+  // 3. The stage.
+  Log::Error("「StageManager」がアタッチされていません");
+
+  // 4. Score record, 5. killer trigger, 6. game-over colliders, 7. the character.
+  Log::Info("ラン準備 4: ScoreManager (未実装のため省略)");
+  Log::Info("ラン準備 5: KillerTrigger (未実装のため省略)");
+  instantiateGameOverColliders();
+  CreatePlayer();
+
+  // 8. The in-game HUD.
+  if (KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance()) {
+    StartRoutine(screens->ChangeScreenAsync("InGameUIScreen", nullptr));
+  }
+  Log::Info("ラン準備 8: InGameUIScreen を要求しました");
+
+  // 9. The start sequence.
+  StartRoutine(startAnimation());
+  Log::Info("ラン準備 9: 開始演出を開始しました");
+
+  // 10. Time-scale steps come from the stage manager's callback.
+}
+
+void KaloInGameManager::instantiateGameOverColliders() {
+  Log::Info("ラン準備 6: GameOverCollider (未実装のため省略)");
+}
+
+void KaloInGameManager::CreatePlayer() { Log::Info("ラン準備 7: プレイヤー (未実装のため省略)"); }
+
+Routine KaloInGameManager::startAnimation() {
+  // 1. The cover left by the title's fade goes away.
+  if (SimpleFadeManager* fade = SimpleFadeManager::GetInstance()) co_await fade->FadeOut(0.2f);
+  // 2.
+  co_await miro::Wait(0.2);
+  // 3. The HUD's slide-in. With no HUD the run starts without it.
+  KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance();
+  UIScreenBase* hud = screens ? screens->CurrentUiScreen() : nullptr;
+  if (!hud || hud->TypeName() != "InGameUIScreen") {
+    Log::Warning("InGameUIScreen がないため、HUD の開始演出を省略します");
+  }
+  // 4.
+  co_await miro::Wait(0.2);
+  // 5.-7. The character starts running and the stage starts moving.
+  Log::Info("開始演出: 走行開始");
+}
+
+void KaloInGameManager::TimeScaleAdd() {
+  float value = miro::Time::TimeScale() + timeScaleAddValue;
+  if (value > timeScaleMaxValue) value = timeScaleMaxValue;
+  miro::Time::SetTimeScale(value);
+}
+
+ResultToTakeOverData KaloInGameManager::GetResultData() const {
+  ResultToTakeOverData r;
+  // Filled from the stage manager, score record, player controller and item manager.
+  return r;
+}
+
+void KaloInGameManager::UpdateStageNum(int) {}
+
+void KaloInGameManager::GameOver() {
+  miro::Time::SetTimeScale(1.0f);
+  auto record = std::make_shared<ResultToTakeOverData>(GetResultData());
+  SceneTakeOverData::GetInstance().SetResultToTakeOverData(record);
+  GameEvents::EmitGameOver(*record);
+  if (KaloSceneManager* scenes = KaloSceneManager::GetInstance()) scenes->TransitionOutGame();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "frame/SceneTakeOverData.h"
+#include "frame/SingletonComponent.h"
+#include "platform/Fields.h"
+
+/// Owns one run: sets it up in a fixed order, plays the start sequence, raises the global time
+/// scale past the authored stages and ends the run with its result record.
+class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameManager> {
+ public:
+  miro::Object* InGameObjectRoot() const { return inGameObjectRoot.Get(); }
+
+  /// Ends the run: time scale back to 1, the result record held, back to the out-game scene.
+  void GameOver();
+  /// Raises the global time scale one step, up to the ceiling.
+  void TimeScaleAdd();
+  ResultToTakeOverData GetResultData() const;
+  void UpdateStageNum(int num);
+
+  float TimeScaleAddValue() const { return timeScaleAddValue; }
+  float TimeScaleMaxValue() const { return timeScaleMaxValue; }
+
+  void Describe(miro::FieldReader& f) override;
+
+ protected:
+  bool DontDestroyEnable() const override { return false; }
+  void Initialize() override;
+
+ private:
+  void instantiateGameOverColliders();
+  void CreatePlayer();
+  miro::Routine startAnimation();
+
+  miro::Handle<miro::Object> inGameObjectRoot;
+  float timeScaleAddValue = 0.05f;
+  float timeScaleMaxValue = 1.2f;
+};

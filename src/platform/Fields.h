@@ -1,0 +1,154 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/ContentError.h"
+#include "platform/Handle.h"
+#include "platform/Math.h"
+
+namespace miro {
+
+class Object;
+class Component;
+class Template;
+class TemplateCache;
+
+/// A reference to an object template, authored as its path ("Screen/TitleUIScreen").
+/// The template is loaded with the file that names it, so a bad path is a load error.
+class TemplateRef {
+ public:
+  TemplateRef() = default;
+  TemplateRef(std::string path, std::shared_ptr<const Template> target)
+      : path(std::move(path)), target(std::move(target)) {}
+  const std::string& Path() const { return path; }
+  const Template* Get() const { return target.get(); }
+  const std::shared_ptr<const Template>& Shared() const { return target; }
+  explicit operator bool() const { return target != nullptr; }
+  /// The last segment of the path: what the game calls the template's name.
+  std::string Name() const;
+
+ private:
+  std::string path;
+  std::shared_ptr<const Template> target;
+};
+
+/// Names of an enumeration's values, for authored fields. Specialise with
+///   static constexpr std::pair<std::string_view, E> values[] = {{"Run", E::Run}, ...};
+template <class E>
+struct EnumNames;
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
+
+/// A reference from a field to an object or component in the same template or scene, made once
+/// the whole tree exists.
+struct PendingReference {
+  std::string path;       // "Child/Grandchild" of the object; "" is the template's root
+  std::string component;  // registered type name after '#', or empty for an object reference
+  std::string field;      // for errors
+  std::function<bool(Object*, Component*)> assign;  // false when the target's type does not fit
+};
+
+/// Where reading happens: the file and field for errors, the template cache for template
+/// references, and the list that collects references to resolve.
+struct FieldContext {
+  std::string file;
+  std::string field;
+  TemplateCache* templates = nullptr;
+  std::vector<PendingReference>* references = nullptr;
+
+  FieldContext At(std::string_view sub) const;
+  FieldContext Index(size_t i) const;
+  [[noreturn]] void Fail(const std::string& what) const { throw ContentError(file, field, what); }
+};
+
+void ReadValue(const nlohmann::json& j, bool& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, int& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, float& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, std::string& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, Vec2& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, Vec3& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, Color& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, TemplateRef& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, Handle<Object>& out, const FieldContext& ctx);
+
+std::string JsonTypeName(const nlohmann::json& j);
+
+template <NamedEnum E>
+void ReadValue(const nlohmann::json& j, E& out, const FieldContext& ctx) {
+  if (!j.is_string()) ctx.Fail("expected the name of a value, got " + JsonTypeName(j));
+  const auto name = j.get<std::string>();
+  std::string known;
+  for (const auto& [n, v] : EnumNames<E>::values) {
+    if (n == name) {
+      out = v;
+      return;
+    }
+    known += (known.empty() ? "" : ", ") + std::string(n);
+  }
+  ctx.Fail("unknown value \"" + name + "\" (one of: " + known + ")");
+}
+
+template <class T>
+void ReadValue(const nlohmann::json& j, std::vector<T>& out, const FieldContext& ctx) {
+  if (!j.is_array()) ctx.Fail("expected a list, got " + JsonTypeName(j));
+  std::vector<T> values(j.size());
+  for (size_t i = 0; i < j.size(); ++i) ReadValue(j[i], values[i], ctx.Index(i));
+  out = std::move(values);
+}
+
+/// A reference to a component: "Path/To/Object#TypeName" ("#TypeName" for the root itself).
+template <class T>
+  requires std::is_base_of_v<Component, T>
+void ReadValue(const nlohmann::json& j, Handle<T>& out, const FieldContext& ctx) {
+  if (!j.is_string()) ctx.Fail("expected a reference \"path#Type\", got " + JsonTypeName(j));
+  const auto text = j.get<std::string>();
+  const auto hash = text.find('#');
+  if (hash == std::string::npos || hash + 1 == text.size()) {
+    ctx.Fail("expected a reference \"path#Type\", got \"" + text + "\"");
+  }
+  out = Handle<T>();
+  if (!ctx.references) return;
+  Handle<T>* slot = &out;
+  ctx.references->push_back(
+      {text.substr(0, hash), text.substr(hash + 1), ctx.field, [slot](Object*, Component* c) {
+         T* typed = dynamic_cast<T*>(c);
+         if (!typed) return false;
+         *slot = Handle<T>(typed);
+         return true;
+       }});
+}
+
+/// Reads one component's authored fields from its JSON object. Every key must be read by the
+/// component's Describe; an unknown key is an error, so is a value of the wrong type.
+class FieldReader final {
+ public:
+  FieldReader(const nlohmann::json& fields, FieldContext context);
+
+  /// Reads the field when it is authored; otherwise the value keeps its default.
+  template <class T>
+  void Field(std::string_view name, T& value) {
+    auto it = fields.find(name);
+    used.insert(std::string(name));
+    if (it == fields.end()) return;
+    ReadValue(*it, value, context.At(name));
+  }
+
+  /// Throws for any key that Describe did not read.
+  void CheckAllRead() const;
+
+ private:
+  const nlohmann::json& fields;
+  FieldContext context;
+  std::set<std::string, std::less<>> used;
+};
+
+}  // namespace miro

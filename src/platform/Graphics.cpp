@@ -1,0 +1,208 @@
+#include "platform/Graphics.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/Camera.h"
+#include "platform/Log.h"
+#include "platform/ScreenDrawer.h"
+#include "platform/SpriteRenderer.h"
+
+namespace miro {
+namespace {
+
+Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+
+class SdlScreenDrawer final : public ScreenDrawer {
+ public:
+  SdlScreenDrawer(SDL_Renderer* r, SDL_Texture* w, Vec2 s) : renderer(r), white(w), size(s) {}
+  void FillRect(float x, float y, float width, float height, Color c) override {
+    SDL_SetTextureColorMod(white, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(white, Byte(c.a));
+    const SDL_FRect rect{x, y, width, height};
+    SDL_RenderCopyF(renderer, white, nullptr, &rect);
+  }
+  Vec2 ScreenSize() const override { return size; }
+
+ private:
+  SDL_Renderer* renderer;
+  SDL_Texture* white;
+  Vec2 size;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
+                             "\n(no display? run with --headless to play without a window)");
+  }
+  std::unique_ptr<Display> d(new Display());
+  d->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!d->window) {
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
+                             "\n(run with --headless to play without a window)");
+  }
+  d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_ACCELERATED);
+  if (!d->renderer) d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!d->renderer) {
+    throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+  }
+  SDL_SetRenderDrawBlendMode(d->renderer, SDL_BLENDMODE_BLEND);
+  return d;
+}
+
+std::unique_ptr<Display> Display::OpenHeadless(int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("cannot start the video subsystem: ") + SDL_GetError());
+  }
+  std::unique_ptr<Display> d(new Display());
+  d->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!d->surface) throw std::runtime_error(std::string("cannot make the frame: ") + SDL_GetError());
+  d->renderer = SDL_CreateSoftwareRenderer(d->surface);
+  if (!d->renderer) {
+    throw std::runtime_error(std::string("cannot make the software renderer: ") + SDL_GetError());
+  }
+  SDL_SetRenderDrawBlendMode(d->renderer, SDL_BLENDMODE_BLEND);
+  return d;
+}
+
+Display::~Display() {
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (surface) SDL_FreeSurface(surface);
+  if (window) SDL_DestroyWindow(window);
+}
+
+Vec2 Display::Size() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Display::ToggleFullscreen() {
+  if (!window) return;
+  const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Display::Present() {
+  if (window) SDL_RenderPresent(renderer);
+}
+
+Graphics::Graphics(Display& d, std::filesystem::path root)
+    : display(d), pictureRoot(std::move(root)) {
+  SDL_Surface* pixel = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(pixel, nullptr, 0xFFFFFFFF);
+  white = SDL_CreateTextureFromSurface(display.Renderer(), pixel);
+  SDL_FreeSurface(pixel);
+  SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+}
+
+Graphics::~Graphics() {
+  for (auto& [_, t] : textures) {
+    if (t) SDL_DestroyTexture(t);
+  }
+  if (white) SDL_DestroyTexture(white);
+}
+
+SDL_Texture* Graphics::Texture(const std::string& path) {
+  auto it = textures.find(path);
+  if (it != textures.end()) return it->second;
+  const auto file = (pictureRoot / path).string();
+  SDL_Surface* surface = nullptr;
+  if (path.ends_with(".svg")) {
+    // SVG pictures are rasterised for this screen: authored at 1080 lines, scaled to ours.
+    const float scale = display.Size().y / 1080.0f;
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (rw) {
+      SDL_Surface* natural = IMG_LoadSVG_RW(rw);
+      SDL_RWclose(rw);
+      if (natural) {
+        const int w = std::max(1, static_cast<int>(natural->w * scale));
+        const int h = std::max(1, static_cast<int>(natural->h * scale));
+        SDL_FreeSurface(natural);
+        rw = SDL_RWFromFile(file.c_str(), "rb");
+        surface = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+      }
+    }
+  } else {
+    surface = IMG_Load(file.c_str());
+  }
+  SDL_Texture* texture = nullptr;
+  if (surface) {
+    texture = SDL_CreateTextureFromSurface(display.Renderer(), surface);
+    SDL_FreeSurface(surface);
+  }
+  if (!texture) Log::Error("cannot read the picture " + file + ": " + IMG_GetError());
+  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  textures[path] = texture;
+  return texture;
+}
+
+void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
+  Camera* camera = Camera::Main();
+  auto sprites = runtime.FindComponents<SpriteRenderer>();
+  std::stable_sort(sprites.begin(), sprites.end(), [](SpriteRenderer* a, SpriteRenderer* b) {
+    const int la = a->GetObject().Layer();
+    const int lb = b->GetObject().Layer();
+    return la != lb ? la < lb : a->order < b->order;
+  });
+  const float ppu = camera ? camera->PixelsPerUnit(screen) : screen.y / 10.8f;
+  for (SpriteRenderer* s : sprites) {
+    if (!s->Enabled() || s->sprite.empty()) continue;
+    SDL_Texture* texture = Texture(s->sprite);
+    if (!texture) continue;
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const Object& o = s->GetObject();
+    const Vec2 scale = o.WorldScale();
+    Vec2 size = s->size;
+    if (size.x <= 0 || size.y <= 0) size = {tw / 100.0f, th / 100.0f};
+    const float w = size.x * scale.x * ppu;
+    const float h = size.y * scale.y * ppu;
+    const Vec2 at = camera ? camera->WorldToScreen(o.Position().xy(), screen)
+                           : Vec2{screen.x / 2 + o.Position().x * ppu,
+                                  screen.y / 2 - o.Position().y * ppu};
+    const SDL_FRect rect{at.x - s->pivot.x * w, at.y - (1 - s->pivot.y) * h, w, h};
+    if (rect.x > screen.x || rect.y > screen.y || rect.x + rect.w < 0 || rect.y + rect.h < 0) continue;
+    const SDL_FPoint center{s->pivot.x * w, (1 - s->pivot.y) * h};
+    SDL_SetTextureColorMod(texture, Byte(s->color.r), Byte(s->color.g), Byte(s->color.b));
+    SDL_SetTextureAlphaMod(texture, Byte(s->color.a));
+    SDL_RenderCopyExF(display.Renderer(), texture, nullptr, &rect, -o.WorldRotation(), &center,
+                      s->flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  }
+}
+
+void Graphics::Render(Runtime& runtime) {
+  SDL_Renderer* r = display.Renderer();
+  const Vec2 screen = display.Size();
+  const Camera* camera = Camera::Main();
+  const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
+  SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
+  SDL_RenderClear(r);
+  drawSprites(runtime, screen);
+  SdlScreenDrawer drawer(r, white, screen);
+  runtime.DrawScreenHooks(drawer);
+  display.Present();
+}
+
+bool Graphics::SaveScreenshot(const std::filesystem::path& file) {
+  const Vec2 size = display.Size();
+  const int w = static_cast<int>(size.x);
+  const int h = static_cast<int>(size.y);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool ok = shot && SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                         shot->pixels, shot->pitch) == 0;
+  ok = ok && IMG_SavePNG(shot, file.string().c_str()) == 0;
+  if (!ok) Log::Error("cannot save the screenshot " + file.string() + ": " + SDL_GetError());
+  if (shot) SDL_FreeSurface(shot);
+  return ok;
+}
+
+}  // namespace miro

@@ -1,0 +1,65 @@
+#include "platform/ProjectSettings.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/ContentError.h"
+
+namespace miro {
+
+ProjectSettings::ProjectSettings() : layers{"Default"}, tags{"Untagged"} {}
+
+ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
+  const std::string name = file.string();
+  std::ifstream in(file);
+  if (!in) throw ContentError(name, "", "cannot open the file");
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) throw ContentError(name, "", "not a JSON object");
+
+  ProjectSettings s;
+  s.layers.clear();
+  const auto& layers = j.value("layers", nlohmann::json::array());
+  if (!layers.is_array() || layers.empty() || layers.size() > kMaxLayers) {
+    throw ContentError(name, "layers", "expected a list of 1 to 32 layer names");
+  }
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (!layers[i].is_string()) {
+      throw ContentError(name, "layers[" + std::to_string(i) + "]", "expected a string");
+    }
+    const std::string layer = layers[i].get<std::string>();
+    if (!layer.empty() && s.LayerIndex(layer)) {
+      throw ContentError(name, "layers[" + std::to_string(i) + "]", "duplicate layer " + layer);
+    }
+    s.layers.push_back(layer);
+  }
+  const auto& tags = j.value("tags", nlohmann::json::array());
+  if (!tags.is_array()) throw ContentError(name, "tags", "expected a list of tag names");
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (!tags[i].is_string()) {
+      throw ContentError(name, "tags[" + std::to_string(i) + "]", "expected a string");
+    }
+    s.tags.push_back(tags[i].get<std::string>());
+  }
+  if (!s.HasTag("Untagged")) s.tags.insert(s.tags.begin(), "Untagged");
+  return s;
+}
+
+std::optional<int> ProjectSettings::LayerIndex(std::string_view name) const {
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (!layers[i].empty() && layers[i] == name) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+const std::string& ProjectSettings::LayerName(int index) const {
+  static const std::string none;
+  if (index < 0 || index >= static_cast<int>(layers.size())) return none;
+  return layers[static_cast<size_t>(index)];
+}
+
+bool ProjectSettings::HasTag(std::string_view tag) const {
+  return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+}  // namespace miro

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+namespace miro {
+
+/// The one shared uniform random generator. Seeded from the command line (--seed) or from the
+/// system's random source; the game itself never seeds it.
+class Random final {
+ public:
+  explicit Random(uint64_t seed) : engine(seed) {}
+
+  /// A whole number in [minInclusive, maxExclusive); minInclusive when the range is empty.
+  int Range(int minInclusive, int maxExclusive);
+  /// A number in [0, 1).
+  float Value();
+  void Seed(uint64_t seed) { engine.seed(seed); }
+
+ private:
+  std::mt19937_64 engine;
+};
+
+}  // namespace miro

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace miro {
+
+class ComponentRegistry;
+class ProjectSettings;
+class Template;
+
+struct ComponentDef {
+  std::string type;
+  nlohmann::json fields;  // the authored fields, checked against the type at load
+  std::string where;      // "components[2]" for errors
+};
+
+/// One object of a template or scene, as authored. When `nested` is set the object is an
+/// instance of another template, and the values given here override that template's root.
+struct ObjectDef {
+  std::optional<std::string> name;
+  std::optional<bool> active;
+  std::optional<int> layer;
+  std::optional<std::string> tag;
+  std::optional<Vec3> position;
+  std::optional<Vec2> scale;
+  std::optional<float> rotation;
+  std::shared_ptr<const Template> nested;
+  std::vector<ComponentDef> components;
+  std::vector<ObjectDef> children;
+  std::string where;  // JSON path for errors
+};
+
+/// An authored object tree, loaded from templates/<path>.json.
+class Template final {
+ public:
+  std::string path;  // "Screen/TitleUIScreen"
+  std::string file;  // the file it came from, for errors
+  ObjectDef root;
+};
+
+/// A scene: the root objects to build when it loads, from scenes/<name>.json.
+struct SceneDef {
+  std::string name;
+  std::string file;
+  std::vector<ObjectDef> objects;
+};
+
+/// Loads templates by path and keeps them. Checks every template fully at load: JSON shape,
+/// component types, their fields, references inside the template and to other templates.
+class TemplateCache final {
+ public:
+  TemplateCache(std::filesystem::path templateRoot, std::filesystem::path sceneRoot,
+                const ProjectSettings& settings, const ComponentRegistry& registry);
+
+  /// The template at the path, or nullptr when there is no such file.
+  /// Throws ContentError when the file is there but bad.
+  std::shared_ptr<const Template> Load(std::string_view path);
+  /// Like Load, but a bad file is logged as an error and reads as missing.
+  std::shared_ptr<const Template> Find(std::string_view path);
+  /// Throws ContentError for a missing or bad scene file.
+  SceneDef LoadScene(std::string_view name);
+
+  /// Parses a template from JSON text (for tests and tools). Throws ContentError.
+  std::shared_ptr<const Template> Parse(const std::string& path, const std::string& file,
+                                        const std::string& text);
+
+ private:
+  ObjectDef parseObject(const nlohmann::json& j, const std::string& file, const std::string& where);
+  void checkComponent(const ComponentDef& def, const std::string& file);
+  void checkReferences(const ObjectDef& root, const std::string& file);
+
+  std::filesystem::path templateRoot;
+  std::filesystem::path sceneRoot;
+  const ProjectSettings& settings;
+  const ComponentRegistry& registry;
+  std::map<std::string, std::shared_ptr<const Template>, std::less<>> cache;
+  std::set<std::string, std::less<>> loading;  // guards against templates that include themselves
+};
+
+/// The object that a reference path names, starting at a definition ("" is the object itself).
+/// Walks into nested templates. nullptr when there is none.
+const ObjectDef* FindDef(const ObjectDef& from, std::string_view path);
+/// The name an object made from this definition gets.
+std::string DefName(const ObjectDef& def);
+/// Whether an object made from this definition carries a component of the type.
+bool DefHasComponent(const ObjectDef& def, std::string_view type);
+
+}  // namespace miro
