@@ -8,9 +8,9 @@
 namespace miro {
 
 namespace {
-// Waits compare game times that are sums of frame deltas; a tiny slack keeps twelve frames of
-// 1/60 s equal to 0.2 s.
-constexpr double kTimeSlack = 1e-9;
+// Waits compare game times that are sums of float frame deltas; a slack of a microsecond keeps
+// twelve frames of 1/60 s equal to 0.2 s.
+constexpr double kTimeSlack = 1e-6;
 
 detail::RoutineState& RootOf(Routine::Handle h) { return *h.promise().root; }
 
@@ -110,7 +110,8 @@ void Scheduler::Stop(const RoutineHandle& handle) {
     state->stopRequested = true;
     return;
   }
-  finish(state);
+  // Routines waiting on this one go on at the next pass, not from inside this call.
+  finish(state, false);
 }
 
 bool Scheduler::ready(detail::RoutineState& s) const {
@@ -146,17 +147,18 @@ void Scheduler::resume(const std::shared_ptr<detail::RoutineState>& state) {
         Log::Error("routine failed with an unknown error");
       }
     }
-    finish(state);
+    finish(state, true);
   }
 }
 
-void Scheduler::finish(const std::shared_ptr<detail::RoutineState>& state) {
+void Scheduler::finish(const std::shared_ptr<detail::RoutineState>& state, bool resumeWaiters) {
   state->ended = true;
   // Destroying the outermost frame destroys the nested routines it awaits.
   state->body = Routine();
   state->until = nullptr;
   std::vector<std::weak_ptr<detail::RoutineState>> waiters;
   waiters.swap(state->waiters);
+  if (!resumeWaiters) return;
   for (auto& w : waiters) {
     auto waiter = w.lock();
     if (waiter && !waiter->ended && waiter->wait == detail::RoutineState::WaitKind::Other &&
@@ -178,12 +180,12 @@ void Scheduler::ResumeReady() {
         go = ready(*s);
       } catch (const std::exception& e) {
         Log::Error(std::string("routine wait condition failed: ") + e.what());
-        finish(s);
+        finish(s, true);
         continue;
       }
       if (go) resume(s);
     } else {
-      finish(s);  // its owner is gone
+      finish(s, true);  // its owner is gone
     }
   }
   std::erase_if(states, [](const auto& s) { return s->ended; });

@@ -152,7 +152,7 @@ class Scheduler final {
  private:
   friend struct NextFrame;
   void resume(const std::shared_ptr<detail::RoutineState>& state);
-  void finish(const std::shared_ptr<detail::RoutineState>& state);
+  void finish(const std::shared_ptr<detail::RoutineState>& state, bool resumeWaiters);
   bool ready(detail::RoutineState& state) const;
 
   std::function<uint64_t()> frame;

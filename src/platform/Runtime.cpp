@@ -173,42 +173,37 @@ void Runtime::setParent(Object& child, Object* parent) {
   child.SetPosition(world);
 }
 
+Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string& file,
+                           std::vector<PendingReference>& refs, std::vector<Component*>& created) {
+  // A nested template is built as a whole of its own, its references resolved against its top.
+  Object* o = d.nested ? build(d.nested->root, under, d.nested->file, created)
+                       : &newObject("Object", under);
+  if (d.name) o->name = *d.name;
+  if (d.active) o->active = *d.active;
+  if (d.layer) o->layer = *d.layer;
+  if (d.tag) o->tag = *d.tag;
+  if (d.position) o->localPosition = *d.position;
+  if (d.scale) o->localScale = *d.scale;
+  if (d.rotation) o->localRotation = *d.rotation;
+  for (const ComponentDef& cd : d.components) {
+    std::unique_ptr<Component> c = registry.Create(cd.type);
+    if (!c) throw ContentError(file, cd.where + ".type", "unknown component type " + cd.type);
+    Component& ref = *c;
+    o->components.push_back(std::move(c));
+    registerComponent(*o, ref);
+    FieldReader reader(cd.fields,
+                       FieldContext{file, cd.where + "(" + cd.type + ")", templates.get(), &refs});
+    ref.Describe(reader);
+    created.push_back(&ref);
+  }
+  for (const ObjectDef& child : d.children) buildNode(child, o, file, refs, created);
+  return o;
+}
+
 Object* Runtime::build(const ObjectDef& def, Object* parent, const std::string& file,
                        std::vector<Component*>& created) {
-  // Local references of this tree resolve against its top; a nested template resolves its own
-  // references against its own top first.
   std::vector<PendingReference> refs;
-  Object* top = nullptr;
-  auto node = [&](auto& self, const ObjectDef& d, Object* under) -> Object* {
-    Object* o = nullptr;
-    if (d.nested) {
-      o = build(d.nested->root, under, d.nested->file, created);
-    } else {
-      o = &newObject("Object", under);
-    }
-    if (!top) top = o;
-    if (d.name) o->name = *d.name;
-    if (d.active) o->active = *d.active;
-    if (d.layer) o->layer = *d.layer;
-    if (d.tag) o->tag = *d.tag;
-    if (d.position) o->localPosition = *d.position;
-    if (d.scale) o->localScale = *d.scale;
-    if (d.rotation) o->localRotation = *d.rotation;
-    for (const ComponentDef& cd : d.components) {
-      std::unique_ptr<Component> c = registry.Create(cd.type);
-      if (!c) throw ContentError(file, cd.where + ".type", "unknown component type " + cd.type);
-      Component& ref = *c;
-      o->components.push_back(std::move(c));
-      registerComponent(*o, ref);
-      FieldReader reader(cd.fields, FieldContext{file, cd.where + "(" + cd.type + ")",
-                                                 templates.get(), &refs});
-      ref.Describe(reader);
-      created.push_back(&ref);
-    }
-    for (const ObjectDef& child : d.children) self(self, child, o);
-    return o;
-  };
-  Object* made = node(node, def, parent);
+  Object* made = buildNode(def, parent, file, refs, created);
   resolve(refs, file, [made](std::string_view path) { return made->Find(path); });
   return made;
 }
@@ -340,12 +335,24 @@ void Runtime::loadSceneNow(const std::string& name) {
   }
   std::vector<Component*> created;
   std::vector<Object*> made;
+  std::vector<PendingReference> refs;
   try {
     // Every object of the scene exists before any of them is created.
-    for (const ObjectDef& def : scene.objects) made.push_back(build(def, nullptr, scene.file, created));
+    for (const ObjectDef& def : scene.objects) {
+      made.push_back(buildNode(def, nullptr, scene.file, refs, created));
+    }
   } catch (const ContentError& e) {
     Log::Error(e.what());
   }
+  // Scene references start at the scene: the first name picks a root object.
+  resolve(refs, scene.file, [&made](std::string_view path) -> Object* {
+    const auto slash = path.find('/');
+    for (Object* root : made) {
+      if (root->Name() != path.substr(0, slash)) continue;
+      return slash == std::string_view::npos ? root : root->Find(path.substr(slash + 1));
+    }
+    return nullptr;
+  });
   runCreate(created);
   if (onSceneLoaded) onSceneLoaded(name);
 }
@@ -398,7 +405,7 @@ void Runtime::RunFrame(double realDelta) {
 
   // 4. Fixed physics steps of scaled time: several in a frame when time runs fast, none in some.
   fixedAccumulator += deltaTime;
-  for (int steps = 0; fixedAccumulator + 1e-9 >= kFixedDeltaTime; ++steps) {
+  for (int steps = 0; fixedAccumulator + 1e-6 >= kFixedDeltaTime; ++steps) {
     if (steps == kMaxFixedStepsPerFrame) {
       fixedAccumulator = 0;  // capped catch-up: a long frame drops the rest
       break;

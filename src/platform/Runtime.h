@@ -130,6 +130,8 @@ class Runtime final {
   void registerComponent(Object& owner, Component& component);
   Object* build(const ObjectDef& def, Object* parent, const std::string& file,
                 std::vector<Component*>& created);
+  Object* buildNode(const ObjectDef& def, Object* parent, const std::string& file,
+                    std::vector<PendingReference>& refs, std::vector<Component*>& created);
   void resolve(std::vector<PendingReference>& refs, const std::string& file,
                const std::function<Object*(std::string_view)>& find);
   void runCreate(const std::vector<Component*>& created);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/ComponentRegistry.h"
+#include "platform/Log.h"
+#include "platform/Runtime.h"
+
+namespace testing_support {
+
+/// A folder of authored content made for one test, removed after it.
+class TempAssets {
+ public:
+  TempAssets();
+  ~TempAssets();
+  TempAssets(const TempAssets&) = delete;
+  TempAssets& operator=(const TempAssets&) = delete;
+
+  const std::filesystem::path& Root() const { return root; }
+  /// Writes a file under the root, making its folders.
+  void Write(const std::string& relative, const std::string& text);
+  /// Copies the game's own settings, templates and scenes, so tests can add to them.
+  void CopyGameContent();
+
+ private:
+  std::filesystem::path root;
+};
+
+/// A headless runtime with a seeded generator and no window or sound device, for one test.
+/// Every frame is 1/60 s unless told otherwise.
+class TestRuntime {
+ public:
+  /// Uses the given assets (their settings/project.json must exist).
+  explicit TestRuntime(const std::filesystem::path& assets, uint64_t seed = 1);
+  miro::Runtime& operator*() { return *runtime; }
+  miro::Runtime* operator->() { return runtime.get(); }
+
+  void Frames(int count, double delta = 1.0 / 60.0);
+  miro::Object* Spawn(const std::string& templatePath);
+
+ private:
+  std::unique_ptr<miro::Runtime> runtime;
+};
+
+/// The registry with the engine's and the game's types and the test types added.
+miro::ComponentRegistry& Registry();
+
+}  // namespace testing_support
