@@ -72,6 +72,9 @@ struct WaitCase {
   float timeScale;
   double seconds;
   uint64_t resumedAtFrame;
+  friend void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << "scale " << c.timeScale << " wait " << c.seconds;
+  }
 };
 
 class RoutineWaitTest : public RoutineTest, public ::testing::WithParamInterface<WaitCase> {};

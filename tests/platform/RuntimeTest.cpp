@@ -145,6 +145,9 @@ struct StepCase {
   double frameDelta;
   int frames;
   int fixedSteps;
+  friend void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << "scale " << c.timeScale << " delta " << c.frameDelta << " x" << c.frames;
+  }
 };
 
 class FixedStepTest : public RuntimeTest, public ::testing::WithParamInterface<StepCase> {};

@@ -164,6 +164,7 @@ struct BadCase {
   const char* text;
   const char* field;   // the field the error must name
   const char* reason;  // and what it must say
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadTemplateTest : public TemplateTest, public ::testing::WithParamInterface<BadCase> {};
