@@ -1,6 +1,7 @@
 #include "frame/KaloUIScreenManager.h"
 
 #include "frame/FrameFixture.h"
+#include "platform/EventLog.h"
 
 using frame_test::FrameFixture;
 using frame_test::TestScreen;
@@ -39,6 +40,18 @@ TEST_F(ScreenManagerTest, NewScreenSeesCallbackThenBootThenInitialize) {
   EXPECT_EQ(Current()->GetObject().Parent()->Name(), "screenRoot");
   runtime->Frames(1);
   EXPECT_EQ(trace.back(), "first.boot-resumed");
+}
+
+TEST_F(ScreenManagerTest, ShowingAScreenIsAnEvent) {
+  std::vector<nlohmann::json> events;
+  miro::EventLog log([&](const nlohmann::json& e) { events.push_back(e); });
+  miro::EventLog::SetCurrent(&log);
+  Change("FirstScreen");
+  Change("NoSuchScreen");
+  miro::EventLog::SetCurrent(nullptr);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["type"], "screen");
+  EXPECT_EQ(events[0]["name"], "FirstScreen");
 }
 
 TEST_F(ScreenManagerTest, ChangingToTheSameScreenMakesAFreshCopy) {
