@@ -160,10 +160,9 @@ int RunGame(const Options& o) {
       rt.SetScreenSize(display->Size());
       rt.RunFrame(delta);
       if (windowInput->QuitRequested()) break;
-      if (rt.TargetFrameRate() > 0) {
-        const auto next = now + std::chrono::duration<double>(1.0 / rt.TargetFrameRate());
-        std::this_thread::sleep_until(next);
-      }
+      // With no target set, the window runs at 60 frames a second, as phones do by default.
+      const int fps = rt.TargetFrameRate() > 0 ? rt.TargetFrameRate() : 60;
+      std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / fps));
     }
     for (const auto& s : o.screenshots) {
       if (s.frame == frame) graphics.SaveScreenshot(s.file);

@@ -39,6 +39,14 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
                              "\n(no display? run with --headless to play without a window)");
   }
+  // With no display SDL falls back to drivers that show nothing; say so instead of running blind.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    throw std::runtime_error("cannot open a window: no display was found (is DISPLAY or "
+                             "WAYLAND_DISPLAY set?)\n(run with --headless to play without a "
+                             "window, or under xvfb-run to get a virtual display)");
+  }
   std::unique_ptr<Display> d(new Display());
   d->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
