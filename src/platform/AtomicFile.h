@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace miro {
+
+/// The steps of an atomic write, for tests that interrupt it.
+enum class WriteStep { BeforeFlush, AfterFlush, BeforeRename, AfterRename };
+
+/// Writes the whole file so that a crash at any moment leaves the old file or the new one,
+/// never a torn one: a temporary file in the same folder is written, flushed to disk, renamed
+/// over the old one, and the folder is flushed. Throws std::runtime_error naming the file.
+void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+/// The whole file, or nothing when it does not exist. Throws std::runtime_error when it exists
+/// but cannot be read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
+
+/// Called at each step of every atomic write; a test may throw from it to stand for a crash.
+void SetWriteStepHook(std::function<void(WriteStep)> hook);
+
+}  // namespace miro
