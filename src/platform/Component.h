@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Handle.h"
+#include "platform/Math.h"
 #include "platform/Routine.h"
 
 namespace miro {
@@ -12,6 +13,16 @@ namespace miro {
 class Object;
 class FieldReader;
 class ScreenDrawer;
+class Collider;
+
+/// What a contact event tells a component: the other collider and its object, and for
+/// collisions the contact's normal (pointing from this side to the other) and a contact point.
+struct Collision {
+  Collider* collider = nullptr;
+  Object* object = nullptr;
+  Vec2 normal;
+  Vec2 point;
+};
 
 /// Base of every component. A component belongs to one object and lives until that object is
 /// removed. The hooks are called by the runtime in the frame order written in Runtime::RunFrame.
@@ -24,7 +35,11 @@ class Component {
 
   Object& GetObject() const { return *owner; }
   bool Enabled() const { return enabled; }
-  void SetEnabled(bool value) { enabled = value; }
+  void SetEnabled(bool value) {
+    if (enabled == value) return;
+    enabled = value;
+    OnEnabledChanged();
+  }
 
   /// Starts a routine owned by this component: its first stretch runs now, the rest once per
   /// frame. It is stopped when this component is destroyed.
@@ -55,10 +70,18 @@ class Component {
   virtual void OnDrawScreen(ScreenDrawer& drawer);
   /// Runs when the component is removed, at the end of the frame of its object's destruction.
   virtual void OnDestroy() {}
+  virtual void OnEnabledChanged() {}
+
+  // Contact events, dispatched after each physics step to the components of the collider's
+  // object and, when different, of the object that holds its rigid body.
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnTriggerEnter(const Collision&) {}
 
  private:
   friend class Runtime;
   friend class Object;
+  friend class PhysicsWorld;
   Object* owner = nullptr;
   uint32_t slotIndex = 0;
   uint64_t slotSerial = 0;

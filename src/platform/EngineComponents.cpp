@@ -1,5 +1,6 @@
 #include "platform/Camera.h"
 #include "platform/ComponentRegistry.h"
+#include "platform/Physics.h"
 #include "platform/SpriteRenderer.h"
 
 namespace miro {
@@ -7,6 +8,8 @@ namespace miro {
 void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<Camera>("Camera");
   registry.Add<SpriteRenderer>("SpriteRenderer");
+  registry.Add<RigidBody>("RigidBody");
+  registry.Add<BoxCollider>("BoxCollider");
 }
 
 }  // namespace miro

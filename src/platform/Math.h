@@ -12,6 +12,7 @@ struct Vec2 {
   friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
   friend Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
   friend bool operator==(Vec2 a, Vec2 b) = default;
+  friend bool operator!=(Vec2 a, Vec2 b) = default;
 };
 
 struct Vec3 {

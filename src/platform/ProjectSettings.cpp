@@ -8,7 +8,25 @@
 
 namespace miro {
 
-ProjectSettings::ProjectSettings() : layers{"Default"}, tags{"Untagged"} {}
+ProjectSettings::ProjectSettings() : layers{"Default"}, tags{"Untagged"} {
+  for (uint32_t& row : collides) row = 0xFFFFFFFFu;
+}
+
+bool ProjectSettings::LayersCollide(int a, int b) const {
+  if (a < 0 || b < 0 || a >= kMaxLayers || b >= kMaxLayers) return false;
+  return (collides[a] >> b) & 1u;
+}
+
+void ProjectSettings::SetLayersCollide(int a, int b, bool collide) {
+  if (a < 0 || b < 0 || a >= kMaxLayers || b >= kMaxLayers) return;
+  if (collide) {
+    collides[a] |= 1u << b;
+    collides[b] |= 1u << a;
+  } else {
+    collides[a] &= ~(1u << b);
+    collides[b] &= ~(1u << a);
+  }
+}
 
 ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
   const std::string name = file.string();
@@ -42,6 +60,25 @@ ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
     s.tags.push_back(tags[i].get<std::string>());
   }
   if (!s.HasTag("Untagged")) s.tags.insert(s.tags.begin(), "Untagged");
+
+  const auto& ignore = j.value("collisionIgnore", nlohmann::json::array());
+  if (!ignore.is_array()) throw ContentError(name, "collisionIgnore", "expected a list of layer pairs");
+  for (size_t i = 0; i < ignore.size(); ++i) {
+    const std::string where = "collisionIgnore[" + std::to_string(i) + "]";
+    const auto& pair = ignore[i];
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+      throw ContentError(name, where, "expected a pair of layer names");
+    }
+    auto a = s.LayerIndex(pair[0].get<std::string>());
+    auto b = s.LayerIndex(pair[1].get<std::string>());
+    if (!a || !b) throw ContentError(name, where, "unknown layer");
+    s.SetLayersCollide(*a, *b, false);
+  }
+  for (const auto& [key, _] : j.items()) {
+    if (key != "layers" && key != "tags" && key != "collisionIgnore") {
+      throw ContentError(name, key, "unknown field");
+    }
+  }
   return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,7 +8,8 @@
 
 namespace miro {
 
-/// Layers and tags, authored in settings/project.json. A layer is an index 0..31 named there.
+/// Layers, tags and the layer collision matrix, authored in settings/project.json. A layer is an
+/// index 0..31 named there.
 class ProjectSettings final {
  public:
   static constexpr int kMaxLayers = 32;
@@ -20,10 +22,14 @@ class ProjectSettings final {
   const std::string& LayerName(int index) const;
   bool HasTag(std::string_view tag) const;
   const std::vector<std::string>& Layers() const { return layers; }
+  /// Whether colliders on these two layers meet ("collisionIgnore" lists the pairs that do not).
+  bool LayersCollide(int a, int b) const;
+  void SetLayersCollide(int a, int b, bool collide);
 
  private:
   std::vector<std::string> layers;  // by index; empty names are unused slots
   std::vector<std::string> tags;
+  uint32_t collides[kMaxLayers];  // bit b of row a: layers a and b meet
 };
 
 }  // namespace miro

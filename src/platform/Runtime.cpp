@@ -7,6 +7,7 @@
 #include "platform/ContentError.h"
 #include "platform/Fields.h"
 #include "platform/Log.h"
+#include "platform/Physics.h"
 
 namespace miro {
 namespace {
@@ -57,6 +58,7 @@ Runtime::Runtime(const RuntimeConfig& config)
       random(config.seed),
       previous(current) {
   current = this;
+  physics = std::make_unique<PhysicsWorld>(*this);
 }
 
 Runtime::~Runtime() {
@@ -416,6 +418,7 @@ void Runtime::RunFrame(double realDelta) {
       Component* c = components[i];
       if (Runnable(c) && c->created) guarded(*c, "OnFixedUpdate", [&] { c->OnFixedUpdate(); });
     }
+    physics->Step();
     for (auto& hook : fixedStepHooks) hook();
     insideFixedStep = false;
     fixedAccumulator -= kFixedDeltaTime;

@@ -21,6 +21,7 @@ namespace miro {
 
 class ComponentRegistry;
 class ScreenDrawer;
+class PhysicsWorld;
 
 /// Draws a frame; the window and the headless surface each have one.
 class FrameRenderer {
@@ -97,6 +98,7 @@ class Runtime final {
 
   // Services.
   Scheduler& Routines() { return scheduler; }
+  PhysicsWorld& Physics() { return *physics; }
   TemplateCache& Templates() { return *templates; }
   const ProjectSettings& Settings() const { return settings; }
   Input& GetInput() { return input; }
@@ -147,6 +149,7 @@ class Runtime final {
   ProjectSettings settings;
   const ComponentRegistry& registry;
   std::unique_ptr<TemplateCache> templates;
+  std::unique_ptr<PhysicsWorld> physics;  // stepped at every fixed step, after OnFixedUpdate
   Scheduler scheduler;
   Input input;
   Random random;
