@@ -2,6 +2,7 @@
 #include "platform/ComponentRegistry.h"
 #include "platform/Physics.h"
 #include "platform/SpriteRenderer.h"
+#include "platform/TileMap.h"
 
 namespace miro {
 
@@ -10,6 +11,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<SpriteRenderer>("SpriteRenderer");
   registry.Add<RigidBody>("RigidBody");
   registry.Add<BoxCollider>("BoxCollider");
+  registry.Add<TileMap>("TileMap");
 }
 
 }  // namespace miro

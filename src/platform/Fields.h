@@ -20,6 +20,7 @@ class Object;
 class Component;
 class Template;
 class TemplateCache;
+class FieldReader;
 
 /// A reference to an object template, authored as its path ("Screen/TitleUIScreen").
 /// The template is loaded with the file that names it, so a bad path is a load error.
@@ -105,6 +106,11 @@ void ReadValue(const nlohmann::json& j, std::vector<T>& out, const FieldContext&
   out = std::move(values);
 }
 
+/// A plain record with its own Describe, authored as a JSON object.
+template <class T>
+  requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })
+void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx);
+
 /// A reference to a component: "Path/To/Object#TypeName" ("#TypeName" for the root itself).
 template <class T>
   requires std::is_base_of_v<Component, T>
@@ -150,5 +156,16 @@ class FieldReader final {
   FieldContext context;
   std::set<std::string, std::less<>> used;
 };
+
+template <class T>
+  requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })
+void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx) {
+  if (!j.is_object()) ctx.Fail("expected an object, got " + JsonTypeName(j));
+  T value{};
+  FieldReader reader(j, ctx);
+  value.Describe(reader);
+  reader.CheckAllRead();
+  out = std::move(value);
+}
 
 }  // namespace miro

@@ -3,12 +3,14 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/ScreenDrawer.h"
 #include "platform/SpriteRenderer.h"
+#include "platform/TileMap.h"
 
 namespace miro {
 namespace {
@@ -187,6 +189,52 @@ void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
   }
 }
 
+void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
+  Camera* camera = Camera::Main();
+  if (!camera) return;
+  auto maps = runtime.FindComponents<TileMap>();
+  std::stable_sort(maps.begin(), maps.end(), [](TileMap* a, TileMap* b) {
+    const int la = a->GetObject().Layer();
+    const int lb = b->GetObject().Layer();
+    return la != lb ? la < lb : a->order < b->order;
+  });
+  const Vec2 half = camera->HalfExtents(screen);
+  const Vec2 eye = camera->GetObject().Position().xy();
+  for (TileMap* map : maps) {
+    if (!map->Enabled() || map->width <= 0) continue;
+    const Vec2 corner = map->GetObject().TransformPoint({map->left, map->top});
+    // Only the columns and rows in view are drawn.
+    const int c0 = std::max(0, static_cast<int>(std::floor(eye.x - half.x - corner.x)));
+    const int c1 = std::min(map->width, static_cast<int>(std::ceil(eye.x + half.x - corner.x)) + 1);
+    const int r0 = std::max(0, static_cast<int>(std::floor(corner.y - (eye.y + half.y))));
+    const int r1 = std::min(map->height, static_cast<int>(std::ceil(corner.y - (eye.y - half.y))) + 1);
+    const Uint8 alpha = Byte(map->opacity);
+    for (int r = r0; r < r1; ++r) {
+      for (int c = c0; c < c1; ++c) {
+        const int gid = map->At(c, r);
+        if (gid == 0) continue;
+        const TileSheet* sheet = map->SheetOf(gid);
+        if (!sheet || sheet->columns <= 0) continue;
+        SDL_Texture* texture = Texture(sheet->image);
+        if (!texture) continue;
+        const int id = gid - sheet->firstgid;
+        const SDL_Rect src{sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing),
+                           sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing),
+                           sheet->tileWidth, sheet->tileHeight};
+        // Edges rounded to whole pixels, so neighbouring tiles meet without seams.
+        const Vec2 a = camera->WorldToScreen({corner.x + c, corner.y - r}, screen);
+        const Vec2 b = camera->WorldToScreen({corner.x + c + 1, corner.y - r - 1}, screen);
+        const int x0 = static_cast<int>(std::lround(a.x)), y0 = static_cast<int>(std::lround(a.y));
+        const int x1 = static_cast<int>(std::lround(b.x)), y1 = static_cast<int>(std::lround(b.y));
+        const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, alpha);
+        SDL_RenderCopy(display.Renderer(), texture, &src, &dst);
+      }
+    }
+  }
+}
+
 void Graphics::Render(Runtime& runtime) {
   SDL_Renderer* r = display.Renderer();
   const Vec2 screen = display.Size();
@@ -194,6 +242,7 @@ void Graphics::Render(Runtime& runtime) {
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
   SDL_RenderClear(r);
+  drawTileMaps(runtime, screen);
   drawSprites(runtime, screen);
   SdlScreenDrawer drawer(r, white, screen);
   runtime.DrawScreenHooks(drawer);

@@ -51,6 +51,7 @@ class Graphics final : public FrameRenderer {
 
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
+  void drawTileMaps(Runtime& runtime, Vec2 screen);
 
   Display& display;
   std::filesystem::path pictureRoot;

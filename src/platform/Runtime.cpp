@@ -52,8 +52,7 @@ Component* ResolveComponent(uint32_t index, uint64_t serial) {
 Runtime::Runtime(const RuntimeConfig& config)
     : settings(ProjectSettings::Load(config.assetRoot / "settings" / "project.json")),
       registry(config.registry ? *config.registry : ComponentRegistry::Global()),
-      templates(std::make_unique<TemplateCache>(config.assetRoot / "templates",
-                                                config.assetRoot / "scenes", settings, registry)),
+      templates(std::make_unique<TemplateCache>(config.assetRoot, settings, registry)),
       scheduler([this] { return frameCount; }, [this] { return gameTime; }),
       random(config.seed),
       previous(current) {
@@ -187,6 +186,15 @@ Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string&
   if (d.position) o->localPosition = *d.position;
   if (d.scale) o->localScale = *d.scale;
   if (d.rotation) o->localRotation = *d.rotation;
+  for (const ComponentDef& cd : d.overrides) {
+    // Overrides set fields of the nested template's components before any of them is created.
+    for (auto& c : o->components) {
+      if (c->TypeName() != cd.type) continue;
+      FieldReader reader(cd.fields, FieldContext{file, cd.where, templates.get(), &refs});
+      c->Describe(reader);
+      break;
+    }
+  }
   for (const ComponentDef& cd : d.components) {
     std::unique_ptr<Component> c = registry.Create(cd.type);
     if (!c) throw ContentError(file, cd.where + ".type", "unknown component type " + cd.type);

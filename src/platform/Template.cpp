@@ -8,6 +8,8 @@
 #include "platform/Fields.h"
 #include "platform/Log.h"
 #include "platform/ProjectSettings.h"
+#include "platform/TiledBuild.h"
+#include "platform/TiledMap.h"
 
 namespace miro {
 namespace {
@@ -87,9 +89,14 @@ bool DefHasComponent(const ObjectDef& def, std::string_view type) {
   return def.nested && DefHasComponent(def.nested->root, type);
 }
 
-TemplateCache::TemplateCache(std::filesystem::path t, std::filesystem::path s,
-                             const ProjectSettings& ps, const ComponentRegistry& r)
-    : templateRoot(std::move(t)), sceneRoot(std::move(s)), settings(ps), registry(r) {}
+TemplateCache::TemplateCache(const std::filesystem::path& assetRoot, const ProjectSettings& ps,
+                             const ComponentRegistry& r)
+    : templateRoot(assetRoot / "templates"),
+      sceneRoot(assetRoot / "scenes"),
+      mapRoot(assetRoot / "maps"),
+      pictureRoot(assetRoot / "pictures"),
+      settings(ps),
+      registry(r) {}
 
 std::shared_ptr<const Template> TemplateCache::Load(std::string_view path) {
   if (auto it = cache.find(path); it != cache.end()) return it->second;
@@ -163,8 +170,8 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
   const FieldContext ctx{file, where, this, nullptr};
   if (!j.is_object()) ctx.Fail("expected an object, got " + JsonTypeName(j));
   static const std::set<std::string, std::less<>> keys = {
-      "name", "active",   "layer",      "tag",     "position",
-      "scale", "rotation", "template", "components", "children"};
+      "name",     "active",   "layer",      "tag",      "position", "scale",
+      "rotation", "template", "components", "children", "map",      "overrides"};
   for (const auto& [key, _] : j.items()) {
     if (!keys.contains(key)) ctx.At(key).Fail("unknown field");
   }
@@ -202,6 +209,41 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
       def.components.push_back(std::move(cd));
     }
   }
+  if (auto it = j.find("overrides"); it != j.end()) {
+    const FieldContext at = ctx.At("overrides");
+    if (!def.nested) at.Fail("overrides need a \"template\" to override");
+    if (!it->is_object()) at.Fail("expected {\"TypeName\": {fields}}");
+    for (const auto& [type, fields] : it->items()) {
+      if (!DefHasComponent(def.nested->root, type)) {
+        at.At(type).Fail("the template has no component " + type);
+      }
+      if (!fields.is_object()) at.At(type).Fail("expected an object of fields");
+      ComponentDef cd{type, fields, at.At(type).field};
+      checkComponent(cd, file);
+      def.overrides.push_back(std::move(cd));
+    }
+  }
+  if (auto it = j.find("map"); it != j.end()) {
+    const FieldContext at = ctx.At("map");
+    if (!it->is_object()) at.Fail("expected {\"file\": \"Name.tmj\", \"origin\": [x, y]}");
+    std::string mapFile;
+    Vec2 origin;
+    for (const auto& [key, value] : it->items()) {
+      if (key == "file") {
+        ReadValue(value, mapFile, at.At("file"));
+      } else if (key == "origin") {
+        ReadValue(value, origin, at.At("origin"));
+      } else {
+        at.At(key).Fail("unknown field");
+      }
+    }
+    if (!SafeRelativePath(mapFile)) at.At("file").Fail("expected a map file under maps/");
+    const TiledMap map = ReadTiledMap(mapRoot / mapFile);
+    const nlohmann::json kids = MapToObjects(map, origin, pictureRoot);
+    for (size_t i = 0; i < kids.size(); ++i) {
+      def.children.push_back(parseObject(kids[i], map.file, "map.children[" + std::to_string(i) + "]"));
+    }
+  }
   if (auto it = j.find("children"); it != j.end()) {
     if (!it->is_array()) ctx.At("children").Fail("expected a list of objects");
     for (size_t i = 0; i < it->size(); ++i) {
@@ -225,7 +267,11 @@ void TemplateCache::checkReferences(const ObjectDef& root, const std::string& fi
   // Reads each component again, collecting its references, and checks that every one names an
   // object of this tree and, for component references, a component of a fitting type there.
   auto visit = [&](auto& self, const ObjectDef& def) -> void {
-    for (const ComponentDef& c : def.components) {
+    std::vector<const ComponentDef*> all;
+    for (const ComponentDef& c : def.components) all.push_back(&c);
+    for (const ComponentDef& c : def.overrides) all.push_back(&c);
+    for (const ComponentDef* cp : all) {
+      const ComponentDef& c = *cp;
       auto probe = registry.Create(c.type);
       std::vector<PendingReference> refs;
       FieldReader reader(c.fields, FieldContext{file, c.where + "(" + c.type + ")", this, &refs});

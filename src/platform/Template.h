@@ -34,12 +34,16 @@ struct ObjectDef {
   std::optional<Vec2> scale;
   std::optional<float> rotation;
   std::shared_ptr<const Template> nested;
+  std::vector<ComponentDef> overrides;  // with `nested`: fields set on its components by type
   std::vector<ComponentDef> components;
   std::vector<ObjectDef> children;
   std::string where;  // JSON path for errors
 };
 
-/// An authored object tree, loaded from templates/<path>.json.
+/// An authored object tree, loaded from templates/<path>.json. An object may name a Tiled map,
+/// "map": {"file": "Area01.tmj", "origin": [x, y]}, whose layers and objects become its first
+/// children (see TiledBuild.h); and an instance of another template may set fields of that
+/// template's components, "overrides": {"TypeName": {"field": value}}.
 class Template final {
  public:
   std::string path;  // "Screen/TitleUIScreen"
@@ -58,8 +62,9 @@ struct SceneDef {
 /// component types, their fields, references inside the template and to other templates.
 class TemplateCache final {
  public:
-  TemplateCache(std::filesystem::path templateRoot, std::filesystem::path sceneRoot,
-                const ProjectSettings& settings, const ComponentRegistry& registry);
+  /// Templates, scenes and Tiled maps are found under their folders of the asset root.
+  TemplateCache(const std::filesystem::path& assetRoot, const ProjectSettings& settings,
+                const ComponentRegistry& registry);
 
   /// The template at the path, or nullptr when there is no such file.
   /// Throws ContentError when the file is there but bad.
@@ -80,6 +85,8 @@ class TemplateCache final {
 
   std::filesystem::path templateRoot;
   std::filesystem::path sceneRoot;
+  std::filesystem::path mapRoot;
+  std::filesystem::path pictureRoot;
   const ProjectSettings& settings;
   const ComponentRegistry& registry;
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> cache;
