@@ -115,7 +115,7 @@ struct Reader {
   }
 
   Bytes Inflate(const Bytes& in, size_t expected, const std::string& where) const {
-    Bytes out(expected * 4 + 1);  // one byte more shows data that is too long
+    Bytes out(expected + 1);  // one byte more shows data that is too long
     z_stream z{};
     // 32 + MAX_WBITS: zlib or gzip, told apart by the header.
     if (inflateInit2(&z, 32 + MAX_WBITS) != Z_OK) Fail(where, "cannot start decompression");
