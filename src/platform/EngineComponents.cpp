@@ -1,4 +1,5 @@
 #include "platform/Camera.h"
+#include "platform/Canvas.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Physics.h"
 #include "platform/SpriteRenderer.h"
@@ -12,6 +13,9 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<RigidBody>("RigidBody");
   registry.Add<BoxCollider>("BoxCollider");
   registry.Add<TileMap>("TileMap");
+  registry.Add<Canvas>("Canvas");
+  registry.Add<RectTransform>("RectTransform");
+  registry.Add<Image>("Image");
 }
 
 }  // namespace miro

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,33 @@ void ReadValue(const nlohmann::json& j, std::vector<T>& out, const FieldContext&
   out = std::move(values);
 }
 
+/// Reads a data asset (data/<path>.json) once; later reads of the same path share it.
+using DataParser =
+    std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>;
+std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::string& path,
+                                          std::type_index type, const DataParser& parse);
+
+/// A reference to a read-only data asset of type T (a record with Describe), authored as its
+/// path ("Stage/GameStageSettingData"). The asset is read with the file that names it.
+template <class T>
+class DataRef {
+ public:
+  DataRef() = default;
+  DataRef(std::string path, std::shared_ptr<const T> target)
+      : path(std::move(path)), target(std::move(target)) {}
+  const T* Get() const { return target.get(); }
+  const T* operator->() const { return target.get(); }
+  explicit operator bool() const { return target != nullptr; }
+  const std::string& Path() const { return path; }
+
+ private:
+  std::string path;
+  std::shared_ptr<const T> target;
+};
+
+template <class T>
+void ReadValue(const nlohmann::json& j, DataRef<T>& out, const FieldContext& ctx);
+
 /// A plain record with its own Describe, authored as a JSON object.
 template <class T>
   requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })
@@ -156,6 +184,26 @@ class FieldReader final {
   FieldContext context;
   std::set<std::string, std::less<>> used;
 };
+
+template <class T>
+void ReadValue(const nlohmann::json& j, DataRef<T>& out, const FieldContext& ctx) {
+  if (j.is_null()) {
+    out = DataRef<T>();
+    return;
+  }
+  if (!j.is_string()) ctx.Fail("expected the path of a data asset, got " + JsonTypeName(j));
+  const auto path = j.get<std::string>();
+  if (!ctx.templates) {
+    out = DataRef<T>(path, nullptr);
+    return;
+  }
+  auto asset = LoadDataAsset(ctx, path, typeid(T), [](const nlohmann::json& data, const FieldContext& c) {
+    auto value = std::make_shared<T>();
+    ReadValue(data, *value, c);
+    return std::shared_ptr<const void>(std::move(value));
+  });
+  out = DataRef<T>(path, std::static_pointer_cast<const T>(asset));
+}
 
 template <class T>
   requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/Camera.h"
+#include "platform/Canvas.h"
 #include "platform/Log.h"
 #include "platform/ScreenDrawer.h"
 #include "platform/SpriteRenderer.h"
@@ -235,6 +236,37 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
   }
 }
 
+void Graphics::drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases) {
+  auto canvases = runtime.FindComponents<Canvas>();
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  for (Canvas* canvas : canvases) {
+    if (!canvas->Enabled() || (canvas->renderMode == Canvas::RenderMode::Camera) != cameraCanvases) continue;
+    const float scale = canvas->ScaleFactor(screen);
+    // Images in tree order: later ones in front.
+    std::vector<const Object*> stack{&canvas->GetObject()};
+    while (!stack.empty()) {
+      const Object* o = stack.back();
+      stack.pop_back();
+      if (!o->ActiveInHierarchy() || o->IsDestroying()) continue;
+      const Image* image = o->GetComponent<Image>();
+      const RectTransform* rect = o->GetComponent<RectTransform>();
+      if (image && rect && image->Enabled() && !image->sprite.empty() && image->color.a > 0) {
+        if (SDL_Texture* texture = Texture(image->sprite)) {
+          const RectTransform::Rect r = rect->WorldRect();
+          const SDL_FRect dst{r.x * scale, screen.y - (r.y + r.height) * scale, r.width * scale,
+                              r.height * scale};
+          SDL_SetTextureColorMod(texture, Byte(image->color.r), Byte(image->color.g), Byte(image->color.b));
+          SDL_SetTextureAlphaMod(texture, Byte(image->color.a));
+          SDL_RenderCopyF(display.Renderer(), texture, nullptr, &dst);
+        }
+      }
+      const auto& children = o->Children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+  }
+}
+
 void Graphics::Render(Runtime& runtime) {
   SDL_Renderer* r = display.Renderer();
   const Vec2 screen = display.Size();
@@ -242,8 +274,10 @@ void Graphics::Render(Runtime& runtime) {
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
   SDL_RenderClear(r);
+  drawCanvases(runtime, screen, true);  // background canvases, through the camera, behind the world
   drawTileMaps(runtime, screen);
   drawSprites(runtime, screen);
+  drawCanvases(runtime, screen, false);  // the screen UI
   SdlScreenDrawer drawer(r, white, screen);
   runtime.DrawScreenHooks(drawer);
   display.Present();

@@ -52,6 +52,7 @@ class Graphics final : public FrameRenderer {
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
   void drawTileMaps(Runtime& runtime, Vec2 screen);
+  void drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases);
 
   Display& display;
   std::filesystem::path pictureRoot;

@@ -50,7 +50,8 @@ Component* ResolveComponent(uint32_t index, uint64_t serial) {
 }  // namespace detail
 
 Runtime::Runtime(const RuntimeConfig& config)
-    : settings(ProjectSettings::Load(config.assetRoot / "settings" / "project.json")),
+    : assetRoot(config.assetRoot),
+      settings(ProjectSettings::Load(config.assetRoot / "settings" / "project.json")),
       registry(config.registry ? *config.registry : ComponentRegistry::Global()),
       templates(std::make_unique<TemplateCache>(config.assetRoot, settings, registry)),
       scheduler([this] { return frameCount; }, [this] { return gameTime; }),

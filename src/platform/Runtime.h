@@ -96,6 +96,8 @@ class Runtime final {
   Vec2 ScreenSize() const { return screenSize; }
   void SetScreenSize(Vec2 value) { screenSize = value; }
 
+  const std::filesystem::path& AssetRoot() const { return assetRoot; }
+
   // Services.
   Scheduler& Routines() { return scheduler; }
   PhysicsWorld& Physics() { return *physics; }
@@ -146,6 +148,7 @@ class Runtime final {
   void guarded(Component& c, const char* hook, F&& call);
   void setParent(Object& child, Object* parent);
 
+  std::filesystem::path assetRoot;
   ProjectSettings settings;
   const ComponentRegistry& registry;
   std::unique_ptr<TemplateCache> templates;

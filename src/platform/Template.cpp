@@ -95,6 +95,7 @@ TemplateCache::TemplateCache(const std::filesystem::path& assetRoot, const Proje
       sceneRoot(assetRoot / "scenes"),
       mapRoot(assetRoot / "maps"),
       pictureRoot(assetRoot / "pictures"),
+      dataRoot(assetRoot / "data"),
       settings(ps),
       registry(r) {}
 
@@ -117,6 +118,42 @@ std::shared_ptr<const Template> TemplateCache::Load(std::string_view path) {
     loading.erase(loading.find(path));
     throw;
   }
+}
+
+std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::string& path,
+                                          std::type_index type, const DataParser& parse) {
+  try {
+    return ctx.templates->LoadData(path, type, parse);
+  } catch (const ContentError& e) {
+    ctx.Fail("the data asset \"" + path + "\" is bad: " + e.what());
+  }
+}
+
+std::shared_ptr<const void> TemplateCache::LoadData(
+    const std::string& path, std::type_index type,
+    const std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>& parse) {
+  if (auto it = data.find(path); it != data.end()) {
+    if (it->second.first != type) {
+      throw ContentError(path, "", "read elsewhere as another kind of data asset");
+    }
+    return it->second.second;
+  }
+  const auto file = (dataRoot / (path + ".json")).string();
+  if (!SafeRelativePath(path)) throw ContentError(file, "", "not a data asset path");
+  auto text = ReadFile(file);
+  if (!text) throw ContentError(file, "", "no such data asset");
+  if (loadingData.contains(path)) throw ContentError(file, "", "the data asset contains itself");
+  loadingData.insert(path);
+  std::shared_ptr<const void> value;
+  try {
+    value = parse(ParseJson(*text, file), FieldContext{file, "", this, nullptr});
+  } catch (...) {
+    loadingData.erase(path);
+    throw;
+  }
+  loadingData.erase(path);
+  data.emplace(path, std::make_pair(type, value));
+  return value;
 }
 
 std::shared_ptr<const Template> TemplateCache::Find(std::string_view path) {

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <typeindex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,11 @@ class TemplateCache final {
   /// Throws ContentError for a missing or bad scene file.
   SceneDef LoadScene(std::string_view name);
 
+  /// A data asset from data/<path>.json, read once. Throws ContentError naming the data file.
+  std::shared_ptr<const void> LoadData(const std::string& path, std::type_index type,
+                                       const std::function<std::shared_ptr<const void>(
+                                           const nlohmann::json&, const struct FieldContext&)>& parse);
+
   /// Parses a template from JSON text (for tests and tools). Throws ContentError.
   std::shared_ptr<const Template> Parse(const std::string& path, const std::string& file,
                                         const std::string& text);
@@ -87,10 +94,13 @@ class TemplateCache final {
   std::filesystem::path sceneRoot;
   std::filesystem::path mapRoot;
   std::filesystem::path pictureRoot;
+  std::filesystem::path dataRoot;
   const ProjectSettings& settings;
   const ComponentRegistry& registry;
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> cache;
   std::set<std::string, std::less<>> loading;  // guards against templates that include themselves
+  std::map<std::string, std::pair<std::type_index, std::shared_ptr<const void>>, std::less<>> data;
+  std::set<std::string, std::less<>> loadingData;
 };
 
 /// The object that a reference path names, starting at a definition ("" is the object itself).
