@@ -6,6 +6,10 @@
 #include "frame/SimpleFadeManager.h"
 #include "ingame/KaloInGameManager.h"
 #include "platform/ComponentRegistry.h"
+#include "stage/AreaBehaviour.h"
+#include "stage/AreaManager.h"
+#include "stage/StageManager.h"
+#include "stage/StageScrollBehaviour.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -15,4 +19,9 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<SimpleFadeManager>("SimpleFadeManager");
   registry.Add<KaloUIScreenManager>("KaloUIScreenManager");
   registry.Add<KaloInGameManager>("KaloInGameManager");
+  registry.Add<StageManager>("StageManager");
+  registry.Add<AreaManager>("AreaManager");
+  registry.Add<AreaBehaviour>("AreaBehaviour");
+  registry.Add<AreaEditBehaviour>("AreaEditBehaviour");
+  registry.Add<StageScrollBehaviour>("StageScrollBehaviour");
 }

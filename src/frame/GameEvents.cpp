@@ -10,6 +10,12 @@ using nlohmann::json;
 
 void EmitScene(std::string_view name) { miro::EventLog::Emit(Scene, {{"name", name}}); }
 
+void EmitStage(int num) { miro::EventLog::Emit(Stage, {{"num", num}}); }
+
+void EmitArea(std::string_view action, std::string_view name, float x) {
+  miro::EventLog::Emit(Area, {{"action", action}, {"name", name}, {"x", std::round(x * 1e4) / 1e4}});
+}
+
 void EmitScreen(std::string_view name) { miro::EventLog::Emit(Screen, {{"name", name}}); }
 
 void EmitLog(std::string_view level, std::string_view message) {

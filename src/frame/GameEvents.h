@@ -22,7 +22,14 @@ inline constexpr std::string_view TimeScale = "timescale";
 // {"type":"gameover","result":{the six values of the result record}} when the result is stored.
 inline constexpr std::string_view GameOver = "gameover";
 
+// {"type":"stage","num":N} when the stage number rises.
+inline constexpr std::string_view Stage = "stage";
+// {"type":"area","action":"created"|"destroyed","name":...,"x":...} as areas stream.
+inline constexpr std::string_view Area = "area";
+
 void EmitScene(std::string_view name);
+void EmitStage(int num);
+void EmitArea(std::string_view action, std::string_view name, float x);
 void EmitScreen(std::string_view name);
 void EmitLog(std::string_view level, std::string_view message);
 void EmitTimeScale(float value);

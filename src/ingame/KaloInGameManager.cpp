@@ -8,6 +8,7 @@
 #include "frame/SimpleFadeManager.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
+#include "stage/StageManager.h"
 
 using miro::Log;
 using miro::Routine;
@@ -17,7 +18,10 @@ using miro::Runtime;
 // character, the HUD, sound) are skipped here and say so in the log; each is connected where
 // its step stands when it lands.
 
+StageManager* KaloInGameManager::Stage() const { return stageManager.Get(); }
+
 void KaloInGameManager::Describe(miro::FieldReader& f) {
+  f.Field("stageManager", stageManager);
   f.Field("timeScaleAddValue", timeScaleAddValue);
   f.Field("timeScaleMaxValue", timeScaleMaxValue);
 }
@@ -31,8 +35,13 @@ void KaloInGameManager::Initialize() {
   inGameObjectRoot = rt.CreateObject("inGameObjectRoot").GetHandle();
   Log::Info("ラン準備 2: inGameObjectRoot を作成しました");
 
-  // 3. The stage.
-  Log::Error("「StageManager」がアタッチされていません");
+  // 3. The stage: the streamer places the start area at once; both parts start stopped.
+  if (StageManager* stage = stageManager.Get()) {
+    stage->Initalize();
+    Log::Info("ラン準備 3: ステージを初期化しました");
+  } else {
+    Log::Error("「StageManager」がアタッチされていません");
+  }
 
   // 4. Score record, 5. killer trigger, 6. game-over colliders, 7. the character.
   Log::Info("ラン準備 4: ScoreManager (未実装のため省略)");
@@ -50,7 +59,12 @@ void KaloInGameManager::Initialize() {
   StartRoutine(startAnimation());
   Log::Info("ラン準備 9: 開始演出を開始しました");
 
-  // 10. Time-scale steps come from the stage manager's callback.
+  // 10. Past the authored stages every new stage speeds the game up a step.
+  if (StageManager* stage = stageManager.Get()) {
+    stage->timeSacleAddCallback.push_back([self = miro::Handle<KaloInGameManager>(this)] {
+      if (KaloInGameManager* run = self.Get()) run->TimeScaleAdd();
+    });
+  }
 }
 
 void KaloInGameManager::instantiateGameOverColliders() {
@@ -72,7 +86,12 @@ Routine KaloInGameManager::startAnimation() {
   }
   // 4.
   co_await miro::Wait(0.2);
-  // 5.-7. The character starts running and the stage starts moving.
+  // 5.-6. The character starts running (with the character).
+  // 7. The stage starts moving, at the start speeds whatever the form says.
+  if (StageManager* stage = stageManager.Get()) {
+    stage->SetSpeed(10, 100);
+    stage->Move();
+  }
   Log::Info("開始演出: 走行開始");
 }
 
@@ -84,7 +103,8 @@ void KaloInGameManager::TimeScaleAdd() {
 
 ResultToTakeOverData KaloInGameManager::GetResultData() const {
   ResultToTakeOverData r;
-  // Filled from the stage manager, score record, player controller and item manager.
+  if (const StageManager* stage = stageManager.Get()) r.finishStageNum = stage->GetNoStage();
+  // The score record, player controller and item manager fill the rest when they land.
   return r;
 }
 

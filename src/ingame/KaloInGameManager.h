@@ -4,11 +4,14 @@
 #include "frame/SingletonComponent.h"
 #include "platform/Fields.h"
 
+class StageManager;
+
 /// Owns one run: sets it up in a fixed order, plays the start sequence, raises the global time
 /// scale past the authored stages and ends the run with its result record.
 class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameManager> {
  public:
   miro::Object* InGameObjectRoot() const { return inGameObjectRoot.Get(); }
+  StageManager* Stage() const;
 
   /// Ends the run: time scale back to 1, the result record held, back to the out-game scene.
   void GameOver();
@@ -31,6 +34,7 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
   void CreatePlayer();
   miro::Routine startAnimation();
 
+  miro::Handle<StageManager> stageManager;
   miro::Handle<miro::Object> inGameObjectRoot;
   float timeScaleAddValue = 0.05f;
   float timeScaleMaxValue = 1.2f;

@@ -209,11 +209,11 @@ template <class T>
   requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })
 void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx) {
   if (!j.is_object()) ctx.Fail("expected an object, got " + JsonTypeName(j));
-  T value{};
+  // Read in place: references inside the record point at its fields.
+  out = T{};
   FieldReader reader(j, ctx);
-  value.Describe(reader);
+  out.Describe(reader);
   reader.CheckAllRead();
-  out = std::move(value);
 }
 
 }  // namespace miro

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include "platform/Component.h"
+#include "platform/Fields.h"
+#include "stage/AreaBehaviour.h"
+#include "stage/StageDefine.h"
+
+/// Streams the ground: keeps up to five live areas end to end, creates the next when the newest
+/// has moved far enough, removes areas that have left the view on the left, fetches a batch of
+/// five templates every five areas, and counts areas and stages.
+class AreaManager final : public miro::Component {
+ public:
+  using PrefabBatch = std::array<miro::TemplateRef, StageDefine::CountAreaCreateMax>;
+  using callbackGetPrefabAreas = std::function<PrefabBatch(int)>;
+
+  float SpeedAreaMove = 0;
+  StageDefine::StageMoveType TypeAreaMove = StageDefine::StageMoveType::Stop;
+  float SecondChangeSpeed = 1;
+  PrefabBatch PrefabAreas;
+
+  void Initalize(callbackGetPrefabAreas callback, miro::TemplateRef prefabAreaStart);
+  void UpdateAreas();
+
+  int NoStage() const { return noStage; }
+  int NoArea() const { return noArea; }
+  /// The live areas, for tests and tools.
+  const std::array<miro::Handle<AreaBehaviour>, StageDefine::CountAreaCreateMax>& Areas() const {
+    return areaBehaviours;
+  }
+
+ private:
+  miro::Vec3 CalcCreatePos(const AreaBehaviour& area) const;
+  void CreateArea(miro::Vec3 createPos);
+
+  std::array<miro::Handle<AreaBehaviour>, StageDefine::CountAreaCreateMax> areaBehaviours;
+  callbackGetPrefabAreas GetPrefabArea;
+  int countStageCreate = 0;
+  int countAreaCreate = 0;
+  int noStage = 1;
+  int noArea = 0;
+  float rateSpeedAreaMove = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/Fields.h"
+
+/// A list of area templates. Shared by rows and stages; never written at run time.
+struct AreaPrefabData {
+  std::vector<miro::TemplateRef> ListAreaPrefabs;
+  void Describe(miro::FieldReader& f) { f.Field("ListAreaPrefabs", ListAreaPrefabs); }
+};
+
+/// The area table of one stage.
+struct StageData {
+  /// One row: a list of area templates and its selection weight (0 is never drawn).
+  struct AreaSelectData {
+    int RateSelect = 0;
+    miro::DataRef<::AreaPrefabData> AreaPrefabData;
+    void Describe(miro::FieldReader& f) {
+      f.Field("RateSelect", RateSelect);
+      f.Field("AreaPrefabData", AreaPrefabData);
+    }
+  };
+  std::vector<AreaSelectData> AreaSelectDatas;
+  void Describe(miro::FieldReader& f) { f.Field("AreaSelectDatas", AreaSelectDatas); }
+};
+
+/// The stage settings of a run: the start area and one table per stage; stages past the last
+/// entry reuse it.
+struct GameStageSettingData {
+  miro::TemplateRef AreaPrefabDataStart;
+  std::vector<miro::DataRef<StageData>> StageDatas;
+  void Describe(miro::FieldReader& f) {
+    f.Field("AreaPrefabDataStart", AreaPrefabDataStart);
+    f.Field("StageDatas", StageDatas);
+  }
+};

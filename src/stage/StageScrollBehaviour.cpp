@@ -1,0 +1,170 @@
+#include "stage/StageScrollBehaviour.h"
+
+#include <algorithm>
+
+#include "platform/Camera.h"
+#include "platform/Log.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+
+using miro::Vec2;
+
+void StageScrollBehaviour::Background::Describe(miro::FieldReader& f) {
+  f.Field("rectTrans", rectTrans);
+  f.Field("images", images);
+}
+
+Vec2 StageScrollBehaviour::Background::GetPos() const {
+  const miro::RectTransform* r = rectTrans.Get();
+  return r ? r->anchoredPosition : Vec2{};
+}
+
+void StageScrollBehaviour::Background::SetPos(Vec2 pos) {
+  if (miro::RectTransform* r = rectTrans.Get()) r->anchoredPosition = pos;
+}
+
+void StageScrollBehaviour::Background::SetSize(Vec2 size) {
+  if (miro::RectTransform* r = rectTrans.Get()) r->sizeDelta = size;
+}
+
+void StageScrollBehaviour::Background::SetSpriteAll(const std::string& sprite) {
+  for (auto& image : images) {
+    if (miro::Image* i = image.Get()) i->sprite = sprite;
+  }
+}
+
+void StageScrollBehaviour::Background::CrossFadeStart(const std::string& spriteNext) {
+  if (images.empty()) return;
+  indexDraw += 1;
+  if (indexDraw >= static_cast<int>(images.size())) indexDraw = 0;
+  if (miro::Image* i = images[static_cast<size_t>(indexDraw)].Get()) i->sprite = spriteNext;
+}
+
+void StageScrollBehaviour::Background::InitSpriteAlfa() {
+  indexDraw = 0;
+  for (size_t k = 0; k < images.size(); ++k) {
+    if (miro::Image* i = images[k].Get()) i->color.a = k == 0 ? 1.0f : 0.0f;
+  }
+}
+
+void StageScrollBehaviour::Background::UpdateSpriteAlfa(float speedFade) {
+  const float step = miro::Time::DeltaTime() * speedFade;
+  for (size_t k = 0; k < images.size(); ++k) {
+    miro::Image* i = images[k].Get();
+    if (!i) continue;
+    if (static_cast<int>(k) == indexDraw) {
+      if (i->color.a != 1) i->color.a = std::min(i->color.a + step, 1.0f);
+    } else if (i->color.a != 0) {
+      i->color.a = std::max(i->color.a - step, 0.0f);
+    }
+  }
+}
+
+void StageScrollBehaviour::Describe(miro::FieldReader& f) {
+  f.Field("marginPixel", marginPixel);
+  f.Field("spritesBackground", spritesBackground);
+  f.Field("backgrounds", backgrounds);
+}
+
+Vec2 StageScrollBehaviour::calcSizeBackground(Vec2 sizeResource, float margin, Vec2 screen) {
+  const float aspect = sizeResource.y > 0 ? sizeResource.x / sizeResource.y : 1;
+  if (aspect <= screen.x / screen.y) {
+    const float width = screen.x + 2 * margin;
+    return {width, width / aspect};
+  }
+  const float height = screen.y + 2 * margin;
+  return {aspect * height, height};
+}
+
+void StageScrollBehaviour::Initalize(int noStage) {
+  miro::Canvas* canvas = GetObject().GetComponent<miro::Canvas>();
+  if (!canvas) {
+    miro::Log::Error("Canvasコンポーネントが必要です");
+  } else {
+    canvas->SetCamera(miro::Camera::Main());
+  }
+  rateSpeedBackgroundMove = 0;
+  TypeBackgroundMove = StageDefine::StageMoveType::Stop;
+  SecondChangeSpeed = 1;
+  const Vec2 screen = miro::Runtime::Current()->ScreenSize();
+  sizeBackground = screen;
+  if (!spritesBackground.empty()) {
+    sizeBackground = calcSizeBackground(miro::PictureSize(spritesBackground[0]), marginPixel, screen);
+  } else {
+    miro::Log::Error("「spritesBackground」がアタッチされていません");
+  }
+  listRateSprites.assign(spritesBackground.size(), RateStandard);
+  countChangeSprite = 0;
+  indexRandomSelectLast = 2147483647;
+  tempNoStage = noStage;
+  if (!spritesBackground.empty()) currentSprite = spritesBackground[static_cast<size_t>(GetSpriteRandom())];
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    Background& b = backgrounds[i];
+    b.SetPos({sizeBackground.x * static_cast<float>(i), 0});
+    b.SetSize(sizeBackground);
+    b.InitSpriteAlfa();
+    b.SetSpriteAll(currentSprite);
+  }
+  tempScreenSize = screen;
+}
+
+int StageScrollBehaviour::GetSpriteRandom() {
+  const int count = static_cast<int>(spritesBackground.size());
+  countChangeSprite += 1;
+  if (countChangeSprite > count) {
+    // A new cycle: every picture again, but not the last one first.
+    countChangeSprite -= count;
+    std::fill(listRateSprites.begin(), listRateSprites.end(), RateStandard);
+    if (indexRandomSelectLast >= 0 && indexRandomSelectLast < count) {
+      listRateSprites[static_cast<size_t>(indexRandomSelectLast)] = 0;
+    }
+  }
+  const int k = StageDefine::GetRandomIndex(listRateSprites);
+  listRateSprites[static_cast<size_t>(k)] = 0;
+  if (countChangeSprite == 1 && indexRandomSelectLast >= 0 && indexRandomSelectLast < count) {
+    listRateSprites[static_cast<size_t>(indexRandomSelectLast)] = RateStandard;
+  }
+  if (countChangeSprite == count) indexRandomSelectLast = k;
+  return k;
+}
+
+void StageScrollBehaviour::UpdateBackgrounds(int noStage) {
+  checkBackgroundResize();
+  if (noStage != tempNoStage) {
+    tempNoStage = noStage;
+    CrossFadeStart();
+  }
+  UpdateSprite();
+}
+
+void StageScrollBehaviour::checkBackgroundResize() {
+  const Vec2 screen = miro::Runtime::Current()->ScreenSize();
+  if (screen == tempScreenSize) return;
+  tempScreenSize = screen;
+  if (spritesBackground.empty()) return;
+  sizeBackground = calcSizeBackground(miro::PictureSize(spritesBackground[0]), marginPixel, screen);
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    backgrounds[i].SetPos({sizeBackground.x * static_cast<float>(i), 0});
+    backgrounds[i].SetSize(sizeBackground);
+  }
+}
+
+void StageScrollBehaviour::CrossFadeStart() {
+  if (spritesBackground.empty()) return;
+  currentSprite = spritesBackground[static_cast<size_t>(GetSpriteRandom())];
+  for (Background& b : backgrounds) b.CrossFadeStart(currentSprite);
+}
+
+void StageScrollBehaviour::UpdateSprite() {
+  const float rate =
+      StageDefine::CalcRateByType(rateSpeedBackgroundMove, TypeBackgroundMove, SecondChangeSpeed);
+  rateSpeedBackgroundMove = rate;
+  const Vec2 step{-(rate * SpeedBackgroundMove * miro::Time::DeltaTime()), 0};
+  const float rowWidth = sizeBackground.x * static_cast<float>(backgrounds.size());
+  for (Background& b : backgrounds) {
+    if (!b.rectTrans) continue;
+    b.SetPos(b.GetPos() + step);
+    b.UpdateSpriteAlfa(1);
+    if (b.GetPos().x <= -sizeBackground.x) b.SetPos(b.GetPos() + Vec2{rowWidth, 0});
+  }
+}

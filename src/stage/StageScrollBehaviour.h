@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "platform/Component.h"
+#include "platform/Fields.h"
+#include "stage/StageDefine.h"
+
+/// The background behind the areas: a row of panels on a canvas drawn through the camera,
+/// sized to cover the screen with a margin, scrolled at their own speed, wrapped around, and
+/// cross-faded to another picture at every new stage.
+class StageScrollBehaviour final : public miro::Component {
+ public:
+  /// One panel: stacked image layers the size of the panel, used for cross-fading.
+  struct Background {
+    miro::Handle<miro::RectTransform> rectTrans;
+    std::vector<miro::Handle<miro::Image>> images;
+    int indexDraw = 0;
+
+    void Describe(miro::FieldReader& f);
+    miro::Vec2 GetPos() const;
+    void SetPos(miro::Vec2 pos);
+    void SetSize(miro::Vec2 size);
+    void SetSpriteAll(const std::string& sprite);
+    void CrossFadeStart(const std::string& spriteNext);
+    void InitSpriteAlfa();
+    void UpdateSpriteAlfa(float speedFade);
+  };
+
+  static constexpr int RateStandard = 1;
+
+  float marginPixel = 100;
+  std::vector<std::string> spritesBackground;
+  std::vector<Background> backgrounds;
+  float SpeedBackgroundMove = 0;
+  StageDefine::StageMoveType TypeBackgroundMove = StageDefine::StageMoveType::Stop;
+  float SecondChangeSpeed = 1;
+
+  void Describe(miro::FieldReader& f) override;
+
+  void Initalize(int noStage);
+  void UpdateBackgrounds(int noStage);
+
+  miro::Vec2 SizeBackground() const { return sizeBackground; }
+  /// The picture every panel shows (or fades in) now.
+  const std::string& CurrentSprite() const { return currentSprite; }
+
+  static miro::Vec2 calcSizeBackground(miro::Vec2 sizeResource, float margin, miro::Vec2 screen);
+
+ private:
+  void UpdateSprite();
+  void CrossFadeStart();
+  int GetSpriteRandom();
+  void checkBackgroundResize();
+
+  float rateSpeedBackgroundMove = 0;
+  miro::Vec2 sizeBackground;
+  std::vector<int> listRateSprites;
+  int countChangeSprite = 0;
+  int indexRandomSelectLast = 2147483647;
+  int tempNoStage = 0;
+  miro::Vec2 tempScreenSize;
+  std::string currentSprite;
+};
