@@ -254,11 +254,15 @@ void Graphics::drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases) 
       if (image && rect && image->Enabled() && !image->sprite.empty() && image->color.a > 0) {
         if (SDL_Texture* texture = Texture(image->sprite)) {
           const RectTransform::Rect r = rect->WorldRect();
-          const SDL_FRect dst{r.x * scale, screen.y - (r.y + r.height) * scale, r.width * scale,
-                              r.height * scale};
+          // Edges on whole pixels: panels laid side by side meet without a seam.
+          const int x0 = static_cast<int>(std::lround(r.x * scale));
+          const int x1 = static_cast<int>(std::lround((r.x + r.width) * scale));
+          const int y0 = static_cast<int>(std::lround(screen.y - (r.y + r.height) * scale));
+          const int y1 = static_cast<int>(std::lround(screen.y - r.y * scale));
+          const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
           SDL_SetTextureColorMod(texture, Byte(image->color.r), Byte(image->color.g), Byte(image->color.b));
           SDL_SetTextureAlphaMod(texture, Byte(image->color.a));
-          SDL_RenderCopyF(display.Renderer(), texture, nullptr, &dst);
+          SDL_RenderCopy(display.Renderer(), texture, nullptr, &dst);
         }
       }
       const auto& children = o->Children();
