@@ -13,6 +13,11 @@ namespace miro {
 namespace {
 
 Runtime* current = nullptr;
+// Runtimes made while another lives (tests do this) stack up; the newest alive is current.
+std::vector<Runtime*>& Alive() {
+  static std::vector<Runtime*> alive;
+  return alive;
+}
 
 // Serials are unique across every runtime of the process, so a handle kept from an earlier
 // runtime (a test's, say) never resolves in a later one.
@@ -55,8 +60,8 @@ Runtime::Runtime(const RuntimeConfig& config)
       registry(config.registry ? *config.registry : ComponentRegistry::Global()),
       templates(std::make_unique<TemplateCache>(config.assetRoot, settings, registry)),
       scheduler([this] { return frameCount; }, [this] { return gameTime; }),
-      random(config.seed),
-      previous(current) {
+      random(config.seed) {
+  Alive().push_back(this);
   current = this;
   physics = std::make_unique<PhysicsWorld>(*this);
 }
@@ -69,7 +74,9 @@ Runtime::~Runtime() {
   }
   flushDestroyed();
   scheduler.StopAll();
-  current = previous;
+  physics.reset();  // while this runtime is still current: colliders are gone already
+  std::erase(Alive(), this);
+  current = Alive().empty() ? nullptr : Alive().back();
 }
 
 Runtime* Runtime::Current() { return current; }

@@ -182,7 +182,6 @@ class Runtime final {
   bool insideFixedStep = false;
   int targetFrameRate = -1;
   Vec2 screenSize{1920, 1080};
-  Runtime* previous = nullptr;
 };
 
 template <class T>

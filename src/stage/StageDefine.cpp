@@ -12,7 +12,10 @@ int StageDefine::GetRandomIndex(std::span<const int> listRate) {
   if (sum <= 0) return 0;
   // Authored weights are small; a sum past the 32-bit range is held at its top.
   const int top = static_cast<int>(std::min<int64_t>(sum, INT32_MAX - 1));
-  int r = miro::Runtime::Current()->GetRandom().Range(1, top + 1);
+  return IndexForDraw(listRate, miro::Runtime::Current()->GetRandom().Range(1, top + 1));
+}
+
+int StageDefine::IndexForDraw(std::span<const int> listRate, int r) {
   for (size_t i = 0; i < listRate.size(); ++i) {
     if (r <= listRate[i]) return static_cast<int>(i);
     r -= listRate[i];

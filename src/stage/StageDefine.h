@@ -21,6 +21,9 @@ struct StageDefine final {
 
   /// An index drawn with probability weight / sum; 0 when nothing can be drawn.
   static int GetRandomIndex(std::span<const int> listRate);
+  /// The index a draw r (1 to the sum of the weights) picks: the first whose running sum
+  /// reaches r; 0 when none does.
+  static int IndexForDraw(std::span<const int> listRate, int r);
   /// This frame's rate for the move type; a ramp of `second` seconds from one end to the other.
   static float CalcRateByType(float rate, StageMoveType type, float second);
 };

@@ -6,6 +6,7 @@
 #include "frame/SceneTakeOverData.h"
 #include "frame/SimpleFadeManager.h"
 #include "ingame/KaloInGameManager.h"
+#include "stage/StageManager.h"
 
 using frame_test::FrameFixture;
 
@@ -67,8 +68,11 @@ TEST_F(SceneFlowTest, ARunSetsUpInOrderAndGameOverReturnsWithTheResult) {
     if (e.message.starts_with("ラン準備")) steps.push_back(e.message.substr(0, 15));
   }
   EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end())) << steps.size();
-  EXPECT_EQ(log.Count(miro::LogLevel::Error, "「StageManager」がアタッチされていません"), 1);
-  EXPECT_NE(rt->FindComponents<KaloInGameManager>().front()->InGameObjectRoot(), nullptr);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "「StageManager」がアタッチされていません"), 0);
+  KaloInGameManager* manager = rt->FindComponents<KaloInGameManager>().front();
+  EXPECT_NE(manager->InGameObjectRoot(), nullptr);
+  ASSERT_NE(manager->Stage(), nullptr);
+  EXPECT_EQ(manager->Stage()->Areas()->SpeedAreaMove, 0);  // stopped until the start sequence
 
   // The start routine fades the cover away first.
   rt.Frames(1);
@@ -76,6 +80,10 @@ TEST_F(SceneFlowTest, ARunSetsUpInOrderAndGameOverReturnsWithTheResult) {
   rt.Frames(60);
   EXPECT_EQ(SimpleFadeManager::GetInstance()->FadeAlpha(), 0);
   EXPECT_EQ(log.Count(miro::LogLevel::Warning, "InGameUIScreen"), 1);
+  // The start sequence set the start speeds and let the stage move.
+  EXPECT_EQ(manager->Stage()->Areas()->SpeedAreaMove, 10);
+  EXPECT_EQ(manager->Stage()->Areas()->TypeAreaMove, StageDefine::StageMoveType::Move);
+  EXPECT_EQ(manager->GetResultData().finishStageNum, 1);
 
   miro::Handle<KaloInGameManager> run(KaloInGameManager::GetInstance());
   rt->SetTimeScale(1.15f);

@@ -99,9 +99,10 @@ TEST_F(HeadlessGameTest, ARunSetsUpAndItsCoverFadesAway) {
   }
   ASSERT_GE(steps.size(), 8u);
   EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
-  // The cover is nearly opaque black at the start and gone later.
-  EXPECT_LT(Pixel(early, 960, 540) & 0xFF, 0x30u);
-  EXPECT_EQ(Pixel(late, 960, 540), 0x6bb3f2u);
+  // The cover is nearly opaque black at the start and gone later, showing the background.
+  auto brightness = [](uint32_t p) { return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF); };
+  EXPECT_LT(brightness(Pixel(early, 960, 540)), 0x30u);
+  EXPECT_GT(brightness(Pixel(late, 960, 540)), 150u);
 }
 
 TEST_F(HeadlessGameTest, DumpsTheObjectTree) {

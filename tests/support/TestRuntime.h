@@ -22,7 +22,8 @@ class TempAssets {
   const std::filesystem::path& Root() const { return root; }
   /// Writes a file under the root, making its folders.
   void Write(const std::string& relative, const std::string& text);
-  /// Copies the game's own settings, templates and scenes, so tests can add to them.
+  /// Copies the game's own content (settings, templates, scenes, data, maps, pictures), so
+  /// tests can add to it.
   void CopyGameContent();
 
  private:

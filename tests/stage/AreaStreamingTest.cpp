@@ -1,0 +1,124 @@
+#include "frame/GameEvents.h"
+#include "platform/EventLog.h"
+#include "stage/AreaManager.h"
+#include "stage/StageFixture.h"
+#include "stage/StageManager.h"
+
+using stage_test::StageFixture;
+
+namespace {
+
+class AreaStreamingTest : public StageFixture {
+ protected:
+  AreaStreamingTest() {
+    Area("Start", 40);
+    Area("W40", 40);
+    Area("Empty", 0);
+    List("L", R"("Area/W40","Area/W40","Area/W40","Area/W40","Area/W40")");
+    Stage("T", R"({"RateSelect":1,"AreaPrefabData":"L"})");
+    Settings(R"("T")");
+    Manager();
+  }
+  StageManager& Run(miro::Vec2 screen = {1920, 1080}) {
+    auto& rt = Start(screen);
+    StageManager& m = *rt.Spawn("StageManager")->GetComponent<StageManager>();
+    m.Initalize();
+    return m;
+  }
+  std::vector<AreaBehaviour*> Live(StageManager& m) {
+    std::vector<AreaBehaviour*> live;
+    for (const auto& a : m.Areas()->Areas()) {
+      if (a && !a->GetObject().IsDestroying()) live.push_back(a.Get());
+    }
+    return live;
+  }
+};
+
+TEST_F(AreaStreamingTest, TheStartAreaStandsAtTheViewsLeftEdgePlusThePivot) {
+  EXPECT_FLOAT_EQ(Live(Run())[0]->GetObject().Position().x, 0);
+  EXPECT_NEAR(Live(Run({2400, 1080}))[0]->GetObject().Position().x, -2.4f, 1e-5);
+  EXPECT_EQ(Live(Run())[0]->GetObject().Name(), "Start");
+}
+
+TEST_F(AreaStreamingTest, TheNextAreaComesAtHalfWayAndTheAreaGoesPastTheLeftEdge) {
+  StageManager& m = Run();
+  m.SetSpeed(60, 100);  // one unit a frame
+  m.Move();
+  AreaBehaviour* start = Live(m)[0];
+  miro::Handle<AreaBehaviour> startHandle(start);
+  int frame = 0;
+  float createdAt = 0;
+  for (; frame < 100 && Live(m).size() == 1; ++frame) runtime->Frames(1);
+  createdAt = start->GetObject().Position().x;
+  EXPECT_NEAR(createdAt, -11, 1e-3);  // the first frame with x <= 9.6 - 40 / 2 = -10.4
+  ASSERT_EQ(Live(m).size(), 2u);
+  EXPECT_NEAR(Live(m)[1]->GetObject().Position().x, createdAt + 40, 1e-3);
+  for (; frame < 200 && startHandle; ++frame) runtime->Frames(1);
+  // Removed in the frame where x <= -(9.6 + 40).
+  EXPECT_EQ(frame, 50);
+}
+
+TEST_F(AreaStreamingTest, AnAreaExactlyAtItsMarksAlreadyActs) {
+  StageManager& m = Run();
+  miro::Handle<AreaBehaviour> start(Live(m)[0]);
+  start->GetObject().SetPosition({-10.4f, 0, 0});
+  runtime->Frames(1);  // stopped: nothing moves, but the marks are checked
+  EXPECT_EQ(Live(m).size(), 2u);
+  start->GetObject().SetPosition({-49.6f, 0, 0});
+  runtime->Frames(1);
+  EXPECT_FALSE(start);
+}
+
+TEST_F(AreaStreamingTest, AreasAndStagesAreCounted) {
+  std::vector<nlohmann::json> events;
+  miro::EventLog log([&](const nlohmann::json& e) { events.push_back(e); });
+  miro::EventLog::SetCurrent(&log);
+  StageManager& m = Run();
+  m.SetSpeed(600, 100);
+  m.Move();
+  std::vector<std::pair<int, int>> seen;  // (stage, area) after each removal
+  int destroyed = 0;
+  for (int i = 0; i < 3000 && destroyed < 16; ++i) {
+    const int before = m.GetNoArea() + 100 * m.GetNoStage();
+    runtime->Frames(1);
+    if (m.GetNoArea() + 100 * m.GetNoStage() != before) {
+      ++destroyed;
+      seen.emplace_back(m.GetNoStage(), m.GetNoArea());
+    }
+  }
+  miro::EventLog::SetCurrent(nullptr);
+  ASSERT_EQ(seen.size(), 16u);
+  const std::vector<std::pair<int, int>> expected = {
+      {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}, {2, 2}, {2, 3},
+      {2, 4}, {2, 5}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {4, 1}};
+  EXPECT_EQ(seen, expected);
+  std::vector<int> stages;
+  int created = 0;
+  for (const auto& e : events) {
+    if (e["type"] == "stage") stages.push_back(e["num"]);
+    if (e["type"] == "area" && e["action"] == "created") ++created;
+  }
+  EXPECT_EQ(stages, (std::vector<int>{2, 3, 4}));
+  EXPECT_GE(created, 17);
+}
+
+TEST_F(AreaStreamingTest, OnlyTheFirstSlotOfTheFirstBatchIsTheStartArea) {
+  List("L", R"("Area/W40","Area/W40","Area/W40","Area/W40","Area/W40")");
+  StageManager& m = Run();
+  const auto& batch = m.Areas()->PrefabAreas;
+  for (size_t i = 1; i < batch.size(); ++i) EXPECT_EQ(batch[i].Name(), "W40") << i;
+}
+
+TEST_F(AreaStreamingTest, AnAreaWithoutAFloorCountsAsZeroWide) {
+  assets.Write("templates/Area/NoFloor.json", R"({"name":"NoFloor","components":[{"type":"AreaBehaviour"}]})");
+  Settings(R"("T")", "Area/NoFloor");
+  miro::LogCapture log;
+  StageManager& m = Run();
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "「Tilemap Ground」がアタッチされていません"), 1);
+  EXPECT_EQ(Live(m)[0]->SizeTilemap().x, 0);
+  runtime->Frames(1);
+  ASSERT_EQ(Live(m).size(), 2u);  // the next one at once, at the same x
+  EXPECT_FLOAT_EQ(Live(m)[1]->GetObject().Position().x, Live(m)[0]->GetObject().Position().x);
+}
+
+}  // namespace
