@@ -125,6 +125,48 @@ TEST_F(HeadlessGameTest, DumpsTheObjectTree) {
   EXPECT_EQ(camera["layer"], "Default");
 }
 
+TEST_F(HeadlessGameTest, AreasStreamAndStagesRiseEveryFiveAreas) {
+  const auto shot = dir.Root() / "level.png";
+  const auto events = Events("--scene ingameScene --frames 3600 --seed 5 --screenshot 600:" + shot.string());
+  int destroyed = 0;
+  int created = 0;
+  std::vector<std::pair<int, int>> stageAt;  // (stage, destroyed areas so far)
+  for (const json& e : events) {
+    if (e["type"] == "area" && e["action"] == "destroyed") {
+      ++destroyed;
+      EXPECT_LE(e["x"].get<double>(), -49.6 + 1e-3);  // past the view's left edge
+    }
+    if (e["type"] == "area" && e["action"] == "created") ++created;
+    if (e["type"] == "stage") stageAt.emplace_back(e["num"].get<int>(), destroyed);
+  }
+  // 3600 frames at 10 units a second: 60 s, 600 units: 15 areas of 40 go by.
+  EXPECT_GE(destroyed, 13);
+  EXPECT_GE(created, destroyed + 2);
+  ASSERT_GE(stageAt.size(), 2u);
+  EXPECT_EQ(stageAt[0], std::make_pair(2, 6));
+  EXPECT_EQ(stageAt[1], std::make_pair(3, 11));
+  EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST_F(HeadlessGameTest, TheStartAreaFollowsTheScreensWidth) {
+  for (const auto& [size, x] : {std::pair{"1920x1080", 0.0}, std::pair{"2400x1080", -2.4}}) {
+    const auto file = dir.Root() / "tree.json";
+    ASSERT_EQ(Run(std::string("--scene ingameScene --frames 1 --size ") + size + " --dump 1:" + file.string()), 0);
+    std::ifstream in(file);
+    const json tree = json::parse(in);
+    bool found = false;
+    auto walk = [&](auto& self, const json& o) -> void {
+      if (o["name"] == "AreaStart") {
+        EXPECT_NEAR(o["position"][0].get<double>(), x, 1e-4) << size;
+        found = true;
+      }
+      for (const json& c : o["children"]) self(self, c);
+    };
+    for (const json& o : tree["objects"]) walk(walk, o);
+    EXPECT_TRUE(found) << size;
+  }
+}
+
 TEST_F(HeadlessGameTest, BadCommandLinesAndScriptsAreRefusedPlainly) {
   std::string errors;
   EXPECT_EQ(Run("--frames nine", &errors), 2);

@@ -1,0 +1,23 @@
+#include "player/RayLauncher.h"
+
+miro::Collider* RayLauncher::RayShot(miro::Vec2 startPos, miro::Vec2 dir, float distance,
+                                     uint32_t layerMask, miro::Color) const {
+  auto hit = miro::PhysicsWorld::Current().Raycast(startPos, dir, distance, layerMask);
+  return hit ? hit->collider : nullptr;
+}
+
+miro::Collider* RayLauncher::CircleCast(miro::Vec2 startPos, float radius, miro::Vec2 dir,
+                                        float distance, uint32_t layerMask) const {
+  auto hit = miro::PhysicsWorld::Current().CircleCast(startPos, radius, dir, distance, layerMask);
+  return hit ? hit->collider : nullptr;
+}
+
+RayLauncher::Hits RayLauncher::CircleCastAll(miro::Vec2 startPos, float radius, miro::Vec2 dir,
+                                             float distance, uint32_t layerMask) const {
+  Hits hits;
+  miro::PhysicsWorld::Current().CircleCastNonAlloc(startPos, radius, dir, distance, hits.records,
+                                                   layerMask);
+  return hits;
+}
+
+bool RayLauncher::IsUiTouch() const { return false; }
