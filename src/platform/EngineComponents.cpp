@@ -1,4 +1,6 @@
+#include "platform/Animation.h"
 #include "platform/Camera.h"
+#include "platform/Particles.h"
 #include "platform/Canvas.h"
 #include "platform/ComponentRegistry.h"
 #include "platform/Physics.h"
@@ -16,6 +18,9 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<Canvas>("Canvas");
   registry.Add<RectTransform>("RectTransform");
   registry.Add<Image>("Image");
+  registry.Add<AnimationRoot>("AnimationRoot");
+  registry.Add<AnimationDrawManager>("AnimationDrawManager");
+  registry.Add<ParticleEffect>("ParticleEffect");
 }
 
 }  // namespace miro

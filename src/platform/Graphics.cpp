@@ -6,7 +6,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/Animation.h"
 #include "platform/Camera.h"
+#include "platform/Particles.h"
 #include "platform/Canvas.h"
 #include "platform/Log.h"
 #include "platform/ScreenDrawer.h"
@@ -155,15 +157,34 @@ SDL_Texture* Graphics::Texture(const std::string& path) {
   return texture;
 }
 
+void Graphics::drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at,
+                           Vec2 size, Vec2 pivot, float degrees, Color color, bool flipX) {
+  const float ppu = camera.PixelsPerUnit(screen);
+  const float w = std::abs(size.x) * ppu;
+  const float h = std::abs(size.y) * ppu;
+  const Vec2 p = camera.WorldToScreen(at, screen);
+  const SDL_FRect rect{p.x - pivot.x * w, p.y - (1 - pivot.y) * h, w, h};
+  if (rect.x > screen.x || rect.y > screen.y || rect.x + rect.w < 0 || rect.y + rect.h < 0) {
+    // Off screen, unless rotation swings it back in; a margin of its size covers that.
+    if (degrees == 0 || rect.x > screen.x + w + h || rect.x + rect.w < -(w + h)) return;
+  }
+  const SDL_FPoint center{pivot.x * w, (1 - pivot.y) * h};
+  SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
+  SDL_SetTextureAlphaMod(texture, Byte(color.a));
+  const bool flip = flipX != (size.x < 0);
+  SDL_RenderCopyExF(display.Renderer(), texture, nullptr, &rect, -degrees, &center,
+                    flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
 void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
-  Camera* camera = Camera::Main();
+  const Camera* camera = Camera::Main();
+  if (!camera) return;
   auto sprites = runtime.FindComponents<SpriteRenderer>();
   std::stable_sort(sprites.begin(), sprites.end(), [](SpriteRenderer* a, SpriteRenderer* b) {
     const int la = a->GetObject().Layer();
     const int lb = b->GetObject().Layer();
     return la != lb ? la < lb : a->order < b->order;
   });
-  const float ppu = camera ? camera->PixelsPerUnit(screen) : screen.y / 10.8f;
   for (SpriteRenderer* s : sprites) {
     if (!s->Enabled() || s->sprite.empty()) continue;
     SDL_Texture* texture = Texture(s->sprite);
@@ -175,18 +196,56 @@ void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
     const Vec2 scale = o.WorldScale();
     Vec2 size = s->size;
     if (size.x <= 0 || size.y <= 0) size = {tw / 100.0f, th / 100.0f};
-    const float w = size.x * scale.x * ppu;
-    const float h = size.y * scale.y * ppu;
-    const Vec2 at = camera ? camera->WorldToScreen(o.Position().xy(), screen)
-                           : Vec2{screen.x / 2 + o.Position().x * ppu,
-                                  screen.y / 2 - o.Position().y * ppu};
-    const SDL_FRect rect{at.x - s->pivot.x * w, at.y - (1 - s->pivot.y) * h, w, h};
-    if (rect.x > screen.x || rect.y > screen.y || rect.x + rect.w < 0 || rect.y + rect.h < 0) continue;
-    const SDL_FPoint center{s->pivot.x * w, (1 - s->pivot.y) * h};
-    SDL_SetTextureColorMod(texture, Byte(s->color.r), Byte(s->color.g), Byte(s->color.b));
-    SDL_SetTextureAlphaMod(texture, Byte(s->color.a));
-    SDL_RenderCopyExF(display.Renderer(), texture, nullptr, &rect, -o.WorldRotation(), &center,
-                      s->flipX ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    drawPicture(texture, *camera, screen, o.Position().xy(), {size.x * scale.x, size.y * scale.y},
+                s->pivot, o.WorldRotation(), s->color, s->flipX);
+  }
+}
+
+void Graphics::drawAnimations(Runtime& runtime, Vec2 screen) {
+  const Camera* camera = Camera::Main();
+  if (!camera) return;
+  for (AnimationDrawManager* manager : runtime.FindComponents<AnimationDrawManager>()) {
+    for (AnimationRoot* root : manager->Roots()) {
+      if (!root->Enabled() || !root->GetObject().ActiveInHierarchy() || !root->pack) continue;
+      const AnimationPack& pack = *root->pack.Get();
+      std::vector<size_t> order(pack.parts.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return pack.parts[a].order < pack.parts[b].order;
+      });
+      const Object& o = root->GetObject();
+      const Vec2 scale = o.WorldScale();
+      const float mirror = root->flipX ? -1.0f : 1.0f;
+      for (size_t i : order) {
+        const PartPose pose = root->Pose(i);
+        const AnimationPack::Part& part = pack.parts[i];
+        if (!pose.visible || part.sprite.empty()) continue;
+        SDL_Texture* texture = Texture(part.sprite);
+        if (!texture) continue;
+        const Vec2 at = o.TransformPoint({pose.position.x * mirror, pose.position.y});
+        drawPicture(texture, *camera, screen, at,
+                    {part.size.x * pose.scale.x * scale.x * mirror, part.size.y * pose.scale.y * scale.y},
+                    part.pivot, o.WorldRotation() + pose.rotation * mirror, {1, 1, 1, 1}, false);
+      }
+    }
+  }
+}
+
+void Graphics::drawParticles(Runtime& runtime, Vec2 screen) {
+  const Camera* camera = Camera::Main();
+  if (!camera) return;
+  for (ParticleEffect* effect : runtime.FindComponents<ParticleEffect>()) {
+    const ParticleDescription* d = effect->effect.Get();
+    if (!d || d->picture.empty() || !effect->Enabled()) continue;
+    SDL_Texture* texture = Texture(d->picture);
+    if (!texture) continue;
+    SDL_SetTextureBlendMode(texture, d->blend == "add" ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    for (const ParticleEffect::Particle& p : effect->Particles()) {
+      const float size = effect->SizeOf(p);
+      drawPicture(texture, *camera, screen, p.position, {size, size}, {0.5f, 0.5f}, p.rotation,
+                  effect->ColorOf(p), false);
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   }
 }
 
@@ -281,6 +340,8 @@ void Graphics::Render(Runtime& runtime) {
   drawCanvases(runtime, screen, true);  // background canvases, through the camera, behind the world
   drawTileMaps(runtime, screen);
   drawSprites(runtime, screen);
+  drawAnimations(runtime, screen);
+  drawParticles(runtime, screen);
   drawCanvases(runtime, screen, false);  // the screen UI
   SdlScreenDrawer drawer(r, white, screen);
   runtime.DrawScreenHooks(drawer);

@@ -12,6 +12,8 @@
 
 namespace miro {
 
+class Camera;
+
 /// Where frames are drawn: a window with its renderer, or an off-screen surface with the
 /// software renderer in headless mode. Says plainly why when it cannot be opened.
 class Display final {
@@ -53,6 +55,11 @@ class Graphics final : public FrameRenderer {
   void drawSprites(Runtime& runtime, Vec2 screen);
   void drawTileMaps(Runtime& runtime, Vec2 screen);
   void drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases);
+  void drawAnimations(Runtime& runtime, Vec2 screen);
+  void drawParticles(Runtime& runtime, Vec2 screen);
+  /// A picture in the world: `at` is where its pivot goes, `size` in world units.
+  void drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
+                   Vec2 pivot, float degrees, Color color, bool flipX);
 
   Display& display;
   std::filesystem::path pictureRoot;
