@@ -5,7 +5,12 @@
 #include "frame/OutGameEntryPoint.h"
 #include "frame/SimpleFadeManager.h"
 #include "ingame/KaloInGameManager.h"
+#include "ingame/KaloParticleManager.h"
 #include "platform/ComponentRegistry.h"
+#include "player/Player.h"
+#include "player/PlayerAnimator.h"
+#include "player/PlayerController.h"
+#include "player/PlayerParts.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/AreaManager.h"
 #include "stage/StageManager.h"
@@ -24,4 +29,14 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<AreaBehaviour>("AreaBehaviour");
   registry.Add<AreaEditBehaviour>("AreaEditBehaviour");
   registry.Add<StageScrollBehaviour>("StageScrollBehaviour");
+  registry.Add<KaloParticleManager>("KaloParticleManager");
+  registry.Add<SpriteAnimationManager>("SpriteAnimationManager");
+  registry.Add<SpriteAnimationInitializer>("SpriteAnimationInitializer");
+  registry.Add<Player>("Player");
+  registry.Add<PlayerAnimator>("PlayerAnimator");
+  registry.Add<PlayerCreator>("PlayerCreator");
+  registry.Add<PlayerViewDataContainer>("PlayerViewDataContainer");
+  registry.Add<PlayerController>("PlayerController");
+  registry.Add<TramplingObject>("TramplingObject");
+  registry.Add<DestroyScoreObject>("DestroyScoreObject");
 }

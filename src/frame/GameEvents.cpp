@@ -10,6 +10,20 @@ using nlohmann::json;
 
 void EmitScene(std::string_view name) { miro::EventLog::Emit(Scene, {{"name", name}}); }
 
+void EmitSimple(std::string_view type) { miro::EventLog::Emit(type); }
+
+void EmitJump(int remained, std::string_view animation) {
+  miro::EventLog::Emit(Jump, {{"remained", remained}, {"animation", animation}});
+}
+
+void EmitTrample(int count) { miro::EventLog::Emit(Trample, {{"count", count}}); }
+
+void EmitForm(std::string_view form) { miro::EventLog::Emit(Form, {{"form", form}}); }
+
+void EmitParticle(std::string_view name, float x, float y) {
+  miro::EventLog::Emit(Particle, {{"name", name}, {"x", std::round(x * 1e4) / 1e4}, {"y", std::round(y * 1e4) / 1e4}});
+}
+
 void EmitStage(int num) { miro::EventLog::Emit(Stage, {{"num", num}}); }
 
 void EmitArea(std::string_view action, std::string_view name, float x) {

@@ -27,6 +27,25 @@ inline constexpr std::string_view Stage = "stage";
 // {"type":"area","action":"created"|"destroyed","name":...,"x":...} as areas stream.
 inline constexpr std::string_view Area = "area";
 
+// The character: {"type":"runstart"} when the movement starts; {"type":"jump","remained":N,
+// "animation":...}; {"type":"land"} when the jumps are refilled; {"type":"trample","count":N};
+// {"type":"damage"}; {"type":"death"} when the death routine calls game over;
+// {"type":"form","form":...} when the form changes.
+inline constexpr std::string_view RunStart = "runstart";
+inline constexpr std::string_view Jump = "jump";
+inline constexpr std::string_view Land = "land";
+inline constexpr std::string_view Trample = "trample";
+inline constexpr std::string_view DamageEvent = "damage";
+inline constexpr std::string_view Death = "death";
+inline constexpr std::string_view Form = "form";
+// {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
+inline constexpr std::string_view Particle = "particle";
+
+void EmitSimple(std::string_view type);
+void EmitJump(int remained, std::string_view animation);
+void EmitTrample(int count);
+void EmitForm(std::string_view form);
+void EmitParticle(std::string_view name, float x, float y);
 void EmitScene(std::string_view name);
 void EmitStage(int num);
 void EmitArea(std::string_view action, std::string_view name, float x);

@@ -8,6 +8,10 @@
 #include "frame/SimpleFadeManager.h"
 #include "platform/Log.h"
 #include "platform/Runtime.h"
+#include "player/CharacterViewData.h"
+#include "player/Player.h"
+#include "player/PlayerController.h"
+#include "player/PlayerParts.h"
 #include "stage/StageManager.h"
 
 using miro::Log;
@@ -22,6 +26,8 @@ StageManager* KaloInGameManager::Stage() const { return stageManager.Get(); }
 
 void KaloInGameManager::Describe(miro::FieldReader& f) {
   f.Field("stageManager", stageManager);
+  f.Field("playerCreator", playerCreator);
+  f.Field("playerController", playerController);
   f.Field("timeScaleAddValue", timeScaleAddValue);
   f.Field("timeScaleMaxValue", timeScaleMaxValue);
 }
@@ -71,7 +77,32 @@ void KaloInGameManager::instantiateGameOverColliders() {
   Log::Info("ラン準備 6: GameOverCollider (未実装のため省略)");
 }
 
-void KaloInGameManager::CreatePlayer() { Log::Info("ラン準備 7: プレイヤー (未実装のため省略)"); }
+void KaloInGameManager::CreatePlayer() {
+  PlayerCreator* creator = playerCreator.Get();
+  PlayerController* controller = playerController.Get();
+  if (!creator || !controller) {
+    Log::Error("「PlayerCreator」か「PlayerController」がアタッチされていません");
+    return;
+  }
+  Player* player = creator->CreatePlayer(inGameObjectRoot.Get());
+  // The controller applies the basic form's parameters, which already use the stage.
+  controller->Initialize(player);
+  Log::Info("ラン準備 7: プレイヤーを作成しました");
+}
+
+PlayerController* KaloInGameManager::Controller() const { return playerController.Get(); }
+
+void KaloInGameManager::SetStageSpeed(float speed, float backStageSpeed) {
+  if (StageManager* stage = stageManager.Get()) stage->SetSpeed(speed, backStageSpeed);
+}
+
+void KaloInGameManager::PlayerEnemyKillMode(bool enable) {
+  if (PlayerController* controller = playerController.Get()) controller->IsEnemyKill = enable;
+}
+
+void KaloInGameManager::ChangeOffsetCrushCollider(const CharacterViewData*, const CharacterViewData*) {
+  // The crushing game-over collider comes with the game-over zones; it moves here then.
+}
 
 Routine KaloInGameManager::startAnimation() {
   // 1. The cover left by the title's fade goes away.
@@ -86,7 +117,11 @@ Routine KaloInGameManager::startAnimation() {
   }
   // 4.
   co_await miro::Wait(0.2);
-  // 5.-6. The character starts running (with the character).
+  // 5.-6. The character is free to move with a full jump count, and runs.
+  if (PlayerController* controller = playerController.Get()) {
+    controller->InitMoveStart();
+    controller->PlayAnimation(CharacterViewData::AnimationType::Run);
+  }
   // 7. The stage starts moving, at the start speeds whatever the form says.
   if (StageManager* stage = stageManager.Get()) {
     stage->SetSpeed(10, 100);
@@ -104,7 +139,8 @@ void KaloInGameManager::TimeScaleAdd() {
 ResultToTakeOverData KaloInGameManager::GetResultData() const {
   ResultToTakeOverData r;
   if (const StageManager* stage = stageManager.Get()) r.finishStageNum = stage->GetNoStage();
-  // The score record, player controller and item manager fill the rest when they land.
+  if (const PlayerController* controller = playerController.Get()) r.craftNum = controller->CraftNum();
+  // The score record and item manager fill the rest when they land.
   return r;
 }
 

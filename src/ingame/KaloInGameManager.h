@@ -5,6 +5,9 @@
 #include "platform/Fields.h"
 
 class StageManager;
+class PlayerCreator;
+class PlayerController;
+struct CharacterViewData;
 
 /// Owns one run: sets it up in a fixed order, plays the start sequence, raises the global time
 /// scale past the authored stages and ends the run with its result record.
@@ -19,6 +22,11 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
   void TimeScaleAdd();
   ResultToTakeOverData GetResultData() const;
   void UpdateStageNum(int num);
+  void SetStageSpeed(float speed, float backStageSpeed);
+  void PlayerEnemyKillMode(bool enable);
+  /// Shifts the crushing game-over collider by |old offset x| + new offset x.
+  void ChangeOffsetCrushCollider(const CharacterViewData* old, const CharacterViewData* current);
+  PlayerController* Controller() const;
 
   float TimeScaleAddValue() const { return timeScaleAddValue; }
   float TimeScaleMaxValue() const { return timeScaleMaxValue; }
@@ -35,6 +43,8 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
   miro::Routine startAnimation();
 
   miro::Handle<StageManager> stageManager;
+  miro::Handle<PlayerCreator> playerCreator;
+  miro::Handle<PlayerController> playerController;
   miro::Handle<miro::Object> inGameObjectRoot;
   float timeScaleAddValue = 0.05f;
   float timeScaleMaxValue = 1.2f;

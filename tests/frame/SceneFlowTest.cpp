@@ -72,7 +72,8 @@ TEST_F(SceneFlowTest, ARunSetsUpInOrderAndGameOverReturnsWithTheResult) {
   KaloInGameManager* manager = rt->FindComponents<KaloInGameManager>().front();
   EXPECT_NE(manager->InGameObjectRoot(), nullptr);
   ASSERT_NE(manager->Stage(), nullptr);
-  EXPECT_EQ(manager->Stage()->Areas()->SpeedAreaMove, 0);  // stopped until the start sequence
+  // The basic form's speeds are set, but the stage stands until the start sequence moves it.
+  EXPECT_EQ(manager->Stage()->Areas()->TypeAreaMove, StageDefine::StageMoveType::Stop);
 
   // The start routine fades the cover away first.
   rt.Frames(1);

@@ -1,0 +1,60 @@
+#include "ingame/KaloParticleManager.h"
+
+#include "frame/GameEvents.h"
+#include "platform/Log.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+
+std::string_view ParticleTypeName(ParticleType type) {
+  for (const auto& [name, value] : miro::EnumNames<ParticleType>::values) {
+    if (value == type) return name;
+  }
+  return "?";
+}
+
+void KaloParticleManager::Initialize() {
+  miro::Runtime& rt = *miro::Runtime::Current();
+  particleRoot = rt.CreateObject("ParticleRoot").GetHandle();
+  auto craft = rt.Templates().Find(std::string(ResourcesPath) + "Craft_01");
+  if (!craft) {
+    miro::Log::Error("Particle/Craft_01 がありません");
+    return;
+  }
+  miro::Object* made = rt.Instantiate(*craft, miro::Vec3{}, particleRoot.Get());
+  craftParticle = miro::Handle<miro::ParticleEffect>(made->GetComponentInChildren<miro::ParticleEffect>());
+  // Reused at every craft: it must not remove itself when it ends.
+  if (miro::ParticleEffect* effect = craftParticle.Get()) effect->removeWhenDone = false;
+  made->SetActive(false);
+}
+
+miro::ParticleEffect* KaloParticleManager::IgnitionParticle(ParticleType type, miro::Vec2 position) {
+  miro::Runtime& rt = *miro::Runtime::Current();
+  GameEvents::EmitParticle(ParticleTypeName(type), position.x, position.y);
+  if (type == ParticleType::Craft_01) {
+    miro::ParticleEffect* effect = craftParticle.Get();
+    if (!effect) return nullptr;
+    effect->GetObject().SetActive(true);
+    effect->GetObject().SetPosition({position.x, position.y, 0});
+    effect->Play();
+    return effect;
+  }
+  auto t = rt.Templates().Find(std::string(ResourcesPath) + std::string(ParticleTypeName(type)));
+  if (!t) {
+    miro::Log::Error("Particle/" + std::string(ParticleTypeName(type)) + " がありません");
+    return nullptr;
+  }
+  miro::Object* made = rt.Instantiate(*t, miro::Vec3{position.x, position.y, 0}, particleRoot.Get());
+  return made ? made->GetComponentInChildren<miro::ParticleEffect>() : nullptr;
+}
+
+void SpriteAnimationManager::Initialize() {
+  if (!view) {
+    miro::Log::Error("AnimationDrawManagerが参照されていないのでSpriteAnimationの表示ができません");
+  }
+}
+
+void SpriteAnimationInitializer::OnStart() {
+  miro::AnimationRoot* r = root.Get();
+  SpriteAnimationManager* manager = SpriteAnimationManager::GetInstance();
+  if (r && manager) r->SetDrawManager(manager->View());
+}

@@ -1,0 +1,43 @@
+#include "player/CharacterViewData.h"
+
+void CraftParamData::Describe(miro::FieldReader& f) {
+  f.Field("jumpNum", jumpNum);
+  f.Field("time", time);
+  f.Field("scoreBonusMagnification", scoreBonusMagnification);
+  f.Field("getToyBlockBonusMagnification", getToyBlockBonusMagnification);
+  f.Field("enemyKillBonusMagnification", enemyKillBonusMagnification);
+  f.Field("stageSpeed", stageSpeed);
+  f.Field("backStageSpeed", backStageSpeed);
+  f.Field("enemyKill", enemyKill);
+}
+
+void CharacterViewData::AnimationData::Describe(miro::FieldReader& f) {
+  f.Field("type", type);
+  f.Field("name", name);
+  f.Field("speed", speed);
+  f.Field("nextAnimation", nextAnimation);
+}
+
+void CharacterViewData::Describe(miro::FieldReader& f) {
+  f.Field("characterType", type);
+  f.Field("mainColliderPrefab", mainColliderPrefab);
+  f.Field("triggerColliderPrefab", triggerColliderPrefab);
+  f.Field("jumpParticleRootPrefab", jumpParticleRootPrefab);
+  f.Field("viewOffset", viewOffset);
+  f.Field("animationData", animationData);
+  f.Field("paramData", paramData);
+}
+
+const CharacterViewData::AnimationData* CharacterViewData::GetAnimationData(AnimationType kind) const {
+  for (const AnimationData& row : animationData) {
+    if (row.type == kind) return &row;
+  }
+  return nullptr;
+}
+
+std::string_view AnimationTypeName(CharacterViewData::AnimationType type) {
+  for (const auto& [name, value] : miro::EnumNames<CharacterViewData::AnimationType>::values) {
+    if (value == type) return name;
+  }
+  return "?";
+}

@@ -1,0 +1,139 @@
+#include "player/Player.h"
+
+#include "frame/GameEvents.h"
+#include "ingame/KaloInGameManager.h"
+#include "ingame/KaloParticleManager.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+#include "stage/StageManager.h"
+
+using miro::Object;
+using miro::Runtime;
+
+void Player::Describe(miro::FieldReader& f) {
+  f.Field("rigidBody", rigidBody);
+  f.Field("playerAnimator", playerAnimator);
+}
+
+void Player::Initialize(const CharacterViewData* viewData, miro::AnimationDrawManager* drawManager,
+                        float gravityScale) {
+  Runtime& rt = *Runtime::Current();
+  if (auto layer = rt.Settings().LayerIndex("Player")) GetObject().SetLayer(*layer);
+  if (miro::RigidBody* body = rigidBody.Get()) body->gravityScale = gravityScale;
+  CreateViewDataCollider(viewData);
+  if (PlayerAnimator* animator = playerAnimator.Get()) animator->Initialize(drawManager, viewData);
+}
+
+void Player::CreateViewDataCollider(const CharacterViewData* viewData) {
+  Runtime& rt = *Runtime::Current();
+  if (miro::BoxCollider* old = mainCollider2d.Get()) rt.Destroy(old->GetObject());
+  mainCollider2d.Reset();
+  if (viewData && viewData->mainColliderPrefab) {
+    Object* made = rt.Instantiate(*viewData->mainColliderPrefab.Get(), &GetObject());
+    mainCollider2d = miro::Handle<miro::BoxCollider>(made ? made->GetComponentInChildren<miro::BoxCollider>() : nullptr);
+  }
+  if (Object* old = gimmickTrigger.Get()) rt.Destroy(*old);
+  gimmickTrigger.Reset();
+  if (viewData && viewData->triggerColliderPrefab) {
+    // The gimmick trigger's own set-up comes with the stage gimmicks.
+    if (Object* made = rt.Instantiate(*viewData->triggerColliderPrefab.Get(), &GetObject())) {
+      gimmickTrigger = made->GetHandle();
+    }
+  }
+  if (Object* old = jumpParticleRoot.Get()) rt.Destroy(*old);
+  jumpParticleRoot.Reset();
+  if (viewData && viewData->jumpParticleRootPrefab) {
+    if (Object* made = rt.Instantiate(*viewData->jumpParticleRootPrefab.Get(), &GetObject())) {
+      jumpParticleRoot = made->GetHandle();
+    }
+  }
+}
+
+void Player::ChangeView(const CharacterViewData* viewData) {
+  if (dead || !viewData) return;
+  CreateViewDataCollider(viewData);
+  PlayerAnimator* animator = playerAnimator.Get();
+  if (!animator) return;
+  // A repeating animation (the run) restarts in the new form; a one-shot finishes first and its
+  // follow-up comes from the new form.
+  const auto* playing = animator->CurrentAnimationData();
+  const auto next = playing && playing->nextAnimation == CharacterViewData::AnimationType::None
+                        ? playing->type
+                        : CharacterViewData::AnimationType::None;
+  animator->UpdateView(viewData, next);
+  GameEvents::EmitForm(CharacterTypeName(viewData->type));
+}
+
+void Player::Jump(float power, bool isParticle) {
+  if (dead) return;
+  miro::RigidBody* body = rigidBody.Get();
+  if (!body) return;
+  body->SetVelocity({body->Velocity().x, 0});
+  body->AddForce({0, power});
+  if (Object* marker = jumpParticleRoot.Get(); isParticle && marker) {
+    if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
+      particles->IgnitionParticle(ParticleType::Jump_00, marker->Position().xy());
+    }
+  }
+}
+
+void Player::MoveRight(float speed) {
+  if (miro::RigidBody* body = rigidBody.Get()) body->AddForce({speed, 0});
+}
+
+void Player::ResetMoveHorizontalVelocity() {
+  if (miro::RigidBody* body = rigidBody.Get()) body->SetVelocity({0, body->Velocity().y});
+}
+
+void Player::Damage() {
+  // A second hit while the death plays changes nothing.
+  if (dead) return;
+  // The damage sound plays here once the sound manager lands.
+  if (KaloInGameManager* run = KaloInGameManager::GetInstance()) {
+    if (StageManager* stage = run->Stage()) stage->Stop();
+  }
+  GameEvents::EmitSimple(GameEvents::DamageEvent);
+  dead = true;
+  deadAnimRoutine = StartRoutine(PlayerDeadAnimation());
+}
+
+miro::Routine Player::PlayerDeadAnimation() {
+  if (PlayerAnimator* animator = playerAnimator.Get()) co_await animator->PlayDeadAnimation();
+  co_await miro::Wait(0.5);
+  GameEvents::EmitSimple(GameEvents::Death);
+  if (KaloInGameManager* run = KaloInGameManager::GetInstance()) run->GameOver();
+}
+
+void Player::PlayAnimation(CharacterViewData::AnimationType type) {
+  if (dead) return;
+  if (PlayerAnimator* animator = playerAnimator.Get()) animator->PlayAnimation(type);
+}
+
+miro::Bounds Player::PlayerBounds() const {
+  if (const miro::BoxCollider* c = mainCollider2d.Get()) return c->GetBounds();
+  const miro::Vec2 p = GetObject().Position().xy();
+  return {p, p};
+}
+
+miro::Vec2 Player::Velocity() const {
+  const miro::RigidBody* body = rigidBody.Get();
+  return body ? body->Velocity() : miro::Vec2{};
+}
+
+GameDefine::CharacterType Player::CurrentViewType() const {
+  const PlayerAnimator* animator = playerAnimator.Get();
+  const CharacterViewData* data = animator ? animator->CurrentViewData() : nullptr;
+  return data ? data->type : GameDefine::CharacterType::MiroRun;
+}
+
+// The form's colliders are children of this object, which holds the rigid body, so their
+// contact events all come here.
+void Player::OnCollisionEnter(const miro::Collision& c) {
+  if (OnCollisionEnterCallback) OnCollisionEnterCallback(c);
+}
+void Player::OnCollisionExit(const miro::Collision& c) {
+  if (OnCollisionExitCallback) OnCollisionExitCallback(c);
+}
+void Player::OnTriggerEnter(const miro::Collision& c) {
+  if (OnTriggerEnterCallback && c.collider) OnTriggerEnterCallback(*c.collider);
+}

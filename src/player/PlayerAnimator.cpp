@@ -1,0 +1,75 @@
+#include "player/PlayerAnimator.h"
+
+#include "ingame/KaloInGameManager.h"
+#include "platform/Log.h"
+#include "platform/Object.h"
+
+void PlayerAnimator::Describe(miro::FieldReader& f) {
+  f.Field("spriteAnimationControl", spriteAnimationControl);
+  f.Field("root", root);
+}
+
+void PlayerAnimator::Initialize(miro::AnimationDrawManager* drawManager, const CharacterViewData* data) {
+  if (miro::AnimationRoot* r = root.Get()) {
+    r->SetDrawManager(drawManager);
+    r->onPlayEnd = [this](miro::AnimationRoot&, miro::Object&) { return onPlayEnd(); };
+  }
+  UpdateView(data, AnimationType::Setup);
+}
+
+void PlayerAnimator::UpdateView(const CharacterViewData* data, AnimationType nextAnimation) {
+  if (KaloInGameManager* run = KaloInGameManager::GetInstance()) {
+    run->ChangeOffsetCrushCollider(currentViewData, data);
+  }
+  currentViewData = data;
+  if (miro::Object* holder = spriteAnimationControl.Get(); holder && data) {
+    holder->SetLocalPosition({data->viewOffset.x, data->viewOffset.y, 0});
+  }
+  if (nextAnimation != AnimationType::None) PlayAnimation(nextAnimation);
+}
+
+void PlayerAnimator::PlayAnimation(AnimationType type) {
+  const CharacterViewData::AnimationData* row = currentViewData ? currentViewData->GetAnimationData(type) : nullptr;
+  if (!row) {
+    // An authoring gap: the current animation goes on.
+    miro::Log::Error(std::string("アニメーションがありません: ") + std::string(AnimationTypeName(type)));
+    return;
+  }
+  currentAnimationData = row;
+  play(*row);
+}
+
+void PlayerAnimator::play(const CharacterViewData::AnimationData& row) {
+  miro::AnimationRoot* r = root.Get();
+  if (!r) return;
+  r->Pause();
+  const int index = r->IndexOf(row.name);
+  if (index < 0) miro::Log::Error("アニメーションが見つかりません: " + row.name);
+  r->Play(index, row.nextAnimation != AnimationType::None ? 1 : 0, 0, row.speed);
+  r->Resume();
+}
+
+bool PlayerAnimator::onPlayEnd() {
+  if (currentAnimationData && currentAnimationData->nextAnimation != AnimationType::None) {
+    PlayAnimation(currentAnimationData->nextAnimation);
+  }
+  return true;
+}
+
+miro::Routine PlayerAnimator::PlayDeadAnimation() {
+  miro::AnimationRoot* r = root.Get();
+  if (!r) co_return;
+  r->Pause();
+  r->Play(r->IndexOf("01_Die"), 1, 0, 1);
+  r->Resume();
+  // From now on no follow-up is chained; the end only says the death animation is over.
+  auto done = std::make_shared<bool>(false);
+  r->onPlayEnd = [done](miro::AnimationRoot&, miro::Object&) {
+    *done = true;
+    return true;
+  };
+  co_await miro::WaitUntil([done, handle = miro::Handle<miro::AnimationRoot>(r)] {
+    // A death animation missing from the pack never plays: nothing to wait for.
+    return *done || !handle || !handle->IsPlaying();
+  });
+}

@@ -1,0 +1,194 @@
+#include "player/PlayerController.h"
+
+#include "frame/GameEvents.h"
+#include "ingame/KaloInGameManager.h"
+#include "ingame/KaloParticleManager.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+#include "player/Player.h"
+
+using miro::Object;
+using miro::Runtime;
+
+void PlayerController::Describe(miro::FieldReader& f) {
+  f.Field("defaultViewData", defaultViewData);
+  f.Field("jumpPower", jumpPower);
+  f.Field("bouncePower", bouncePower);
+  f.Field("gravityScale", gravityScale);
+  f.Field("viewDataContainer", viewDataContainer);
+  f.Field("craftBonusScore", craftBonusScore);
+}
+
+Player* PlayerController::GetPlayer() const { return player.Get(); }
+
+uint32_t PlayerController::maskWithout(std::initializer_list<const char*> layers) const {
+  uint32_t mask = 0xFFFFFFFFu;
+  for (const char* name : layers) {
+    if (auto layer = Runtime::Current()->Settings().LayerIndex(name)) mask &= ~(1u << *layer);
+  }
+  return mask;
+}
+
+void PlayerController::Initialize(Player* p) {
+  player = miro::Handle<Player>(p);
+  if (!p) return;
+  UpdateParam(defaultViewData ? defaultViewData->paramData.Get() : nullptr);
+  // The gimmick executor comes with the stage gimmicks.
+  playerInitXPos = p->GetObject().LocalPosition().x;
+  SpriteAnimationManager* animations = SpriteAnimationManager::GetInstance();
+  p->Initialize(defaultViewData.Get(), animations ? animations->View() : nullptr, gravityScale);
+  p->OnCollisionEnterCallback = [this](const miro::Collision& c) { PlayerOnCollisionEnterCallback(c); };
+  p->OnTriggerEnterCallback = [this](miro::Collider& c) { PlayerOnTriggerEnterCallback(c); };
+  p->OnCollisionExitCallback = [this](const miro::Collision& c) { PlayerOnCollisionExitCallback(c); };
+  remainedJumpCount = 0;
+}
+
+void PlayerController::InitMoveStart() {
+  moveStart = true;
+  remainedJumpCount = static_cast<float>(normalJumpNum);
+  GameEvents::EmitSimple(GameEvents::RunStart);
+}
+
+void PlayerController::UpdateParam(const CraftParamData* paramData) {
+  if (!paramData) return;
+  normalJumpNum = paramData->jumpNum;
+  // The score multipliers are set here once the score record lands.
+  if (KaloInGameManager* run = KaloInGameManager::GetInstance()) {
+    run->SetStageSpeed(paramData->stageSpeed, paramData->backStageSpeed);
+    run->PlayerEnemyKillMode(paramData->enemyKill);
+  }
+  // Obstacles turn into triggers in an enemy-kill form once the obstacle registry lands.
+}
+
+void PlayerController::OnUpdate() {
+  // The tap rule. On desktop Space and the Up arrow count as the primary press too.
+  const miro::Input& input = Runtime::Current()->GetInput();
+  const bool pressed = input.PointerDown() || input.KeyDown("Space") || input.KeyDown("Up");
+  if (!pressed || remainedJumpCount <= 0) return;
+  if (input.PointerDown() && rayLauncher.IsUiTouch()) return;
+  Player* p = player.Get();
+  if (!p) return;
+  const AnimationType animation =
+      remainedJumpCount < static_cast<float>(normalJumpNum) ? AnimationType::DoubleJumpStart : AnimationType::JumpStart;
+  p->PlayAnimation(animation);
+  p->Jump(jumpPower, true);
+  remainedJumpCount -= 1;
+  GameEvents::EmitJump(static_cast<int>(remainedJumpCount), AnimationTypeName(animation));
+}
+
+void PlayerController::OnFixedUpdate() {
+  if (!player) return;
+  ReturnToInitPosLittleByLittle();
+  // Contacts of this step come after; a trample in it makes the rest of them count for nothing.
+  oneFrameActionFlag = false;
+}
+
+void PlayerController::ReturnToInitPosLittleByLittle() {
+  Player* p = player.Get();
+  p->ResetMoveHorizontalVelocity();
+  if (p->GetObject().LocalPosition().x >= playerInitXPos) return;
+  const miro::Bounds b = p->PlayerBounds();
+  const miro::Vec2 extents = b.Size() * 0.5f;
+  const miro::Vec2 start{b.max.x + extents.x + 0.11f, b.Center().y};
+  if (!rayLauncher.CircleCast(start, extents.x, {1, 0}, b.Size().x, maskWithout({"Trigger"}))) {
+    p->MoveRight(100);
+  }
+}
+
+void PlayerController::ResetJumpCount(bool isAnimation) {
+  if (!moveStart) return;
+  if (isAnimation && remainedJumpCount < static_cast<float>(normalJumpNum)) {
+    if (Player* p = player.Get()) p->PlayAnimation(AnimationType::JumpEnd);
+  }
+  remainedJumpCount = static_cast<float>(normalJumpNum);
+  GameEvents::EmitSimple(GameEvents::Land);
+}
+
+void PlayerController::PlayAnimation(AnimationType type) {
+  if (Player* p = player.Get()) p->PlayAnimation(type);
+}
+
+const CharacterViewData* PlayerController::Craft() {
+  // The blocks and recipe come from the item manager once it lands; until then nothing can be
+  // crafted.
+  miro::Log::Error("何らかのデータ不整合でクラフトできませんでした。想定していない挙動です。");
+  return nullptr;
+}
+
+// ---- what the character touches ----
+
+void PlayerController::PlayerOnCollisionEnterCallback(const miro::Collision& collision) {
+  if (oneFrameActionFlag) return;
+  oneFrameActionFlag = OnCollisionEnterUnderObject(collision);
+  if (!oneFrameActionFlag) OnCollisionEnterDamageCheck(collision);
+}
+
+bool PlayerController::OnCollisionEnterUnderObject(const miro::Collision& collision) {
+  Player* p = player.Get();
+  if (!p || !collision.object) return false;
+  const miro::Bounds b = p->PlayerBounds();
+  const float radius = b.Size().x * 1.2f * 0.5f;
+  const miro::Vec2 start{b.Center().x, b.min.y - radius};
+  const RayLauncher::Hits hits =
+      rayLauncher.CircleCastAll(start, radius, {0, -1}, 0.5f, maskWithout({"Player", "Trigger"}));
+  if (hits.empty()) return false;
+  bool under = false;
+  for (miro::Collider* c : hits) under = under || &c->GetObject() == collision.object;
+  if (!under) return false;  // from the side or from above
+  if (TryTrampling(hits)) return true;
+  if (collision.object->CompareTag("Floor")) ResetJumpCount(true);
+  return false;
+}
+
+bool PlayerController::TryTrampling(const RayLauncher::Hits& colliders) {
+  std::vector<miro::Handle<Object>> trampled;
+  for (miro::Collider* c : colliders) {
+    if (c->GetObject().GetComponent<TramplingObject>()) trampled.push_back(c->GetObject().GetHandle());
+  }
+  if (trampled.empty()) return false;
+  if (Player* p = player.Get()) p->Jump(bouncePower, false);
+  remainedJumpCount = 1;
+  GameEvents::EmitTrample(static_cast<int>(trampled.size()));
+  for (const auto& h : trampled) {
+    if (Object* o = h.Get(); o && !o->IsDestroying()) KillEnemy(*o);
+  }
+  return true;
+}
+
+void PlayerController::KillEnemy(Object& enemy) {
+  // The defeat sound and the score (BaseScore, counted unless IsIgnore) come with the sound
+  // manager and the score record.
+  Runtime::Current()->Destroy(enemy);
+}
+
+void PlayerController::OnCollisionEnterDamageCheck(const miro::Collision& collision) {
+  Object* other = collision.object;
+  if (!other) return;
+  const auto damage = Runtime::Current()->Settings().LayerIndex("PlayerDamage");
+  if (!damage || other->Layer() != *damage) return;
+  if (IsEnemyKill) {
+    KillEnemy(*other);
+    return;
+  }
+  if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
+    particles->IgnitionParticle(ParticleType::Damage_00, other->Position().xy());
+  }
+  if (Player* p = player.Get()) p->Damage();
+  Runtime::Current()->Destroy(*other);
+}
+
+void PlayerController::PlayerOnTriggerEnterCallback(miro::Collider& collider) {
+  const auto item = Runtime::Current()->Settings().LayerIndex("Item");
+  if (item && collider.GetObject().Layer() == *item) OnCollisionEnterItem(collider);
+}
+
+void PlayerController::OnCollisionEnterItem(miro::Collider& collider) {
+  // Pickups come with the items; an item object without its component is an authoring error.
+  miro::Log::Error(collider.GetObject().Name() + "にアイテムがついていないよ");
+}
+
+void PlayerController::PlayerOnCollisionExitCallback(const miro::Collision&) {
+  // Gimmicks under the character react to being left once the stage gimmicks land.
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Fields.h"
+#include "player/CharacterViewData.h"
+#include "player/PlayerParts.h"
+#include "player/RayLauncher.h"
+
+class Player;
+
+/// The character's rules during a run: the jump counter and the tap rule, the pull-back to the
+/// start line, a form's parameters, the craft, and what the character touches (landing,
+/// trampling, damage, pickups).
+class PlayerController final : public miro::Component {
+ public:
+  using AnimationType = CharacterViewData::AnimationType;
+
+  bool IsEnemyKill = false;
+
+  void Describe(miro::FieldReader& f) override;
+
+  void Initialize(Player* player);
+  void InitMoveStart();
+  /// The new form's view data, or nullptr when no craft was made.
+  const CharacterViewData* Craft();
+  void PlayAnimation(AnimationType type);
+  int CraftNum() const { return craftNum; }
+  float RemainedJumpCount() const { return remainedJumpCount; }
+  int NormalJumpNum() const { return normalJumpNum; }
+  Player* GetPlayer() const;
+
+  /// Destroys an enemy with its sound and score. Used by obstacles too.
+  static void KillEnemy(miro::Object& enemy);
+
+ protected:
+  void OnUpdate() override;
+  void OnFixedUpdate() override;
+
+ private:
+  void UpdateParam(const CraftParamData* paramData);
+  void ReturnToInitPosLittleByLittle();
+  void ResetJumpCount(bool isAnimation);
+
+  void PlayerOnCollisionEnterCallback(const miro::Collision& collision);
+  void PlayerOnTriggerEnterCallback(miro::Collider& collider);
+  void PlayerOnCollisionExitCallback(const miro::Collision& collision);
+  bool OnCollisionEnterUnderObject(const miro::Collision& collision);
+  bool TryTrampling(const RayLauncher::Hits& colliders);
+  void OnCollisionEnterDamageCheck(const miro::Collision& collision);
+  void OnCollisionEnterItem(miro::Collider& collider);
+  uint32_t maskWithout(std::initializer_list<const char*> layers) const;
+
+  miro::DataRef<CharacterViewData> defaultViewData;
+  float jumpPower = 900;
+  float bouncePower = 675;
+  float gravityScale = 3;
+  int normalJumpNum = 0;
+  miro::Handle<PlayerViewDataContainer> viewDataContainer;
+  int craftBonusScore = 150;
+  miro::Handle<Player> player;
+  float remainedJumpCount = 0;
+  float playerInitXPos = 0;
+  RayLauncher rayLauncher;
+  bool oneFrameActionFlag = false;
+  int craftNum = 0;
+  bool moveStart = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/Fields.h"
+#include "player/CharacterViewData.h"
+
+class Player;
+
+/// Makes the character from its template.
+class PlayerCreator final : public miro::Component {
+ public:
+  void Describe(miro::FieldReader& f) override { f.Field("playerPrefab", playerPrefab); }
+  /// An instance of the character under `root`; nullptr (logged) when the template has no Player.
+  Player* CreatePlayer(miro::Object* root);
+
+ private:
+  miro::TemplateRef playerPrefab;
+};
+
+/// The forms' view data, found by type.
+class PlayerViewDataContainer final : public miro::Component {
+ public:
+  void Describe(miro::FieldReader& f) override { f.Field("viewDataArray", viewDataArray); }
+  const CharacterViewData* GetViewData(GameDefine::CharacterType type) const;
+
+ private:
+  std::vector<miro::DataRef<CharacterViewData>> viewDataArray;
+};
+
+/// Marks an object that is destroyed when the character comes down on it.
+class TramplingObject final : public miro::Component {};
+
+/// Points for destroying this object, and whether it does not count as a defeated enemy.
+class DestroyScoreObject final : public miro::Component {
+ public:
+  int BaseScore = 0;
+  bool IsIgnore = false;
+  void Describe(miro::FieldReader& f) override {
+    f.Field("BaseScore", BaseScore);
+    f.Field("IsIgnore", IsIgnore);
+  }
+};
