@@ -7,6 +7,8 @@
 #include "ingame/KaloInGameManager.h"
 #include "ingame/KaloParticleManager.h"
 #include "platform/ComponentRegistry.h"
+#include "player/Gimmick.h"
+#include "player/Killer.h"
 #include "player/Player.h"
 #include "player/PlayerAnimator.h"
 #include "player/PlayerController.h"
@@ -39,4 +41,9 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<PlayerController>("PlayerController");
   registry.Add<TramplingObject>("TramplingObject");
   registry.Add<DestroyScoreObject>("DestroyScoreObject");
+  registry.Add<FallDownBlock>("FallDownBlock");
+  registry.Add<GimmickTrigger>("GimmickTrigger");
+  registry.Add<Killer>("Killer");
+  registry.Add<KillerTrigger>("KillerTrigger");
+  registry.Add<KillerWarningObject>("KillerWarningObject");
 }

@@ -14,6 +14,9 @@ struct GameDefine final {
 
   /// The character's forms: the basic runner and the four crafted ones.
   enum class CharacterType : int32_t { MiroRun = 0, Car = 1, Train = 2, Rocket = 3, Robot = 4 };
+
+  /// What reaches a gimmick: the character above it, or the character leaving it.
+  enum class GimmickExecuteType : int32_t { PlayerHitAbove = 0, PlayerOnExit = 1 };
 };
 
 std::string_view CharacterTypeName(GameDefine::CharacterType type);

@@ -12,6 +12,10 @@ void EmitScene(std::string_view name) { miro::EventLog::Emit(Scene, {{"name", na
 
 void EmitSimple(std::string_view type) { miro::EventLog::Emit(type); }
 
+void EmitKiller(float y) { miro::EventLog::Emit(Killer, {{"y", std::round(y * 1e4) / 1e4}}); }
+
+void EmitGimmick(std::string_view action) { miro::EventLog::Emit(Gimmick, {{"action", action}}); }
+
 void EmitJump(int remained, std::string_view animation) {
   miro::EventLog::Emit(Jump, {{"remained", remained}, {"animation", animation}});
 }

@@ -38,10 +38,15 @@ inline constexpr std::string_view Trample = "trample";
 inline constexpr std::string_view DamageEvent = "damage";
 inline constexpr std::string_view Death = "death";
 inline constexpr std::string_view Form = "form";
+// {"type":"killer","y":...} when a killer starts; {"type":"gimmick","action":"destroyed"}.
+inline constexpr std::string_view Killer = "killer";
+inline constexpr std::string_view Gimmick = "gimmick";
 // {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
 inline constexpr std::string_view Particle = "particle";
 
 void EmitSimple(std::string_view type);
+void EmitKiller(float y);
+void EmitGimmick(std::string_view action);
 void EmitJump(int remained, std::string_view animation);
 void EmitTrample(int count);
 void EmitForm(std::string_view form);

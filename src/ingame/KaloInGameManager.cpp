@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/Runtime.h"
 #include "player/CharacterViewData.h"
+#include "player/Killer.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "player/PlayerParts.h"
@@ -28,6 +29,7 @@ void KaloInGameManager::Describe(miro::FieldReader& f) {
   f.Field("stageManager", stageManager);
   f.Field("playerCreator", playerCreator);
   f.Field("playerController", playerController);
+  f.Field("killerTriggerPrefab", killerTriggerPrefab);
   f.Field("timeScaleAddValue", timeScaleAddValue);
   f.Field("timeScaleMaxValue", timeScaleMaxValue);
 }
@@ -51,7 +53,13 @@ void KaloInGameManager::Initialize() {
 
   // 4. Score record, 5. killer trigger, 6. game-over colliders, 7. the character.
   Log::Info("ラン準備 4: ScoreManager (未実装のため省略)");
-  Log::Info("ラン準備 5: KillerTrigger (未実装のため省略)");
+  if (killerTriggerPrefab) {
+    miro::Object* made = rt.Instantiate(*killerTriggerPrefab.Get(), inGameObjectRoot.Get());
+    if (KillerTrigger* trigger = made ? made->GetComponent<KillerTrigger>() : nullptr) trigger->Initialize();
+    Log::Info("ラン準備 5: KillerTrigger を作成しました");
+  } else {
+    Log::Error("「killerTriggerPrefab」がアタッチされていません");
+  }
   instantiateGameOverColliders();
   CreatePlayer();
 

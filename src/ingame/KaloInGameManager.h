@@ -45,6 +45,7 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
   miro::Handle<StageManager> stageManager;
   miro::Handle<PlayerCreator> playerCreator;
   miro::Handle<PlayerController> playerController;
+  miro::TemplateRef killerTriggerPrefab;
   miro::Handle<miro::Object> inGameObjectRoot;
   float timeScaleAddValue = 0.05f;
   float timeScaleMaxValue = 1.2f;

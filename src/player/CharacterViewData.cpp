@@ -26,6 +26,7 @@ void CharacterViewData::Describe(miro::FieldReader& f) {
   f.Field("viewOffset", viewOffset);
   f.Field("animationData", animationData);
   f.Field("paramData", paramData);
+  f.Field("animationPack", animationPack);
 }
 
 const CharacterViewData::AnimationData* CharacterViewData::GetAnimationData(AnimationType kind) const {

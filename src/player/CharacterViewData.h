@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame/GameDefine.h"
+#include "platform/Animation.h"
 #include "platform/Fields.h"
 
 /// A form's game parameters (a data asset; the defaults are a new asset's).
@@ -54,6 +55,8 @@ struct CharacterViewData {
   miro::Vec2 viewOffset;
   std::vector<AnimationData> animationData;
   miro::DataRef<CraftParamData> paramData;
+  /// The form's animation pack; every form's pack has the same animation names.
+  miro::DataRef<miro::AnimationPack> animationPack;
 
   void Describe(miro::FieldReader& f);
   /// The first row of this kind, or nullptr.

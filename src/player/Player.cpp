@@ -5,6 +5,7 @@
 #include "ingame/KaloParticleManager.h"
 #include "platform/Object.h"
 #include "platform/Runtime.h"
+#include "player/Gimmick.h"
 #include "stage/StageManager.h"
 
 using miro::Object;
@@ -35,9 +36,9 @@ void Player::CreateViewDataCollider(const CharacterViewData* viewData) {
   if (Object* old = gimmickTrigger.Get()) rt.Destroy(*old);
   gimmickTrigger.Reset();
   if (viewData && viewData->triggerColliderPrefab) {
-    // The gimmick trigger's own set-up comes with the stage gimmicks.
     if (Object* made = rt.Instantiate(*viewData->triggerColliderPrefab.Get(), &GetObject())) {
       gimmickTrigger = made->GetHandle();
+      if (auto* trigger = made->GetComponentInChildren<GimmickTrigger>()) trigger->Initialize(this);
     }
   }
   if (Object* old = jumpParticleRoot.Get()) rt.Destroy(*old);

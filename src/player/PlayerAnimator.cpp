@@ -22,6 +22,8 @@ void PlayerAnimator::UpdateView(const CharacterViewData* data, AnimationType nex
     run->ChangeOffsetCrushCollider(currentViewData, data);
   }
   currentViewData = data;
+  // A form draws with its own pack; the animation playing now goes on under the same name.
+  if (miro::AnimationRoot* r = root.Get(); r && data && data->animationPack) r->pack = data->animationPack;
   if (miro::Object* holder = spriteAnimationControl.Get(); holder && data) {
     holder->SetLocalPosition({data->viewOffset.x, data->viewOffset.y, 0});
   }

@@ -35,7 +35,7 @@ void PlayerController::Initialize(Player* p) {
   player = miro::Handle<Player>(p);
   if (!p) return;
   UpdateParam(defaultViewData ? defaultViewData->paramData.Get() : nullptr);
-  // The gimmick executor comes with the stage gimmicks.
+  gimmickExecutor.emplace(p);
   playerInitXPos = p->GetObject().LocalPosition().x;
   SpriteAnimationManager* animations = SpriteAnimationManager::GetInstance();
   p->Initialize(defaultViewData.Get(), animations ? animations->View() : nullptr, gravityScale);
@@ -189,6 +189,6 @@ void PlayerController::OnCollisionEnterItem(miro::Collider& collider) {
   miro::Log::Error(collider.GetObject().Name() + "にアイテムがついていないよ");
 }
 
-void PlayerController::PlayerOnCollisionExitCallback(const miro::Collision&) {
-  // Gimmicks under the character react to being left once the stage gimmicks land.
+void PlayerController::PlayerOnCollisionExitCallback(const miro::Collision& collision) {
+  if (gimmickExecutor) gimmickExecutor->TryExecuteGimmick(GameDefine::GimmickExecuteType::PlayerOnExit, collision);
 }

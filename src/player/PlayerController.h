@@ -2,7 +2,10 @@
 
 #include "platform/Component.h"
 #include "platform/Fields.h"
+#include <optional>
+
 #include "player/CharacterViewData.h"
+#include "player/Gimmick.h"
 #include "player/PlayerParts.h"
 #include "player/RayLauncher.h"
 
@@ -58,6 +61,7 @@ class PlayerController final : public miro::Component {
   miro::Handle<PlayerViewDataContainer> viewDataContainer;
   int craftBonusScore = 150;
   miro::Handle<Player> player;
+  std::optional<GimmickExecutor> gimmickExecutor;
   float remainedJumpCount = 0;
   float playerInitXPos = 0;
   RayLauncher rayLauncher;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -165,6 +166,71 @@ TEST_F(HeadlessGameTest, TheStartAreaFollowsTheScreensWidth) {
     for (const json& o : tree["objects"]) walk(walk, o);
     EXPECT_TRUE(found) << size;
   }
+}
+
+TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
+  // The game's content with one known area after the start: flat, a slime at column 10 to come
+  // down on and one at column 30 to run into.
+  testing_support::TempAssets game;
+  game.CopyGameContent();
+  json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
+  map["layers"][0]["data"] = std::vector<int>(440, 0);
+  map["layers"][2]["objects"] = json::array();
+  for (int c : {10, 30}) {
+    map["layers"][2]["objects"].push_back({{"id", c}, {"name", "Slime" + std::to_string(c)},
+                                           {"type", "Enemy/Slime"}, {"point", true}, {"x", (c + 0.5) * 64},
+                                           {"y", 8 * 64}, {"width", 0}, {"height", 0}});
+  }
+  game.Write("maps/Scenario.tmj", map.dump());
+  game.Write("templates/Area/Scenario.json", R"({"name":"Scenario","components":[{"type":"AreaBehaviour",
+      "tilemapFloor":"Floor#TileMap"}],"map":{"file":"Scenario.tmj","origin":[-9.6,-5.4]}})");
+  game.Write("data/Stage/ScenarioList.json", R"({"ListAreaPrefabs":["Area/Scenario","Area/Scenario",
+      "Area/Scenario","Area/Scenario","Area/Scenario"]})");
+  game.Write("data/Stage/ScenarioStage.json", R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"Stage/ScenarioList"}]})");
+  game.Write("data/Stage/GameStageSettingData.json", R"({"AreaPrefabDataStart":"Area/AreaStart","StageDatas":["Stage/ScenarioStage"]})");
+  // Jump, double jump, a third tap in the air; later a jump timed to come down on the slime.
+  dir.Write("taps.jsonl", "{\"frame\":60,\"tap\":[960,540]}\n{\"frame\":70,\"tap\":[960,540]}\n"
+                          "{\"frame\":75,\"tap\":[960,540]}\n{\"frame\":240,\"tap\":[960,540]}\n");
+  const auto shot = dir.Root() / "jump.png";
+  const auto events = Events("--assets " + game.Root().string() + " --scene ingameScene --frames 700 --seed 1 --input " +
+                             (dir.Root() / "taps.jsonl").string() + " --screenshot 80:" + shot.string());
+  std::vector<std::string> story;
+  std::map<std::string, int> frameOf;
+  for (const json& e : events) {
+    const std::string type = e["type"];
+    if (type == "jump") story.push_back("jump:" + e["animation"].get<std::string>() + ":" + std::to_string(e["remained"].get<int>()));
+    if (type == "land" || type == "damage" || type == "death" || type == "gameover" || type == "runstart") story.push_back(type);
+    if (type == "trample") story.push_back("trample:" + std::to_string(e["count"].get<int>()));
+    if (type == "scene") story.push_back("scene:" + e["name"].get<std::string>());
+    if (!frameOf.contains(type)) frameOf[type] = e["frame"];
+  }
+  // Landings at area seams may come in between; the order of the rest is the story.
+  std::vector<std::string> main;
+  for (const auto& s : story) {
+    if (s != "land" || std::find(main.begin(), main.end(), "land") == main.end()) main.push_back(s);
+  }
+  const std::vector<std::string> expected = {"scene:ingameScene", "runstart", "jump:JumpStart:1",
+                                             "jump:DoubleJumpStart:0", "land", "jump:JumpStart:1",
+                                             "trample:1", "damage", "death", "gameover",
+                                             "scene:OutGameScene"};
+  EXPECT_EQ(main, expected);
+  // The death animation (a second) and half a second more.
+  EXPECT_NEAR(frameOf["death"] - frameOf["damage"], 90, 3);
+  // The screenshot in the jump shows the character high over the ground.
+  SDL_Surface* loaded = IMG_Load(shot.string().c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  int orange = 0;
+  for (int y = 0; y < s->h / 2; ++y) {
+    for (int x = 0; x < s->w; ++x) {
+      const uint32_t p = static_cast<uint32_t*>(s->pixels)[y * (s->pitch / 4) + x];
+      const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+      orange += r > 230 && g > 140 && g < 200 && b < 110;
+    }
+  }
+  SDL_FreeSurface(s);
+  EXPECT_GT(orange, 500);
 }
 
 TEST_F(HeadlessGameTest, BadCommandLinesAndScriptsAreRefusedPlainly) {

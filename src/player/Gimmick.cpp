@@ -1,0 +1,73 @@
+#include "player/Gimmick.h"
+
+#include "frame/GameEvents.h"
+#include "platform/Fields.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+#include "player/Player.h"
+
+using Type = GameDefine::GimmickExecuteType;
+
+void GimmickObject::Describe(miro::FieldReader& f) { f.Field("collider", collider); }
+
+void GimmickObject::ExecuteGimmick(Type type, const TakeOverData& data) {
+  const auto& handlers = gimmickDic();
+  auto it = handlers.find(type);
+  if (it != handlers.end() && it->second) it->second(*this, data);
+}
+
+void GimmickObject::Destroy() {
+  if (GetObject().IsDestroying()) return;
+  if (miro::BoxCollider* c = collider.Get()) c->SetEnabled(false);
+  GameEvents::EmitGimmick("destroyed");
+  miro::Runtime::Current()->Destroy(GetObject());
+}
+
+void FallDownBlock::PlayerHitAboveGimmick(GimmickObject& gimmick, const TakeOverData& data) {
+  if (data.playerVelocityY <= defaultLandingVelocity) gimmick.Destroy();
+}
+
+void FallDownBlock::PlayerOnExitGimmick(GimmickObject& gimmick, const TakeOverData&) { gimmick.Destroy(); }
+
+const std::map<Type, GimmickObject::Handler>& FallDownBlock::gimmickDic() const {
+  static const std::map<Type, Handler> handlers = {{Type::PlayerHitAbove, &PlayerHitAboveGimmick},
+                                                   {Type::PlayerOnExit, &PlayerOnExitGimmick}};
+  return handlers;
+}
+
+GimmickExecutor::GimmickExecutor(Player* p) : player(p) {}
+
+void GimmickExecutor::ExecuteGimmick(Type type, GimmickObject* gimmick) const {
+  if (!gimmick) return;
+  const Player* p = player.Get();
+  gimmick->ExecuteGimmick(type, {p ? p->Velocity().y : 0.0f});
+}
+
+void GimmickExecutor::TryExecuteGimmick(Type type, miro::Collider& collider) const {
+  ExecuteGimmick(type, collider.GetObject().GetComponent<GimmickObject>());
+}
+
+void GimmickExecutor::TryExecuteGimmick(Type type, const miro::Collision& collision) const {
+  if (collision.object) ExecuteGimmick(type, collision.object->GetComponent<GimmickObject>());
+}
+
+void GimmickTrigger::Describe(miro::FieldReader& f) { f.Field("detectionCollider", detectionCollider); }
+
+void GimmickTrigger::Initialize(Player* p) { gimmickExecutor.emplace(p); }
+
+void GimmickTrigger::OnTriggerEnter(const miro::Collision&) {
+  const miro::BoxCollider* detection = detectionCollider.Get();
+  if (!detection || !gimmickExecutor) return;
+  const miro::Bounds b = detection->GetBounds();
+  uint32_t mask = 0xFFFFFFFFu;
+  for (const char* name : {"Player", "Trigger"}) {
+    if (auto layer = miro::Runtime::Current()->Settings().LayerIndex(name)) mask &= ~(1u << *layer);
+  }
+  const RayLauncher::Hits hits = rayLauncher.CircleCastAll(b.Center(), b.Size().x * 0.5f, {0, -1}, 2, mask);
+  std::vector<miro::Handle<miro::Component>> found;
+  for (miro::Collider* c : hits) found.emplace_back(c);
+  // A handler may remove a gimmick; each collider is looked up again before its turn.
+  for (const auto& h : found) {
+    if (auto* c = static_cast<miro::Collider*>(h.Get())) gimmickExecutor->TryExecuteGimmick(Type::PlayerHitAbove, *c);
+  }
+}

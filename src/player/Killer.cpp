@@ -1,0 +1,73 @@
+#include "player/Killer.h"
+
+#include "frame/GameEvents.h"
+#include "ingame/KaloInGameManager.h"
+#include "ingame/KaloParticleManager.h"
+#include "platform/Camera.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+#include "player/PlayerParts.h"
+#include "ui/ScreenUtility.h"
+
+void Killer::Describe(miro::FieldReader& f) {
+  f.Field("rigidBody", rigidBody);
+  f.Field("movePower", movePower);
+  f.Field("root", root);
+}
+
+void Killer::OnCreate() {
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("PlayerDamage")) GetObject().SetLayer(*layer);
+  if (!GetObject().GetComponent<TramplingObject>()) GetObject().AddComponent<TramplingObject>();
+}
+
+void Killer::MoveStart() {
+  started = true;
+  if (miro::RigidBody* body = rigidBody.Get()) body->AddForce({-movePower, 0});
+  if (miro::AnimationRoot* r = root.Get()) {
+    if (SpriteAnimationManager* animations = SpriteAnimationManager::GetInstance()) r->SetDrawManager(animations->View());
+  }
+}
+
+void KillerTrigger::Describe(miro::FieldReader& f) {
+  f.Field("warningObjectPrefab", warningObjectPrefab);
+  f.Field("screenXDistance", screenXDistance);
+}
+
+void KillerTrigger::Initialize() {
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("Trigger")) GetObject().SetLayer(*layer);
+  const miro::Camera* camera = miro::Camera::Main();
+  const float right = camera ? ScreenUtility::GetScreenBottomRight(*camera).x : 9.6f;
+  const miro::Vec3 p = GetObject().Position();
+  GetObject().SetPosition({right + screenXDistance, p.y, p.z});
+}
+
+void KillerTrigger::OnTriggerEnter(const miro::Collision& c) {
+  if (!c.object) return;
+  const auto damage = miro::Runtime::Current()->Settings().LayerIndex("PlayerDamage");
+  if (!damage || c.object->Layer() != *damage) return;
+  if (Killer* killer = c.object->GetComponent<Killer>(); killer && !killer->Started()) KillerMoveStart(*killer);
+}
+
+void KillerTrigger::KillerMoveStart(Killer& killer) {
+  killer.MoveStart();
+  const float y = killer.GetObject().Position().y;
+  GameEvents::EmitKiller(y);
+  CreateWarningObject(y);
+}
+
+void KillerTrigger::CreateWarningObject(float posY) {
+  if (!warningObjectPrefab) return;
+  miro::Runtime& rt = *miro::Runtime::Current();
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  miro::Object* sign = rt.Instantiate(*warningObjectPrefab.Get(), run ? run->InGameObjectRoot() : nullptr);
+  const miro::Camera* camera = miro::Camera::Main();
+  const float right = camera ? ScreenUtility::GetScreenBottomRight(*camera).x : 9.6f;
+  if (sign) sign->SetPosition({right, posY, 0});
+}
+
+void KillerWarningObject::OnCreate() { StartRoutine(WaitKill(waitTime)); }
+
+miro::Routine KillerWarningObject::WaitKill(float seconds) {
+  co_await miro::Wait(seconds);
+  miro::Runtime::Current()->Destroy(GetObject());
+}

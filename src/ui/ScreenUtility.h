@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/Camera.h"
+#include "platform/Math.h"
+
+/// Where the screen's corners lie in the world, for a camera.
+struct ScreenUtility final {
+  static miro::Vec3 GetScreenBottomRight(const miro::Camera& camera);
+  static miro::Vec3 GetScreenTopLeft(const miro::Camera& camera);
+};
