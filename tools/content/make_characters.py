@@ -235,7 +235,7 @@ def stage_things():
         {"type": "BoxCollider", "size": [1.0, 0.6]},
         {"type": "Killer", "rigidBody": "#RigidBody", "movePower": 400},
         {"type": "DestroyScoreObject", "BaseScore": 200},
-        {"type": "SpriteRenderer", "sprite": "enemies/killer.svg", "size": [1.2, 0.8], "order": 5}]})
+        {"type": "SpriteRenderer", "sprite": "enemies/killer.svg", "size": [1.2, 0.8], "order": 5, "flipX": True}]})
     write("templates/Stage/KillerTrigger.json", {"name": "KillerTrigger", "layer": "Trigger", "components": [
         {"type": "BoxCollider", "size": [0.5, 14], "isTrigger": True},
         {"type": "KillerTrigger", "warningObjectPrefab": "Stage/KillerWarning", "screenXDistance": 2}]})
