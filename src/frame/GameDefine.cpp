@@ -1,8 +1,3 @@
 #include "frame/GameDefine.h"
 
-std::string_view CharacterTypeName(GameDefine::CharacterType type) {
-  for (const auto& [name, value] : miro::EnumNames<GameDefine::CharacterType>::values) {
-    if (value == type) return name;
-  }
-  return "?";
-}
+std::string_view CharacterTypeName(GameDefine::CharacterType type) { return miro::EnumName(type); }

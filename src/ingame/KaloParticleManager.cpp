@@ -5,12 +5,7 @@
 #include "platform/Object.h"
 #include "platform/Runtime.h"
 
-std::string_view ParticleTypeName(ParticleType type) {
-  for (const auto& [name, value] : miro::EnumNames<ParticleType>::values) {
-    if (value == type) return name;
-  }
-  return "?";
-}
+std::string_view ParticleTypeName(ParticleType type) { return miro::EnumName(type); }
 
 void KaloParticleManager::Initialize() {
   miro::Runtime& rt = *miro::Runtime::Current();

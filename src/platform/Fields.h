@@ -50,6 +50,15 @@ struct EnumNames;
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
 
+/// The authored name of an enumeration value ("?" for a value without one).
+template <NamedEnum E>
+std::string_view EnumName(E value) {
+  for (const auto& [name, v] : EnumNames<E>::values) {
+    if (v == value) return name;
+  }
+  return "?";
+}
+
 /// A reference from a field to an object or component in the same template or scene, made once
 /// the whole tree exists.
 struct PendingReference {

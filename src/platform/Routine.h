@@ -99,6 +99,8 @@ struct Wait {
 };
 
 /// Waits until the condition holds; it is first checked in the next frame.
+/// @warning With GCC 12, give a condition that captures by value a name before awaiting it
+/// (`WaitUntil w(...); co_await w;`): a temporary in a co_await expression is destroyed twice.
 struct WaitUntil {
   explicit WaitUntil(std::function<bool()> c) : condition(std::move(c)) {}
   bool await_ready() const noexcept { return false; }

@@ -36,9 +36,4 @@ const CharacterViewData::AnimationData* CharacterViewData::GetAnimationData(Anim
   return nullptr;
 }
 
-std::string_view AnimationTypeName(CharacterViewData::AnimationType type) {
-  for (const auto& [name, value] : miro::EnumNames<CharacterViewData::AnimationType>::values) {
-    if (value == type) return name;
-  }
-  return "?";
-}
+std::string_view AnimationTypeName(CharacterViewData::AnimationType type) { return miro::EnumName(type); }

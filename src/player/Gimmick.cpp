@@ -59,11 +59,8 @@ void GimmickTrigger::OnTriggerEnter(const miro::Collision&) {
   const miro::BoxCollider* detection = detectionCollider.Get();
   if (!detection || !gimmickExecutor) return;
   const miro::Bounds b = detection->GetBounds();
-  uint32_t mask = 0xFFFFFFFFu;
-  for (const char* name : {"Player", "Trigger"}) {
-    if (auto layer = miro::Runtime::Current()->Settings().LayerIndex(name)) mask &= ~(1u << *layer);
-  }
-  const RayLauncher::Hits hits = rayLauncher.CircleCastAll(b.Center(), b.Size().x * 0.5f, {0, -1}, 2, mask);
+  const RayLauncher::Hits hits = rayLauncher.CircleCastAll(b.Center(), b.Size().x * 0.5f, {0, -1}, 2,
+                                                           RayLauncher::MaskWithout({"Player", "Trigger"}));
   std::vector<miro::Handle<miro::Component>> found;
   for (miro::Collider* c : hits) found.emplace_back(c);
   // A handler may remove a gimmick; each collider is looked up again before its turn.

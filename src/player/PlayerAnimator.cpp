@@ -70,8 +70,10 @@ miro::Routine PlayerAnimator::PlayDeadAnimation() {
     *done = true;
     return true;
   };
-  co_await miro::WaitUntil([done, handle = miro::Handle<miro::AnimationRoot>(r)] {
+  // Named, not a temporary of the co_await: GCC 12 destroys such a temporary's lambda twice.
+  miro::WaitUntil deathOver([done, handle = miro::Handle<miro::AnimationRoot>(r)] {
     // A death animation missing from the pack never plays: nothing to wait for.
     return *done || !handle || !handle->IsPlaying();
   });
+  co_await deathOver;
 }

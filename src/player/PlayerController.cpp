@@ -23,14 +23,6 @@ void PlayerController::Describe(miro::FieldReader& f) {
 
 Player* PlayerController::GetPlayer() const { return player.Get(); }
 
-uint32_t PlayerController::maskWithout(std::initializer_list<const char*> layers) const {
-  uint32_t mask = 0xFFFFFFFFu;
-  for (const char* name : layers) {
-    if (auto layer = Runtime::Current()->Settings().LayerIndex(name)) mask &= ~(1u << *layer);
-  }
-  return mask;
-}
-
 void PlayerController::Initialize(Player* p) {
   player = miro::Handle<Player>(p);
   if (!p) return;
@@ -92,7 +84,7 @@ void PlayerController::ReturnToInitPosLittleByLittle() {
   const miro::Bounds b = p->PlayerBounds();
   const miro::Vec2 extents = b.Size() * 0.5f;
   const miro::Vec2 start{b.max.x + extents.x + 0.11f, b.Center().y};
-  if (!rayLauncher.CircleCast(start, extents.x, {1, 0}, b.Size().x, maskWithout({"Trigger"}))) {
+  if (!rayLauncher.CircleCast(start, extents.x, {1, 0}, b.Size().x, RayLauncher::MaskWithout({"Trigger"}))) {
     p->MoveRight(100);
   }
 }
@@ -132,7 +124,7 @@ bool PlayerController::OnCollisionEnterUnderObject(const miro::Collision& collis
   const float radius = b.Size().x * 1.2f * 0.5f;
   const miro::Vec2 start{b.Center().x, b.min.y - radius};
   const RayLauncher::Hits hits =
-      rayLauncher.CircleCastAll(start, radius, {0, -1}, 0.5f, maskWithout({"Player", "Trigger"}));
+      rayLauncher.CircleCastAll(start, radius, {0, -1}, 0.5f, RayLauncher::MaskWithout({"Player", "Trigger"}));
   if (hits.empty()) return false;
   bool under = false;
   for (miro::Collider* c : hits) under = under || &c->GetObject() == collision.object;

@@ -51,7 +51,6 @@ class PlayerController final : public miro::Component {
   bool TryTrampling(const RayLauncher::Hits& colliders);
   void OnCollisionEnterDamageCheck(const miro::Collision& collision);
   void OnCollisionEnterItem(miro::Collider& collider);
-  uint32_t maskWithout(std::initializer_list<const char*> layers) const;
 
   miro::DataRef<CharacterViewData> defaultViewData;
   float jumpPower = 900;

@@ -1,5 +1,7 @@
 #include "player/RayLauncher.h"
 
+#include "platform/Runtime.h"
+
 miro::Collider* RayLauncher::RayShot(miro::Vec2 startPos, miro::Vec2 dir, float distance,
                                      uint32_t layerMask, miro::Color) const {
   auto hit = miro::PhysicsWorld::Current().Raycast(startPos, dir, distance, layerMask);
@@ -21,3 +23,11 @@ RayLauncher::Hits RayLauncher::CircleCastAll(miro::Vec2 startPos, float radius, 
 }
 
 bool RayLauncher::IsUiTouch() const { return false; }
+
+uint32_t RayLauncher::MaskWithout(std::initializer_list<const char*> layers) {
+  uint32_t mask = 0xFFFFFFFFu;
+  for (const char* name : layers) {
+    if (auto layer = miro::Runtime::Current()->Settings().LayerIndex(name)) mask &= ~(1u << *layer);
+  }
+  return mask;
+}

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "platform/Math.h"
 #include "platform/Physics.h"
@@ -52,6 +53,9 @@ class RayLauncher final {
                              uint32_t layerMask) const;
   Hits CircleCastAll(miro::Vec2 startPos, float radius, miro::Vec2 dir, float distance,
                      uint32_t layerMask) const;
+  /// A mask admitting every layer but the named ones, as the probes' callers build them.
+  static uint32_t MaskWithout(std::initializer_list<const char*> layers);
+
   /// Whether the pointer is on a control on the "UIButton" layer. The UI event system comes
   /// with the screens; until then nothing is under the pointer and this answers false.
   bool IsUiTouch() const;
