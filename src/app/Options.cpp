@@ -30,8 +30,8 @@ const char* HelpText() {
 Usage: miro-run [options]
 
 Playing:
-  (no options)          open a 1280x720 window; tap or click to jump, right click or
-                        Left Shift for the shortcuts, F11 toggles fullscreen, Esc quits
+  (no options)          open a 1280x720 window; tap, click, Space or Up to jump (again
+                        in the air for a double jump), F11 toggles fullscreen, Esc quits
   --fullscreen          start in fullscreen
   --size WxH            window size in pixels (headless: default 1920x1080)
 
