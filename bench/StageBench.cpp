@@ -11,6 +11,7 @@
 #include "platform/Object.h"
 #include "platform/Physics.h"
 #include "platform/Runtime.h"
+#include "ingame/GameOverCollider.h"
 #include "stage/StageManager.h"
 
 namespace {
@@ -26,9 +27,12 @@ std::unique_ptr<miro::Runtime> GameRuntime() {
   return rt;
 }
 
-/// A run whose stage is moving, with its first areas in place.
+/// A run whose stage is moving, with its first areas in place. The game-over zones are taken
+/// away so that the run goes on however long the benchmark runs.
 std::unique_ptr<miro::Runtime> MovingStage() {
   auto rt = GameRuntime();
+  for (auto* zone : rt->FindComponents<UnderFloorGameOverCollider>()) rt->Destroy(zone->GetObject());
+  for (auto* zone : rt->FindComponents<CrushingGameOverCollider>()) rt->Destroy(zone->GetObject());
   for (int i = 0; i < 120; ++i) rt->RunFrame(1.0 / 60);
   return rt;
 }

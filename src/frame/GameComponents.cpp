@@ -5,6 +5,7 @@
 #include "frame/OutGameEntryPoint.h"
 #include "frame/SimpleFadeManager.h"
 #include "ingame/KaloInGameManager.h"
+#include "ingame/GameOverCollider.h"
 #include "ingame/KaloParticleManager.h"
 #include "platform/ComponentRegistry.h"
 #include "player/Gimmick.h"
@@ -32,6 +33,9 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<AreaEditBehaviour>("AreaEditBehaviour");
   registry.Add<StageScrollBehaviour>("StageScrollBehaviour");
   registry.Add<KaloParticleManager>("KaloParticleManager");
+  registry.Add<CrushingGameOverCollider>("CrushingGameOverCollider");
+  registry.Add<UnderFloorGameOverCollider>("UnderFloorGameOverCollider");
+  registry.Add<ObstacleObject>("ObstacleObject");
   registry.Add<SpriteAnimationManager>("SpriteAnimationManager");
   registry.Add<SpriteAnimationInitializer>("SpriteAnimationInitializer");
   registry.Add<Player>("Player");

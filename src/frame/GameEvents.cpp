@@ -12,6 +12,12 @@ void EmitScene(std::string_view name) { miro::EventLog::Emit(Scene, {{"name", na
 
 void EmitSimple(std::string_view type) { miro::EventLog::Emit(type); }
 
+void EmitScore(int score, int added) { miro::EventLog::Emit(ScoreEvent, {{"score", score}, {"added", added}}); }
+
+void EmitKill(bool isEnemy) { miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}}); }
+
+void EmitZone(std::string_view name) { miro::EventLog::Emit(Zone, {{"name", name}}); }
+
 void EmitKiller(float y) { miro::EventLog::Emit(Killer, {{"y", std::round(y * 1e4) / 1e4}}); }
 
 void EmitGimmick(std::string_view action) { miro::EventLog::Emit(Gimmick, {{"action", action}}); }

@@ -41,10 +41,18 @@ inline constexpr std::string_view Form = "form";
 // {"type":"killer","y":...} when a killer starts; {"type":"gimmick","action":"destroyed"}.
 inline constexpr std::string_view Killer = "killer";
 inline constexpr std::string_view Gimmick = "gimmick";
+// {"type":"score","score":N,"added":N} after every add; {"type":"kill","isEnemy":bool};
+// {"type":"zone","name":...} when a game-over zone fires.
+inline constexpr std::string_view ScoreEvent = "score";
+inline constexpr std::string_view Kill = "kill";
+inline constexpr std::string_view Zone = "zone";
 // {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
 inline constexpr std::string_view Particle = "particle";
 
 void EmitSimple(std::string_view type);
+void EmitScore(int score, int added);
+void EmitKill(bool isEnemy);
+void EmitZone(std::string_view name);
 void EmitKiller(float y);
 void EmitGimmick(std::string_view action);
 void EmitJump(int remained, std::string_view animation);

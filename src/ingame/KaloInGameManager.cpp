@@ -1,8 +1,11 @@
 #include "ingame/KaloInGameManager.h"
 
+#include <cmath>
 #include <memory>
 
 #include "frame/GameEvents.h"
+#include "ingame/GameOverCollider.h"
+#include "ingame/ScoreManager.h"
 #include "frame/KaloSceneManager.h"
 #include "frame/KaloUIScreenManager.h"
 #include "frame/SimpleFadeManager.h"
@@ -23,6 +26,9 @@ using miro::Runtime;
 // character, the HUD, sound) are skipped here and say so in the log; each is connected where
 // its step stands when it lands.
 
+KaloInGameManager::KaloInGameManager() = default;
+KaloInGameManager::~KaloInGameManager() = default;
+
 StageManager* KaloInGameManager::Stage() const { return stageManager.Get(); }
 
 void KaloInGameManager::Describe(miro::FieldReader& f) {
@@ -30,6 +36,8 @@ void KaloInGameManager::Describe(miro::FieldReader& f) {
   f.Field("playerCreator", playerCreator);
   f.Field("playerController", playerController);
   f.Field("killerTriggerPrefab", killerTriggerPrefab);
+  f.Field("underGameOverColliderPrefabs", underGameOverColliderPrefabs);
+  f.Field("crushingGameOverColliderPrefabs", crushingGameOverColliderPrefabs);
   f.Field("timeScaleAddValue", timeScaleAddValue);
   f.Field("timeScaleMaxValue", timeScaleMaxValue);
 }
@@ -52,7 +60,8 @@ void KaloInGameManager::Initialize() {
   }
 
   // 4. Score record, 5. killer trigger, 6. game-over colliders, 7. the character.
-  Log::Info("ラン準備 4: ScoreManager (未実装のため省略)");
+  score = std::make_unique<ScoreManager>();
+  Log::Info("ラン準備 4: ScoreManager を作成しました");
   if (killerTriggerPrefab) {
     miro::Object* made = rt.Instantiate(*killerTriggerPrefab.Get(), inGameObjectRoot.Get());
     if (KillerTrigger* trigger = made ? made->GetComponent<KillerTrigger>() : nullptr) trigger->Initialize();
@@ -82,7 +91,20 @@ void KaloInGameManager::Initialize() {
 }
 
 void KaloInGameManager::instantiateGameOverColliders() {
-  Log::Info("ラン準備 6: GameOverCollider (未実装のため省略)");
+  miro::Runtime& rt = *Runtime::Current();
+  auto make = [&](const miro::TemplateRef& prefab, const char* field) {
+    if (!prefab) {
+      Log::Error(std::string("「") + field + "」がアタッチされていません");
+      return miro::Handle<GameOverCollider>();
+    }
+    miro::Object* made = rt.Instantiate(*prefab.Get(), inGameObjectRoot.Get());
+    GameOverCollider* zone = made ? made->GetComponent<GameOverCollider>() : nullptr;
+    if (zone) zone->Initialize();
+    return miro::Handle<GameOverCollider>(zone);
+  };
+  underGameOverCollider = make(underGameOverColliderPrefabs, "underGameOverColliderPrefabs");
+  crushingGameOverCollider = make(crushingGameOverColliderPrefabs, "crushingGameOverColliderPrefabs");
+  Log::Info("ラン準備 6: GameOverCollider を作成しました");
 }
 
 void KaloInGameManager::CreatePlayer() {
@@ -108,8 +130,14 @@ void KaloInGameManager::PlayerEnemyKillMode(bool enable) {
   if (PlayerController* controller = playerController.Get()) controller->IsEnemyKill = enable;
 }
 
-void KaloInGameManager::ChangeOffsetCrushCollider(const CharacterViewData*, const CharacterViewData*) {
-  // The crushing game-over collider comes with the game-over zones; it moves here then.
+void KaloInGameManager::ChangeOffsetCrushCollider(const CharacterViewData* old, const CharacterViewData* current) {
+  GameOverCollider* zone = crushingGameOverCollider.Get();
+  if (!zone || !current) return;
+  // As authored: the old offset counts by its size, the new one with its sign.
+  const float a = old ? old->viewOffset.x : 0;
+  const float b = current->viewOffset.x;
+  const miro::Vec3 p = zone->GetObject().Position();
+  zone->GetObject().SetPosition({p.x + std::abs(a) + b, p.y, p.z});
 }
 
 Routine KaloInGameManager::startAnimation() {
@@ -148,7 +176,11 @@ ResultToTakeOverData KaloInGameManager::GetResultData() const {
   ResultToTakeOverData r;
   if (const StageManager* stage = stageManager.Get()) r.finishStageNum = stage->GetNoStage();
   if (const PlayerController* controller = playerController.Get()) r.craftNum = controller->CraftNum();
-  // The score record and item manager fill the rest when they land.
+  if (score) {
+    r.finishScore = score->Score();
+    r.enemyKillNum = score->EnemyKillCount();
+  }
+  // The item manager fills the collected blocks and stars when it lands.
   return r;
 }
 

@@ -4,7 +4,11 @@
 #include "frame/SingletonComponent.h"
 #include "platform/Fields.h"
 
+#include <memory>
+
 class StageManager;
+class ScoreManager;
+class GameOverCollider;
 class PlayerCreator;
 class PlayerController;
 struct CharacterViewData;
@@ -13,8 +17,11 @@ struct CharacterViewData;
 /// scale past the authored stages and ends the run with its result record.
 class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameManager> {
  public:
+  KaloInGameManager();
+  ~KaloInGameManager() override;
   miro::Object* InGameObjectRoot() const { return inGameObjectRoot.Get(); }
   StageManager* Stage() const;
+  ScoreManager* Score() const { return score.get(); }
 
   /// Ends the run: time scale back to 1, the result record held, back to the out-game scene.
   void GameOver();
@@ -46,6 +53,11 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
   miro::Handle<PlayerCreator> playerCreator;
   miro::Handle<PlayerController> playerController;
   miro::TemplateRef killerTriggerPrefab;
+  miro::TemplateRef underGameOverColliderPrefabs;
+  miro::Handle<GameOverCollider> underGameOverCollider;
+  miro::TemplateRef crushingGameOverColliderPrefabs;
+  miro::Handle<GameOverCollider> crushingGameOverCollider;
+  std::unique_ptr<ScoreManager> score;
   miro::Handle<miro::Object> inGameObjectRoot;
   float timeScaleAddValue = 0.05f;
   float timeScaleMaxValue = 1.2f;

@@ -1,7 +1,9 @@
 #include "player/PlayerController.h"
 
 #include "frame/GameEvents.h"
+#include "ingame/GameOverCollider.h"
 #include "ingame/KaloInGameManager.h"
+#include "ingame/ScoreManager.h"
 #include "ingame/KaloParticleManager.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -46,12 +48,18 @@ void PlayerController::InitMoveStart() {
 void PlayerController::UpdateParam(const CraftParamData* paramData) {
   if (!paramData) return;
   normalJumpNum = paramData->jumpNum;
-  // The score multipliers are set here once the score record lands.
-  if (KaloInGameManager* run = KaloInGameManager::GetInstance()) {
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  if (ScoreManager* score = run ? run->Score() : nullptr) {
+    score->SetScoreBonusMagnification(paramData->scoreBonusMagnification);
+    score->SetToyBlockBonusMagnification(paramData->getToyBlockBonusMagnification);
+    score->SetEnemyKillBonusMagnification(paramData->enemyKillBonusMagnification);
+  }
+  if (run) {
     run->SetStageSpeed(paramData->stageSpeed, paramData->backStageSpeed);
     run->PlayerEnemyKillMode(paramData->enemyKill);
   }
-  // Obstacles turn into triggers in an enemy-kill form once the obstacle registry lands.
+  // In an enemy-kill form obstacles are triggers the character passes through and destroys.
+  ObstacleController::Instance().SetTrigger(paramData->enemyKill);
 }
 
 void PlayerController::OnUpdate() {
@@ -150,8 +158,12 @@ bool PlayerController::TryTrampling(const RayLauncher::Hits& colliders) {
 }
 
 void PlayerController::KillEnemy(Object& enemy) {
-  // The defeat sound and the score (BaseScore, counted unless IsIgnore) come with the sound
-  // manager and the score record.
+  // The defeat sound plays here once the sound manager lands.
+  if (const DestroyScoreObject* points = enemy.GetComponent<DestroyScoreObject>()) {
+    KaloInGameManager* run = KaloInGameManager::GetInstance();
+    if (ScoreManager* score = run ? run->Score() : nullptr) score->AddScoreEnemy(points->BaseScore(), !points->IsIgnore());
+    GameEvents::EmitKill(!points->IsIgnore());
+  }
   Runtime::Current()->Destroy(enemy);
 }
 

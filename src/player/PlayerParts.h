@@ -35,10 +35,14 @@ class TramplingObject final : public miro::Component {};
 /// Points for destroying this object, and whether it does not count as a defeated enemy.
 class DestroyScoreObject final : public miro::Component {
  public:
-  int BaseScore = 0;
-  bool IsIgnore = false;
+  int BaseScore() const { return score; }
+  bool IsIgnore() const { return ignoreEnemyCount; }
   void Describe(miro::FieldReader& f) override {
-    f.Field("BaseScore", BaseScore);
-    f.Field("IsIgnore", IsIgnore);
+    f.Field("score", score);
+    f.Field("ignoreEnemyCount", ignoreEnemyCount);
   }
+
+ private:
+  int score = 0;
+  bool ignoreEnemyCount = false;
 };

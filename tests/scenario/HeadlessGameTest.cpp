@@ -20,6 +20,28 @@ using nlohmann::json;
 
 class HeadlessGameTest : public ::testing::Test {
  protected:
+  /// The game's content with one known area after the start: flat ground with slimes at the
+  /// given columns.
+  static void OneKnownArea(testing_support::TempAssets& game, const std::vector<int>& slimes) {
+    game.CopyGameContent();
+    json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
+    map["layers"][0]["data"] = std::vector<int>(440, 0);
+    map["layers"][2]["objects"] = json::array();
+    for (int c : slimes) {
+      map["layers"][2]["objects"].push_back({{"id", c}, {"name", "Slime" + std::to_string(c)},
+                                             {"type", "Enemy/Slime"}, {"point", true}, {"x", (c + 0.5) * 64},
+                                             {"y", 8 * 64}, {"width", 0}, {"height", 0}});
+    }
+    game.Write("maps/Scenario.tmj", map.dump());
+    game.Write("templates/Area/Scenario.json", R"({"name":"Scenario","components":[{"type":"AreaBehaviour",
+        "tilemapFloor":"Floor#TileMap"}],"map":{"file":"Scenario.tmj","origin":[-9.6,-5.4]}})");
+    game.Write("data/Stage/ScenarioList.json", R"({"ListAreaPrefabs":["Area/Scenario","Area/Scenario",
+        "Area/Scenario","Area/Scenario","Area/Scenario"]})");
+    game.Write("data/Stage/ScenarioStage.json", R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"Stage/ScenarioList"}]})");
+    game.Write("data/Stage/GameStageSettingData.json", R"({"AreaPrefabDataStart":"Area/AreaStart",
+        "StageDatas":["Stage/ScenarioStage","Stage/ScenarioStage","Stage/ScenarioStage"]})");
+  }
+
   testing_support::TempAssets dir;  // a scratch folder (its content is not used as assets)
 
   /// Runs miro-run with the arguments; returns its exit code.
@@ -127,8 +149,12 @@ TEST_F(HeadlessGameTest, DumpsTheObjectTree) {
 }
 
 TEST_F(HeadlessGameTest, AreasStreamAndStagesRiseEveryFiveAreas) {
+  // Flat ground, so that the run goes on for the whole minute.
+  testing_support::TempAssets game;
+  OneKnownArea(game, {});
   const auto shot = dir.Root() / "level.png";
-  const auto events = Events("--scene ingameScene --frames 3600 --seed 5 --screenshot 600:" + shot.string());
+  const auto events = Events("--assets " + game.Root().string() +
+                             " --scene ingameScene --frames 3600 --seed 5 --screenshot 600:" + shot.string());
   int destroyed = 0;
   int created = 0;
   std::vector<std::pair<int, int>> stageAt;  // (stage, destroyed areas so far)
@@ -169,25 +195,9 @@ TEST_F(HeadlessGameTest, TheStartAreaFollowsTheScreensWidth) {
 }
 
 TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
-  // The game's content with one known area after the start: flat, a slime at column 10 to come
-  // down on and one at column 30 to run into.
+  // One known area after the start: a slime at column 10 to come down on, one at 30 to run into.
   testing_support::TempAssets game;
-  game.CopyGameContent();
-  json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
-  map["layers"][0]["data"] = std::vector<int>(440, 0);
-  map["layers"][2]["objects"] = json::array();
-  for (int c : {10, 30}) {
-    map["layers"][2]["objects"].push_back({{"id", c}, {"name", "Slime" + std::to_string(c)},
-                                           {"type", "Enemy/Slime"}, {"point", true}, {"x", (c + 0.5) * 64},
-                                           {"y", 8 * 64}, {"width", 0}, {"height", 0}});
-  }
-  game.Write("maps/Scenario.tmj", map.dump());
-  game.Write("templates/Area/Scenario.json", R"({"name":"Scenario","components":[{"type":"AreaBehaviour",
-      "tilemapFloor":"Floor#TileMap"}],"map":{"file":"Scenario.tmj","origin":[-9.6,-5.4]}})");
-  game.Write("data/Stage/ScenarioList.json", R"({"ListAreaPrefabs":["Area/Scenario","Area/Scenario",
-      "Area/Scenario","Area/Scenario","Area/Scenario"]})");
-  game.Write("data/Stage/ScenarioStage.json", R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"Stage/ScenarioList"}]})");
-  game.Write("data/Stage/GameStageSettingData.json", R"({"AreaPrefabDataStart":"Area/AreaStart","StageDatas":["Stage/ScenarioStage"]})");
+  OneKnownArea(game, {10, 30});
   // Jump, double jump, a third tap in the air; later a jump timed to come down on the slime.
   dir.Write("taps.jsonl", "{\"frame\":60,\"tap\":[960,540]}\n{\"frame\":70,\"tap\":[960,540]}\n"
                           "{\"frame\":75,\"tap\":[960,540]}\n{\"frame\":240,\"tap\":[960,540]}\n");
@@ -231,6 +241,16 @@ TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
   }
   SDL_FreeSurface(s);
   EXPECT_GT(orange, 500);
+}
+
+TEST_F(HeadlessGameTest, ARunWithoutTapsEndsInAGameOverZone) {
+  const auto events = Events("--scene ingameScene --frames 3000 --seed 4");
+  const auto zones = OfType(events, "zone");
+  ASSERT_EQ(zones.size(), 1u);
+  const std::string name = zones[0]["name"];
+  EXPECT_TRUE(name == "UnderFloorGameOverCollider" || name == "CrushingGameOverCollider") << name;
+  ASSERT_EQ(OfType(events, "gameover").size(), 1u);
+  EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
 }
 
 TEST_F(HeadlessGameTest, BadCommandLinesAndScriptsAreRefusedPlainly) {

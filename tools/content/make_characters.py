@@ -227,14 +227,14 @@ def effects():
 def stage_things():
     write("templates/Enemy/Slime.json", {"name": "Slime", "layer": "PlayerDamage", "components": [
         {"type": "BoxCollider", "size": [0.86, 0.64], "offset": [0, 0.32]},
-        {"type": "TramplingObject"}, {"type": "DestroyScoreObject", "BaseScore": 100},
+        {"type": "TramplingObject"}, {"type": "DestroyScoreObject", "score": 100},
         {"type": "SpriteRenderer", "sprite": "enemies/slime.svg", "size": [0.9, 0.72], "pivot": [0.5, 0], "order": 5}]})
     # A single push of 400 for one step on a body of mass 1: 8 units a second, on top of the stage.
     write("templates/Enemy/Killer.json", {"name": "Killer", "layer": "PlayerDamage", "components": [
         {"type": "RigidBody", "mass": 1, "gravityScale": 0, "fixedRotation": True},
         {"type": "BoxCollider", "size": [1.0, 0.6]},
         {"type": "Killer", "rigidBody": "#RigidBody", "movePower": 400},
-        {"type": "DestroyScoreObject", "BaseScore": 200},
+        {"type": "DestroyScoreObject", "score": 200},
         {"type": "SpriteRenderer", "sprite": "enemies/killer.svg", "size": [1.2, 0.8], "order": 5, "flipX": True}]})
     write("templates/Stage/KillerTrigger.json", {"name": "KillerTrigger", "layer": "Trigger", "components": [
         {"type": "BoxCollider", "size": [0.5, 14], "isTrigger": True},
@@ -242,6 +242,21 @@ def stage_things():
     write("templates/Stage/KillerWarning.json", {"name": "KillerWarning", "components": [
         {"type": "KillerWarningObject", "waitTime": 2},
         {"type": "SpriteRenderer", "sprite": "effects/warning.svg", "size": [0.9, 0.9], "pivot": [1.1, 0.5], "order": 20}]})
+    # Obstacles hurt; in an enemy-kill form they turn into triggers that the character breaks.
+    write("templates/Obstacle/Spikes.json", {"name": "Spikes", "layer": "PlayerDamage", "components": [
+        {"type": "BoxCollider", "size": [0.9, 0.7], "offset": [0, 0.35]},
+        {"type": "ObstacleObject"},
+        {"type": "DestroyScoreObject", "score": 50, "ignoreEnemyCount": True},
+        {"type": "SpriteRenderer", "sprite": "enemies/spikes.svg", "size": [1, 1], "pivot": [0.5, 0], "order": 5}]})
+    # The game-over zones: one far below the floor, one beyond the view's left edge.
+    write("templates/Stage/UnderFloorGameOverCollider.json", {"name": "UnderFloorGameOverCollider",
+        "position": [0, -9], "components": [
+        {"type": "BoxCollider", "size": [400, 2], "isTrigger": True},
+        {"type": "UnderFloorGameOverCollider", "zoneCollider": "#BoxCollider"}]})
+    write("templates/Stage/CrushingGameOverCollider.json", {"name": "CrushingGameOverCollider",
+        "position": [0, 0], "components": [
+        {"type": "BoxCollider", "size": [2, 30], "isTrigger": True},
+        {"type": "CrushingGameOverCollider", "zoneCollider": "#BoxCollider"}]})
     write("templates/Gimmick/FallDownBlock.json", {"name": "FallDownBlock", "tag": "Floor", "components": [
         {"type": "BoxCollider", "size": [1, 1]},
         {"type": "FallDownBlock", "collider": "#BoxCollider"},

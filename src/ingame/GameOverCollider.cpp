@@ -1,0 +1,73 @@
+#include "ingame/GameOverCollider.h"
+
+#include "frame/GameEvents.h"
+#include "ingame/KaloInGameManager.h"
+#include "platform/Camera.h"
+#include "platform/Log.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+#include "player/Killer.h"
+#include "player/PlayerController.h"
+#include "ui/ScreenUtility.h"
+
+void GameOverCollider::Describe(miro::FieldReader& f) { f.Field("zoneCollider", zoneCollider); }
+
+void GameOverCollider::OnCreate() {
+  if (miro::BoxCollider* zone = zoneCollider.Get()) zone->isTrigger = true;
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("GameOverCollider")) GetObject().SetLayer(*layer);
+}
+
+void GameOverCollider::OnTriggerEnter(const miro::Collision& c) {
+  if (isDone || !c.collider) return;
+  isDone = true;
+  OnTriggerEnter2DCallback(*c.collider);
+  GameEvents::EmitZone(TypeName());
+  if (KaloInGameManager* run = KaloInGameManager::GetInstance()) run->GameOver();
+}
+
+void CrushingGameOverCollider::Initialize() {
+  const miro::Camera* camera = miro::Camera::Main();
+  const float left = camera ? ScreenUtility::GetScreenTopLeft(*camera).x : -9.6f;
+  const miro::BoxCollider* zone = Zone();
+  const float width = zone ? zone->size.x * GetObject().WorldScale().x : 0;
+  const miro::Vec3 p = GetObject().Position();
+  GetObject().SetPosition({left - width - 0.5f, p.y, p.z});
+}
+
+void CrushingGameOverCollider::OnTriggerEnter2DCallback(miro::Collider&) { miro::Log::Info("挟まって死んだよ"); }
+
+ObstacleController& ObstacleController::Instance() {
+  static ObstacleController instance;
+  return instance;
+}
+
+void ObstacleController::AddObstacle(ObstacleObject& obj) {
+  array[static_cast<size_t>(currentNum)] = miro::Handle<ObstacleObject>(&obj);
+  currentNum = currentNum + 1 >= cacheNum ? 0 : currentNum + 1;
+  obj.SetColliderTrigger(isTrigger);
+}
+
+void ObstacleController::SetTrigger(bool value) {
+  isTrigger = value;
+  for (auto& slot : array) {
+    if (ObstacleObject* o = slot.Get()) o->SetColliderTrigger(value);
+  }
+}
+
+void ObstacleObject::OnCreate() {
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("PlayerDamage")) GetObject().SetLayer(*layer);
+  miro::Collider* c = GetObject().GetComponent<miro::Collider>();
+  collider = miro::Handle<miro::Collider>(c);
+  isTrigger = c && c->isTrigger;
+  ObstacleController::Instance().AddObstacle(*this);
+}
+
+void ObstacleObject::SetColliderTrigger(bool value) {
+  isTrigger = value;
+  if (miro::Collider* c = collider.Get()) c->isTrigger = value;  // remade at the next physics step
+}
+
+void ObstacleObject::OnTriggerEnter(const miro::Collision& c) {
+  if (!isTrigger || !c.object || c.object->GetComponent<KillerTrigger>()) return;
+  PlayerController::KillEnemy(GetObject());
+}

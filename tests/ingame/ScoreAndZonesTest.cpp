@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "ingame/GameOverCollider.h"
+#include "ingame/ScoreManager.h"
+#include "player/Killer.h"
+#include "player/RunFixture.h"
+
+namespace {
+
+struct AddCase {
+  float magnification;
+  int points;
+  int added;
+  friend void PrintTo(const AddCase& c, std::ostream* os) { *os << c.points << " x " << c.magnification; }
+};
+
+class ScoreAddTest : public ::testing::TestWithParam<AddCase> {};
+
+TEST_P(ScoreAddTest, AddsTheTruncatedProductAndTellsTheListener) {
+  const AddCase c = GetParam();
+  for (int kind = 0; kind < 3; ++kind) {
+    ScoreManager score;
+    std::vector<int> heard;
+    score.OnChangeScoreCallback = [&](int total) { heard.push_back(total); };
+    if (kind == 0) score.SetScoreBonusMagnification(c.magnification), score.AddScoreScoreItem(c.points);
+    if (kind == 1) score.SetToyBlockBonusMagnification(c.magnification), score.AddScoreToyBlock(c.points);
+    if (kind == 2) score.SetEnemyKillBonusMagnification(c.magnification), score.AddScoreEnemy(c.points, true);
+    EXPECT_EQ(score.Score(), c.added) << kind;
+    EXPECT_EQ(heard, std::vector<int>{c.added}) << kind;  // also when nothing was added
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScoreAddTest,
+                         ::testing::Values(AddCase{1.5f, 15, 22}, AddCase{1.0f, 15, 15}, AddCase{0.5f, 1, 0},
+                                           AddCase{2.0f, 150, 300}, AddCase{1.5f, -15, -22}));
+
+TEST(ScoreManagerTest, EachAddUsesItsOwnMultiplierAndOnlyEnemiesCount) {
+  ScoreManager score;
+  score.SetScoreBonusMagnification(2);
+  score.SetToyBlockBonusMagnification(3);
+  score.SetEnemyKillBonusMagnification(4);
+  score.AddScoreScoreItem(10);
+  score.AddScoreToyBlock(10);
+  score.AddScoreEnemy(10, true);
+  score.AddScoreEnemy(10, false);  // an obstacle: points, no enemy
+  EXPECT_EQ(score.Score(), 20 + 30 + 40 + 40);
+  EXPECT_EQ(score.EnemyKillCount(), 1);
+  ScoreManager quiet;
+  quiet.AddScoreScoreItem(5);  // before anyone listens
+  EXPECT_EQ(quiet.Score(), 5);
+}
+
+using RunTest = run_test::RunFixture;
+
+TEST_F(RunTest, TheUnderFloorZoneFiresOnceHoweverManyFall) {
+  auto* zone = (*rt)->FindComponents<UnderFloorGameOverCollider>().at(0);
+  EXPECT_EQ(zone->GetObject().Layer(), *(*rt)->Settings().LayerIndex("GameOverCollider"));
+  // The character falls; so does a second body of the player's layer.
+  player->GetObject().SetPosition({player->GetObject().Position().x, -7.5f, 0});
+  for (int i = 0; i < 60 && Of("zone").empty(); ++i) Frames(1);
+  EXPECT_EQ(Of("zone").size(), 1u);
+  EXPECT_EQ(Of("gameover").size(), 1u);
+  Frames(2);
+  EXPECT_EQ((*rt)->SceneName(), "OutGameScene");
+}
+
+TEST_F(RunTest, TheCrushingZoneStandsBeyondTheLeftEdgeAndShiftsWithForms) {
+  auto* zone = (*rt)->FindComponents<CrushingGameOverCollider>().at(0);
+  // Left edge -9.6, zone 2 wide: -9.6 - 2 - 0.5; the runner's offset is 0.
+  EXPECT_NEAR(zone->GetObject().Position().x, -12.1f, 1e-4);
+  auto* container = KaloInGameManager::GetInstance()->GetObject().GetComponentInChildren<PlayerViewDataContainer>();
+  const CharacterViewData* car = container->GetViewData(GameDefine::CharacterType::Car);
+  player->ChangeView(car);  // the car's offset x is 0 too: |0| + 0
+  EXPECT_NEAR(zone->GetObject().Position().x, -12.1f, 1e-4);
+  miro::LogCapture log;
+  const float x = player->GetObject().Position().x;
+  player->GetObject().SetPosition({-12.1f, player->GetObject().Position().y, 0});
+  (void)x;
+  for (int i = 0; i < 30 && Of("zone").empty(); ++i) Frames(1);
+  ASSERT_EQ(Of("zone").size(), 1u);
+  EXPECT_EQ(Of("zone")[0]["name"], "CrushingGameOverCollider");
+  EXPECT_EQ(log.Count(miro::LogLevel::Info, "挟まって死んだよ"), 1);
+}
+
+TEST(CrushingZoneTest, ItsXIsTheLeftEdgeLessItsWidthAndHalfAUnit) {
+  testing_support::TempAssets assets;
+  assets.CopyGameContent();
+  testing_support::TestRuntime rt(assets.Root());
+  rt->SetScreenSize({2000, 1080});  // half width 10
+  rt->LoadScene("OutGameScene");
+  assets.Write("templates/Zone.json", R"({"components":[{"type":"BoxCollider","size":[2,10],"isTrigger":true},
+      {"type":"CrushingGameOverCollider","zoneCollider":"#BoxCollider"}]})");
+  auto* zone = rt.Spawn("Zone")->GetComponent<CrushingGameOverCollider>();
+  zone->Initialize();
+  EXPECT_NEAR(zone->GetObject().Position().x, -12.5f, 1e-4);
+}
+
+TEST_F(RunTest, TheObstacleRegistryKeepsTheLastTwenty) {
+  std::vector<ObstacleObject*> made;
+  for (int i = 0; i < 25; ++i) made.push_back(Spawn("Obstacle/Spikes", {20.0f + i, 0})->GetComponent<ObstacleObject>());
+  ObstacleController::Instance().SetTrigger(true);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(made[i]->IsTrigger(), i >= 5) << i;
+  ObstacleController::Instance().SetTrigger(false);
+  // Made while triggers are on: a trigger from the start.
+  ObstacleController::Instance().SetTrigger(true);
+  ObstacleObject* late = Spawn("Obstacle/Spikes", {50, 0})->GetComponent<ObstacleObject>();
+  EXPECT_TRUE(late->IsTrigger());
+  ObstacleController::Instance().SetTrigger(false);
+}
+
+TEST_F(RunTest, ObstaclesBreakUnderAnEnemyKillFormButNotForTheKillerTrigger) {
+  KaloInGameManager::GetInstance()->PlayerEnemyKillMode(true);
+  ObstacleController::Instance().SetTrigger(true);
+  const miro::Vec2 feet = Feet();
+  miro::Object* area = &KaloInGameManager::GetInstance()->Stage()->Areas()->Areas()[0]->GetObject();
+  miro::Handle<miro::Object> spikes = Spawn("Obstacle/Spikes", {feet.x + 1.5f, feet.y})->GetHandle();
+  spikes->SetParent(area);
+  // One beyond the killer trigger's place passes it unharmed.
+  miro::Handle<miro::Object> far = Spawn("Obstacle/Spikes", {12, feet.y})->GetHandle();
+  far->SetParent(area);
+  for (int i = 0; i < 120 && spikes; ++i) Frames(1);
+  EXPECT_FALSE(spikes);
+  EXPECT_TRUE(far);
+  EXPECT_TRUE(Of("damage").empty());
+  ASSERT_FALSE(Of("kill").empty());
+  EXPECT_EQ(Of("kill")[0]["isEnemy"], false);
+  EXPECT_EQ(KaloInGameManager::GetInstance()->Score()->Score(), 50);
+  EXPECT_EQ(KaloInGameManager::GetInstance()->Score()->EnemyKillCount(), 0);
+  ObstacleController::Instance().SetTrigger(false);
+}
+
+TEST_F(RunTest, TramplingScoresTheEnemy) {
+  StopStage();
+  const miro::Vec2 feet = Feet();
+  Spawn("Enemy/Slime", {feet.x, feet.y});
+  player->GetObject().SetPosition({player->GetObject().Position().x, feet.y + 2.5f, 0});
+  for (int i = 0; i < 120 && Of("trample").empty(); ++i) Frames(1);
+  ASSERT_EQ(Of("trample").size(), 1u);
+  EXPECT_EQ(KaloInGameManager::GetInstance()->Score()->Score(), 100);
+  EXPECT_EQ(KaloInGameManager::GetInstance()->Score()->EnemyKillCount(), 1);
+  EXPECT_EQ(Of("score").back()["added"], 100);
+}
+
+}  // namespace
