@@ -7,6 +7,8 @@
 #include "ingame/KaloInGameManager.h"
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloParticleManager.h"
+#include "item/ItemManager.h"
+#include "item/Items.h"
 #include "platform/ComponentRegistry.h"
 #include "player/Gimmick.h"
 #include "player/Killer.h"
@@ -36,6 +38,10 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<CrushingGameOverCollider>("CrushingGameOverCollider");
   registry.Add<UnderFloorGameOverCollider>("UnderFloorGameOverCollider");
   registry.Add<ObstacleObject>("ObstacleObject");
+  registry.Add<ItemManager>("ItemManager");
+  registry.Add<ItemStar>("ItemStar");
+  registry.Add<ItemToyBlock>("ItemToyBlock");
+  registry.Add<ItemRecipe>("ItemRecipe");
   registry.Add<SpriteAnimationManager>("SpriteAnimationManager");
   registry.Add<SpriteAnimationInitializer>("SpriteAnimationInitializer");
   registry.Add<Player>("Player");

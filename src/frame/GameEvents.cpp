@@ -18,6 +18,17 @@ void EmitKill(bool isEnemy) { miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}})
 
 void EmitZone(std::string_view name) { miro::EventLog::Emit(Zone, {{"name", name}}); }
 
+void EmitPickup(std::string_view kind, int count, std::string_view color, std::string_view form) {
+  nlohmann::json fields = {{"kind", kind}, {"count", count}};
+  if (!color.empty()) fields["color"] = color;
+  if (!form.empty()) fields["form"] = form;
+  miro::EventLog::Emit(Pickup, fields);
+}
+
+void EmitCraft(std::string_view form, float time) {
+  miro::EventLog::Emit(CraftEvent, {{"form", form}, {"time", std::round(time * 1e4) / 1e4}});
+}
+
 void EmitKiller(float y) { miro::EventLog::Emit(Killer, {{"y", std::round(y * 1e4) / 1e4}}); }
 
 void EmitGimmick(std::string_view action) { miro::EventLog::Emit(Gimmick, {{"action", action}}); }

@@ -46,6 +46,10 @@ inline constexpr std::string_view Gimmick = "gimmick";
 inline constexpr std::string_view ScoreEvent = "score";
 inline constexpr std::string_view Kill = "kill";
 inline constexpr std::string_view Zone = "zone";
+// {"type":"pickup","kind":"star|block|recipe","count":N,"color":...,"form":...} (count is the
+// item's getCount); {"type":"craft","form":...,"time":...}.
+inline constexpr std::string_view Pickup = "pickup";
+inline constexpr std::string_view CraftEvent = "craft";
 // {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
 inline constexpr std::string_view Particle = "particle";
 
@@ -53,6 +57,8 @@ void EmitSimple(std::string_view type);
 void EmitScore(int score, int added);
 void EmitKill(bool isEnemy);
 void EmitZone(std::string_view name);
+void EmitPickup(std::string_view kind, int count, std::string_view color, std::string_view form);
+void EmitCraft(std::string_view form, float time);
 void EmitKiller(float y);
 void EmitGimmick(std::string_view action);
 void EmitJump(int remained, std::string_view animation);

@@ -6,6 +6,7 @@
 #include "frame/GameEvents.h"
 #include "ingame/GameOverCollider.h"
 #include "ingame/ScoreManager.h"
+#include "item/ItemManager.h"
 #include "frame/KaloSceneManager.h"
 #include "frame/KaloUIScreenManager.h"
 #include "frame/SimpleFadeManager.h"
@@ -180,7 +181,10 @@ ResultToTakeOverData KaloInGameManager::GetResultData() const {
     r.finishScore = score->Score();
     r.enemyKillNum = score->EnemyKillCount();
   }
-  // The item manager fills the collected blocks and stars when it lands.
+  if (const ItemManager* items = ItemManager::GetInstance()) {
+    r.getScoreNum = items->GetScoreItemNum();
+    r.getTyoBlockNum = items->GetAllToyBlock();
+  }
   return r;
 }
 

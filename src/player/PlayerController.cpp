@@ -4,6 +4,7 @@
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
+#include "item/ItemManager.h"
 #include "ingame/KaloParticleManager.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -111,10 +112,40 @@ void PlayerController::PlayAnimation(AnimationType type) {
 }
 
 const CharacterViewData* PlayerController::Craft() {
-  // The blocks and recipe come from the item manager once it lands; until then nothing can be
-  // crafted.
-  miro::Log::Error("何らかのデータ不整合でクラフトできませんでした。想定していない挙動です。");
-  return nullptr;
+  ItemManager* items = ItemManager::GetInstance();
+  const auto recipe = items ? items->UseCraftResource() : std::nullopt;
+  if (!recipe) {
+    miro::Log::Error("何らかのデータ不整合でクラフトできませんでした。想定していない挙動です。");
+    return nullptr;
+  }
+  // The craft-start sound plays here once the sound manager lands.
+  const PlayerViewDataContainer* container = viewDataContainer.Get();
+  const CharacterViewData* viewData = container ? container->GetViewData(recipe->changeType) : nullptr;
+  // Its first step runs now: the new form and its parameters hold before the steps below.
+  StartRoutine(CraftRoutine(viewData));
+  if (Player* p = player.Get()) {
+    const miro::Vec3 at = p->GetObject().Position();
+    if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
+      particles->IgnitionParticle(ParticleType::Craft_01, {at.x + p->PlayerBounds().Size().x * 0.5f, at.y});
+    }
+  }
+  craftNum += 1;
+  if (KaloInGameManager* run = KaloInGameManager::GetInstance(); run && run->Score()) {
+    run->Score()->AddScoreScoreItem(craftBonusScore);
+  }
+  GameEvents::EmitCraft(CharacterTypeName(recipe->changeType),
+                        viewData && viewData->paramData ? viewData->paramData->time : 0);
+  return viewData;
+}
+
+miro::Routine PlayerController::CraftRoutine(const CharacterViewData* viewData) {
+  if (Player* p = player.Get()) p->ChangeView(viewData);
+  UpdateParam(viewData ? viewData->paramData.Get() : nullptr);
+  const float seconds = viewData && viewData->paramData ? viewData->paramData->time : 0;
+  co_await miro::Wait(seconds);
+  // The craft-end sound plays here once the sound manager lands.
+  if (Player* p = player.Get()) p->ChangeView(defaultViewData.Get());
+  UpdateParam(defaultViewData ? defaultViewData->paramData.Get() : nullptr);
 }
 
 // ---- what the character touches ----
@@ -189,8 +220,16 @@ void PlayerController::PlayerOnTriggerEnterCallback(miro::Collider& collider) {
 }
 
 void PlayerController::OnCollisionEnterItem(miro::Collider& collider) {
-  // Pickups come with the items; an item object without its component is an authoring error.
-  miro::Log::Error(collider.GetObject().Name() + "にアイテムがついていないよ");
+  Object& object = collider.GetObject();
+  if (object.IsDestroying()) return;  // already taken in this step
+  ItemObject* item = object.GetComponent<ItemObject>();
+  if (!item) {
+    miro::Log::Error(object.Name() + "にアイテムがついていないよ");
+    return;
+  }
+  item->ShotParticle();
+  if (ItemManager* items = ItemManager::GetInstance()) items->GetItem(*item);
+  Runtime::Current()->Destroy(object);
 }
 
 void PlayerController::PlayerOnCollisionExitCallback(const miro::Collision& collision) {

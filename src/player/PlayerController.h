@@ -43,6 +43,7 @@ class PlayerController final : public miro::Component {
   void UpdateParam(const CraftParamData* paramData);
   void ReturnToInitPosLittleByLittle();
   void ResetJumpCount(bool isAnimation);
+  miro::Routine CraftRoutine(const CharacterViewData* viewData);
 
   void PlayerOnCollisionEnterCallback(const miro::Collision& collision);
   void PlayerOnTriggerEnterCallback(miro::Collider& collider);

@@ -9,7 +9,8 @@ Layout characters, 11 rows of 40 cells:
   B  brick block
   f  flower, b  bush, n  fence   (decoration, in the Decor layer, no collision)
   E  a slime standing on the cell below, K  a killer, X  a falling block,
-  O  spikes standing on the cell below (objects)
+  O  spikes standing on the cell below, *  a star, 1-4  a blue, red, pink or green toy block,
+  C T M Y  the car, train, rocket or robot recipe (objects)
   .  empty
 """
 import json
@@ -248,7 +249,10 @@ def write_json(path, data):
 
 
 OBJECTS = {"E": ("Enemy/Slime", 1.0), "K": ("Enemy/Killer", 0.5), "X": ("Gimmick/FallDownBlock", 0.5),
-           "O": ("Obstacle/Spikes", 1.0)}
+           "O": ("Obstacle/Spikes", 1.0), "*": ("Item/Star", 0.5),
+           "1": ("Item/BlockBlue", 0.5), "2": ("Item/BlockRed", 0.5), "3": ("Item/BlockPink", 0.5),
+           "4": ("Item/BlockGreen", 0.5), "C": ("Item/RecipeCar", 0.5), "T": ("Item/RecipeTrain", 0.5),
+           "M": ("Item/RecipeRocket", 0.5), "Y": ("Item/RecipeRobot", 0.5)}
 
 
 def make_objects(rows):
@@ -264,7 +268,37 @@ def make_objects(rows):
     return objects
 
 
+# Pickups laid over the layouts: (row, column, character); stars in arcs, blocks and recipes so
+# that a player who collects well can craft every form within the first stages.
+PICKUPS = {
+    "AreaStart": [(7, 14, "*"), (7, 16, "*"), (7, 18, "*"), (6, 24, "1"), (7, 30, "*"), (7, 32, "*")],
+    "Area01": [(5, 5, "*"), (4, 7, "*"), (5, 9, "*"), (4, 19, "C"), (7, 26, "1"), (7, 33, "2"), (7, 36, "*")],
+    "Area02": [(5, 15, "*"), (5, 16, "*"), (4, 24, "2"), (7, 6, "1"), (6, 34, "*"), (6, 36, "*")],
+    "Area03": [(3, 11, "*"), (3, 12, "1"), (3, 22, "*"), (3, 23, "4"), (7, 15, "*"), (7, 34, "2")],
+    "Area04": [(5, 10, "*"), (4, 21, "C"), (7, 5, "1"), (7, 13, "3"), (7, 25, "*"), (7, 38, "4")],
+    "Area05": [(3, 17, "T"), (5, 11, "4"), (5, 27, "4"), (7, 3, "*"), (7, 36, "1")],
+    "Area06": [(5, 22, "*"), (4, 28, "Y"), (6, 13, "3"), (7, 5, "2"), (7, 34, "4")],
+    "Area07": [(3, 9, "*"), (3, 10, "1"), (3, 19, "3"), (3, 29, "*"), (3, 30, "2"), (7, 36, "4")],
+    "Area08": [(4, 11, "*"), (4, 17, "M"), (5, 24, "3"), (7, 2, "2"), (7, 38, "3")],
+    "Area09": [(4, 13, "*"), (4, 14, "*"), (4, 15, "*"), (6, 10, "2"), (6, 18, "3"), (7, 30, "Y")],
+    "Area10": [(3, 12, "*"), (3, 14, "3"), (3, 28, "2"), (3, 30, "*"), (7, 35, "M")],
+    "Area11": [(4, 16, "*"), (4, 24, "3"), (4, 26, "4"), (7, 10, "1"), (7, 38, "2")],
+    "Area12": [(3, 16, "T"), (5, 11, "*"), (6, 21, "3"), (5, 29, "2"), (7, 36, "4")],
+}
+
+
+def with_pickups(name, rows):
+    rows = [list(r) for r in rows]
+    for r, c, ch in PICKUPS.get(name, []):
+        # On an occupied cell the pickup moves right to the next free one.
+        while rows[r][c] != ".":
+            c += 1
+        rows[r][c] = ch
+    return ["".join(r) for r in rows]
+
+
 def make_map(name, rows):
+    rows = with_pickups(name, rows)
     assert len(rows) == H, name
     for row in rows:
         assert len(row) == W, (name, row)

@@ -263,7 +263,44 @@ def stage_things():
         {"type": "SpriteRenderer", "sprite": "enemies/fallblock.svg", "size": [1, 1], "order": 4}]})
 
 
+# ---- pickups: stars, toy blocks (told apart by shape too), one recipe per crafted form ----
+
+BLOCKS = {"Blue": "block_blue", "Red": "block_red", "Pink": "block_pink", "Green": "block_green"}
+RECIPES = {
+    "Car": [("Blue", 2), ("Red", 1)],
+    "Train": [("Green", 2), ("Blue", 1)],
+    "Rocket": [("Red", 2), ("Pink", 2)],
+    "Robot": [("Blue", 1), ("Red", 1), ("Pink", 1), ("Green", 1)],
+}
+
+
+def pickup(name, component, sprite, size, extra_children=()):
+    return {"name": name, "layer": "Item", "components": [
+        {"type": "BoxCollider", "size": [0.7, 0.7], "isTrigger": True}, component,
+        {"type": "SpriteRenderer", "sprite": sprite, "size": size, "order": 6}],
+        "children": list(extra_children)}
+
+
+def items():
+    write("templates/Item/Star.json", pickup("Star", {"type": "ItemStar", "basicPoint": 10,
+                                                      "particleType": "ScoreUp_00"}, "items/star.svg", [0.6, 0.6]))
+    for color, sprite in BLOCKS.items():
+        write("templates/Item/Block%s.json" % color, pickup("Block" + color, {
+            "type": "ItemToyBlock", "colorType": color, "basicPoint": 30, "particleType": "Default_01"},
+            "items/%s.svg" % sprite, [0.6, 0.6]))
+    for form, needs in RECIPES.items():
+        write("templates/Item/Recipe%s.json" % form, pickup("Recipe" + form, {
+            "type": "ItemRecipe", "basicPoint": 50, "particleType": "Hubuki_01",
+            "uiSprite": "character/%s.svg" % form.lower(),
+            "data": {"changeType": form, "needToyBlocks": [{"color": c, "needCount": n} for c, n in needs]}},
+            "items/recipe.svg", [0.8, 0.8],
+            [{"name": "Form", "components": [{"type": "SpriteRenderer", "sprite": "character/%s.svg" % form.lower(),
+                                              "size": [0.55, 0.4], "order": 7}]}]))
+    write("templates/Manager/ItemManager.json", {"name": "ItemManager", "components": [{"type": "ItemManager"}]})
+
+
 if __name__ == "__main__":
     forms()
     effects()
     stage_things()
+    items()

@@ -1,0 +1,48 @@
+#include "item/Items.h"
+
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+
+std::string_view ColorName(ItemToyBlock::Color color) { return miro::EnumName(color); }
+
+void ItemObject::Describe(miro::FieldReader& f) {
+  f.Field("getCount", getCount);
+  f.Field("particleType", particleType);
+  f.Field("particlePos", particlePos);
+  f.Field("basicPoint", basicPoint);
+}
+
+void ItemObject::OnCreate() {
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("Item")) GetObject().SetLayer(*layer);
+}
+
+void ItemObject::ShotParticle() {
+  const miro::Object* at = particlePos.Get();
+  const miro::Vec3 p = (at ? *at : GetObject()).Position();
+  if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
+    particles->IgnitionParticle(particleType, p.xy());
+  }
+}
+
+void ItemToyBlock::Describe(miro::FieldReader& f) {
+  ItemObject::Describe(f);
+  f.Field("colorType", colorType);
+}
+
+void ItemRecipe::NeedPair::Describe(miro::FieldReader& f) {
+  f.Field("color", color);
+  f.Field("needCount", needCount);
+}
+
+void ItemRecipe::RecipeData::Describe(miro::FieldReader& f) {
+  f.Field("changeType", changeType);
+  std::vector<NeedPair> pairs;
+  f.Field("needToyBlocks", pairs);
+  needToyBlocks = std::make_shared<const std::vector<NeedPair>>(std::move(pairs));
+}
+
+void ItemRecipe::Describe(miro::FieldReader& f) {
+  ItemObject::Describe(f);
+  f.Field("data", data);
+  f.Field("uiSprite", uiSprite);
+}
