@@ -1,0 +1,101 @@
+#include "ingame/ScoreManager.h"
+#include "item/ItemManager.h"
+#include "player/RunFixture.h"
+
+namespace {
+
+class CraftTest : public run_test::RunFixture {
+ protected:
+  ItemManager* items() { return ItemManager::GetInstance(); }
+  /// Puts a pickup where the character stands, so that it is taken in the next physics step.
+  void Take(const char* path) {
+    StopStage();
+    Spawn(path, player->PlayerBounds().Center());
+    Frames(3);
+  }
+  int Score() { return KaloInGameManager::GetInstance()->Score()->Score(); }
+};
+
+TEST_F(CraftTest, PickupsAreCountedAndScoredByKind) {
+  Take("Item/Star");
+  Take("Item/BlockBlue");
+  Take("Item/BlockBlue");
+  Take("Item/BlockRed");
+  EXPECT_EQ(items()->GetScoreItemNum(), 1);
+  EXPECT_EQ(items()->GetAllToyBlock(), 3);
+  EXPECT_EQ(Score(), 10 + 3 * 30);
+  const auto pickups = Of("pickup");
+  ASSERT_EQ(pickups.size(), 4u);
+  EXPECT_EQ(pickups[0]["kind"], "star");
+  EXPECT_EQ(pickups[1]["color"], "Blue");
+  EXPECT_EQ(pickups[3]["color"], "Red");
+  EXPECT_EQ(items()->Craft().ToyBlockDictionary().at(ItemToyBlock::Color::Blue), 2);
+}
+
+TEST_F(CraftTest, TheInventoryCallsEveryHandlerOfAKindInOrder) {
+  ItemInventory inventory;
+  std::vector<int> calls;
+  inventory.AddItemGetCallback(typeid(ItemStar), [&](ItemObject&) { calls.push_back(1); });
+  inventory.AddItemGetCallback(typeid(ItemStar), [&](ItemObject&) { calls.push_back(2); });
+  miro::Object& o = (*rt)->CreateObject("star");
+  ItemStar& star = o.AddComponent<ItemStar>();
+  ItemToyBlock& block = o.AddComponent<ItemToyBlock>();
+  inventory.AddItem(star);
+  inventory.AddItem(block);  // no handler: still counted
+  EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+  EXPECT_EQ(inventory.GetNum<ItemStar>(), 1);
+  EXPECT_EQ(inventory.GetNum<ItemToyBlock>(), 1);
+  EXPECT_EQ(inventory.GetNum<ItemRecipe>(), 0);
+}
+
+TEST_F(CraftTest, ACraftNeedsARecipeAndItsBlocksInEitherOrder) {
+  miro::LogCapture log;
+  EXPECT_EQ(controller->Craft(), nullptr);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "レシピを持っていないのでクラフトはできません"), 1);
+  Take("Item/RecipeCar");  // 2 blue, 1 red
+  EXPECT_FALSE(items()->CanCraft());
+  EXPECT_EQ(controller->Craft(), nullptr);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "素材が足りていないのでクラフトはできません"), 1);
+  Take("Item/BlockBlue");
+  Take("Item/BlockBlue");
+  EXPECT_FALSE(items()->CanCraft());
+  Take("Item/BlockRed");
+  EXPECT_TRUE(items()->CanCraft());  // the moment the last block arrives
+  // A second recipe replaces the first; the blocks stay.
+  Take("Item/RecipeRocket");
+  EXPECT_FALSE(items()->CanCraft());
+  Take("Item/RecipeCar");
+  EXPECT_TRUE(items()->CanCraft());
+}
+
+TEST_F(CraftTest, TheCraftChangesTheFormForItsTimeAndBack) {
+  for (const char* path : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) {
+    Take(path);
+  }
+  const int before = Score();
+  const CharacterViewData* car = controller->Craft();
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->type, GameDefine::CharacterType::Car);
+  // The new form and its parameters hold at once.
+  EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::Car);
+  EXPECT_EQ(controller->NormalJumpNum(), car->paramData->jumpNum);
+  EXPECT_TRUE(controller->IsEnemyKill);
+  EXPECT_EQ(controller->CraftNum(), 1);
+  // The craft bonus counts with the car's score multiplier.
+  EXPECT_EQ(Score() - before, static_cast<int>(150 * car->paramData->scoreBonusMagnification));
+  EXPECT_EQ(items()->Craft().ToyBlockDictionary().at(ItemToyBlock::Color::Blue), 1);
+  EXPECT_EQ(items()->GetAllToyBlock(), 4);  // the run's total is not lowered
+  EXPECT_FALSE(items()->HasRecipe());
+  EXPECT_EQ(Of("craft").back()["form"], "Car");
+  const auto stage = KaloInGameManager::GetInstance()->Stage()->Areas();
+  EXPECT_EQ(stage->SpeedAreaMove, car->paramData->stageSpeed);
+  // After the craft's time: the basic form, speeds, jumps and enemy-kill mode return.
+  Frames(static_cast<int>(car->paramData->time * 60) + 2);
+  EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::MiroRun);
+  EXPECT_EQ(controller->NormalJumpNum(), 2);
+  EXPECT_FALSE(controller->IsEnemyKill);
+  EXPECT_EQ(stage->SpeedAreaMove, 10);
+  EXPECT_EQ(Of("form").back()["form"], "MiroRun");
+}
+
+}  // namespace
