@@ -5,6 +5,7 @@
 #include "frame/OutGameEntryPoint.h"
 #include "frame/SimpleFadeManager.h"
 #include "ingame/KaloInGameManager.h"
+#include "ingame/DemoAutopilot.h"
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloParticleManager.h"
 #include "item/ItemManager.h"
@@ -39,6 +40,7 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<UnderFloorGameOverCollider>("UnderFloorGameOverCollider");
   registry.Add<ObstacleObject>("ObstacleObject");
   registry.Add<ItemManager>("ItemManager");
+  registry.Add<DemoAutopilot>("DemoAutopilot");
   registry.Add<ItemStar>("ItemStar");
   registry.Add<ItemToyBlock>("ItemToyBlock");
   registry.Add<ItemRecipe>("ItemRecipe");

@@ -106,6 +106,7 @@ class Runtime final {
   Input& GetInput() { return input; }
   Random& GetRandom() { return random; }
   void SetInputSource(InputSource* source) { inputSource = source; }
+  InputSource* GetInputSource() const { return inputSource; }
   void SetRenderer(FrameRenderer* r) { renderer = r; }
   /// Called at every fixed step after the components' OnFixedUpdate (the physics world steps here).
   void AddFixedStepHook(std::function<void()> hook) { fixedStepHooks.push_back(std::move(hook)); }

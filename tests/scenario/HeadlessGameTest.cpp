@@ -253,6 +253,31 @@ TEST_F(HeadlessGameTest, ARunWithoutTapsEndsInAGameOverZone) {
   EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
 }
 
+TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
+  const auto events = Events("--scene ingameDemoScene --frames 8000 --seed 4");
+  ASSERT_EQ(OfType(events, "gameover").size(), 1u);
+  EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
+  EXPECT_FALSE(OfType(events, "jump").empty());  // the autopilot taps
+  int stars = 0, blocks = 0, kills = 0, score = 0;
+  for (const json& e : OfType(events, "pickup")) {
+    if (e["kind"] == "star") stars += e["count"].get<int>();
+    if (e["kind"] == "block") blocks += e["count"].get<int>();
+  }
+  for (const json& e : OfType(events, "kill")) kills += e["isEnemy"].get<bool>();
+  const auto scores = OfType(events, "score");
+  if (!scores.empty()) score = scores.back()["score"];
+  int stage = 1;
+  for (const json& e : OfType(events, "stage")) stage = e["num"];
+  const json result = OfType(events, "gameover")[0]["result"];
+  EXPECT_EQ(result["getScoreNum"], stars);
+  EXPECT_EQ(result["getTyoBlockNum"], blocks);
+  EXPECT_EQ(result["enemyKillNum"], kills);
+  EXPECT_EQ(result["finishScore"], score);
+  EXPECT_EQ(result["craftNum"], static_cast<int>(OfType(events, "craft").size()));
+  EXPECT_EQ(result["finishStageNum"], stage);
+  EXPECT_GT(stars + blocks, 0);
+}
+
 TEST_F(HeadlessGameTest, BadCommandLinesAndScriptsAreRefusedPlainly) {
   std::string errors;
   EXPECT_EQ(Run("--frames nine", &errors), 2);

@@ -1,0 +1,89 @@
+#include "ingame/DemoAutopilot.h"
+
+#include <cmath>
+
+#include "ingame/KaloInGameManager.h"
+#include "item/ItemManager.h"
+#include "platform/Fields.h"
+#include "platform/Object.h"
+#include "platform/Runtime.h"
+#include "player/Player.h"
+#include "player/PlayerController.h"
+#include "player/RayLauncher.h"
+#include "stage/StageManager.h"
+
+namespace {
+Player* ThePlayer() {
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  PlayerController* controller = run ? run->Controller() : nullptr;
+  return controller ? controller->GetPlayer() : nullptr;
+}
+}  // namespace
+
+void DemoAutopilot::Describe(miro::FieldReader& f) { f.Field("lookAhead", lookAhead); }
+
+void DemoAutopilot::OnCreate() {
+  // The taps go in where a player's would: the runtime's input, before every frame.
+  miro::Runtime& rt = *miro::Runtime::Current();
+  previous = rt.GetInputSource();
+  rt.SetInputSource(this);
+}
+
+void DemoAutopilot::OnDestroy() {
+  miro::Runtime& rt = *miro::Runtime::Current();
+  if (rt.GetInputSource() == this) rt.SetInputSource(previous);
+}
+
+void DemoAutopilot::OnUpdate() {
+  // A craft as soon as one is possible (the craft button comes with the HUD).
+  ItemManager* items = ItemManager::GetInstance();
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  if (items && run && run->Controller() && items->CanCraft()) run->Controller()->Craft();
+}
+
+bool DemoAutopilot::groundAhead(float dx) const {
+  const Player* p = ThePlayer();
+  const miro::Bounds b = p->PlayerBounds();
+  const uint32_t solid = RayLauncher::MaskWithout({"Player", "Trigger", "Item", "PlayerDamage"});
+  // Something to stand on ahead, not far below the feet.
+  auto hit = miro::PhysicsWorld::Current().Raycast({b.max.x + dx, b.min.y + 0.3f}, {0, -1}, 4.0f, solid);
+  return hit.has_value();
+}
+
+bool DemoAutopilot::shouldJump() const {
+  const Player* p = ThePlayer();
+  if (!p || p->IsDead()) return false;
+  const miro::Bounds b = p->PlayerBounds();
+  miro::PhysicsWorld& physics = miro::PhysicsWorld::Current();
+  const KaloInGameManager* run = KaloInGameManager::GetInstance();
+  const StageManager* stage = run ? run->Stage() : nullptr;
+  const float speed = stage && stage->Areas() ? stage->Areas()->SpeedAreaMove : 10;
+  const bool onGround = std::abs(p->Velocity().y) < 0.05f;
+  const float reach = speed * 0.25f;  // what the stage brings in a quarter second
+  // A gap just ahead.
+  if (onGround && (!groundAhead(reach * 0.5f) || !groundAhead(reach))) return true;
+  // A wall, a step, an enemy or an obstacle at body height ahead.
+  const uint32_t blocking = RayLauncher::MaskWithout({"Player", "Trigger", "Item"});
+  const float h = b.Size().y;
+  for (float y : {b.min.y + 0.15f, b.min.y + h * 0.5f, b.max.y - 0.1f}) {
+    auto hit = physics.Raycast({b.max.x + 0.05f, y}, {1, 0}, reach * 1.4f, blocking);
+    if (hit && !hit->collider->isTrigger) return onGround || p->Velocity().y < 0;
+  }
+  // Falling with no ground below: use the next jump.
+  if (!onGround && p->Velocity().y < -4) {
+    auto below = physics.Raycast({b.Center().x, b.min.y}, {0, -1}, 6, blocking);
+    if (!below) return true;
+  }
+  return false;
+}
+
+void DemoAutopilot::Poll(miro::Input& input, uint64_t frame) {
+  if (previous) previous->Poll(input, frame);
+  // A tap lasts one frame; taps at least six frames apart, as a quick finger does.
+  if (frame < lastTap + 6) return;
+  if (ThePlayer() && shouldJump()) {
+    const miro::Vec2 centre = miro::Runtime::Current()->ScreenSize() * 0.5f;
+    input.PressPointer(centre);
+    lastTap = frame;
+  }
+}

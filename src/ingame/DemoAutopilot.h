@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Component.h"
+#include "platform/Input.h"
+
+/// Plays the demo scene in place of the player's finger: at the start of every frame it looks
+/// ahead with the physics queries (gaps, walls, enemies, obstacles, killers, falling blocks) and
+/// taps through the same input the player's taps take, or crafts when a craft is possible. It
+/// knows nothing a player could not see.
+class DemoAutopilot final : public miro::Component, public miro::InputSource {
+ public:
+  void Poll(miro::Input& input, uint64_t frame) override;
+  void Describe(miro::FieldReader& f) override;
+
+ protected:
+  void OnCreate() override;
+  void OnDestroy() override;
+  void OnUpdate() override;
+
+ private:
+  bool shouldJump() const;
+  bool groundAhead(float dx) const;
+
+  miro::InputSource* previous = nullptr;
+  uint64_t lastTap = 0;
+  float lookAhead = 1.6f;  // seconds of stage travel the autopilot plans for
+};
