@@ -20,8 +20,6 @@ Player* ThePlayer() {
 }
 }  // namespace
 
-void DemoAutopilot::Describe(miro::FieldReader& f) { f.Field("lookAhead", lookAhead); }
-
 void DemoAutopilot::OnCreate() {
   // The taps go in where a player's would: the runtime's input, before every frame.
   miro::Runtime& rt = *miro::Runtime::Current();

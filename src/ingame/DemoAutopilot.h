@@ -10,7 +10,6 @@
 class DemoAutopilot final : public miro::Component, public miro::InputSource {
  public:
   void Poll(miro::Input& input, uint64_t frame) override;
-  void Describe(miro::FieldReader& f) override;
 
  protected:
   void OnCreate() override;
@@ -23,5 +22,4 @@ class DemoAutopilot final : public miro::Component, public miro::InputSource {
 
   miro::InputSource* previous = nullptr;
   uint64_t lastTap = 0;
-  float lookAhead = 1.6f;  // seconds of stage travel the autopilot plans for
 };
