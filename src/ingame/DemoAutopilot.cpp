@@ -48,6 +48,32 @@ bool DemoAutopilot::groundAhead(float dx) const {
   return hit.has_value();
 }
 
+namespace {
+
+constexpr float kJumpSpeed = 18;       // a tap's push of 900 for one step on mass 1
+constexpr float kGravity = 9.81f * 3;  // the character's gravity scale
+
+/// Whether a jump started now, with the stage running at `speed`, comes down on something to
+/// stand on without running into anything solid on the way.
+bool SafeJump(const miro::Bounds& b, float speed) {
+  miro::PhysicsWorld& physics = miro::PhysicsWorld::Current();
+  const uint32_t ground = RayLauncher::MaskWithout({"Player", "Trigger", "Item", "PlayerDamage"});
+  for (float t = 0.05f; t < 2.0f; t += 0.05f) {
+    const float x = b.Center().x + speed * t;  // the ground comes to the character
+    const float feet = b.min.y + kJumpSpeed * t - 0.5f * kGravity * t * t;
+    if (feet < -6) return false;
+    if (kJumpSpeed - kGravity * t < 0) {
+      auto under = physics.Raycast({x, feet + 0.15f}, {0, -1}, 0.3f, ground);
+      if (under && !under->collider->isTrigger) return true;
+    }
+    auto front = physics.Raycast({x, feet + 0.2f}, {1, 0}, b.Size().x * 0.5f, ground);
+    if (front && !front->collider->isTrigger) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool DemoAutopilot::shouldJump() const {
   const Player* p = ThePlayer();
   if (!p || p->IsDead()) return false;
@@ -58,8 +84,10 @@ bool DemoAutopilot::shouldJump() const {
   const float speed = stage && stage->Areas() ? stage->Areas()->SpeedAreaMove : 10;
   const bool onGround = std::abs(p->Velocity().y) < 0.05f;
   const float reach = speed * 0.25f;  // what the stage brings in a quarter second
-  // A gap just ahead.
-  if (onGround && (!groundAhead(reach * 0.5f) || !groundAhead(reach))) return true;
+  // A gap ahead: jump when the jump lands on ground, or at the edge as the last chance.
+  if (onGround && (!groundAhead(reach * 0.5f) || !groundAhead(reach))) {
+    if (SafeJump(b, speed) || !groundAhead(speed * 0.05f)) return true;
+  }
   // A wall, a step, an enemy or an obstacle at body height ahead.
   const uint32_t blocking = RayLauncher::MaskWithout({"Player", "Trigger", "Item"});
   const float h = b.Size().y;
@@ -67,10 +95,18 @@ bool DemoAutopilot::shouldJump() const {
     auto hit = physics.Raycast({b.max.x + 0.05f, y}, {1, 0}, reach * 1.4f, blocking);
     if (hit && !hit->collider->isTrigger) return onGround || p->Velocity().y < 0;
   }
-  // Falling with no ground below: use the next jump.
-  if (!onGround && p->Velocity().y < -4) {
-    auto below = physics.Raycast({b.Center().x, b.min.y}, {0, -1}, 6, blocking);
-    if (!below) return true;
+  // Falling where the fall finds nothing to land on: use the next jump.
+  if (!onGround && p->Velocity().y < -1) {
+    const uint32_t ground = RayLauncher::MaskWithout({"Player", "Trigger", "Item", "PlayerDamage"});
+    const float vy = p->Velocity().y;
+    bool landing = false;
+    for (float t = 0.05f; t < 1.2f && !landing; t += 0.05f) {
+      const float feet = b.min.y + vy * t - 0.5f * kGravity * t * t;
+      if (feet < -5.5f) break;
+      auto under = physics.Raycast({b.Center().x + speed * t, feet + 0.3f}, {0, -1}, 0.6f, ground);
+      landing = under && !under->collider->isTrigger;
+    }
+    if (!landing) return true;
   }
   return false;
 }
