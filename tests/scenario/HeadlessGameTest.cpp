@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -276,6 +277,40 @@ TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
   EXPECT_EQ(result["craftNum"], static_cast<int>(OfType(events, "craft").size()));
   EXPECT_EQ(result["finishStageNum"], stage);
   EXPECT_GT(stars + blocks, 0);
+}
+
+TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages) {
+  // Seed 8 is a long run of the autopilot: thirteen stages.
+  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 8");
+  ASSERT_EQ(OfType(events, "gameover").size(), 1u);
+  const json result = OfType(events, "gameover")[0]["result"];
+  EXPECT_GT(result["finishStageNum"].get<int>(), 3);
+  // Crafts change the form and change it back.
+  const auto crafts = OfType(events, "craft");
+  ASSERT_FALSE(crafts.empty());
+  std::vector<std::string> forms;
+  for (const json& e : OfType(events, "form")) forms.push_back(e["form"]);
+  EXPECT_NE(std::find(forms.begin(), forms.end(), crafts[0]["form"].get<std::string>()), forms.end());
+  EXPECT_NE(std::find(forms.begin(), forms.end(), "MiroRun"), forms.end());
+  // A crafted form's multiplier shows in the score: some add is none of the base values.
+  const std::set<int> base = {10, 30, 50, 100, 150, 200};
+  bool multiplied = false;
+  for (const json& e : OfType(events, "score")) multiplied = multiplied || !base.contains(e["added"].get<int>());
+  EXPECT_TRUE(multiplied);
+  EXPECT_FALSE(OfType(events, "kill").empty());
+  EXPECT_FALSE(OfType(events, "pickup").empty());
+  // The time scale steps up past the authored stages, to its ceiling, and back at game over.
+  std::vector<double> scales;
+  for (const json& e : OfType(events, "timescale")) scales.push_back(e["value"]);
+  ASSERT_GE(scales.size(), 5u);
+  EXPECT_NEAR(scales[0], 1.05, 1e-6);
+  EXPECT_NEAR(*std::max_element(scales.begin(), scales.end()), 1.2, 1e-6);
+  EXPECT_NEAR(scales.back(), 1.0, 1e-6);
+  int firstFaster = 0;
+  for (const json& e : events) {
+    if (e["type"] == "stage" && firstFaster == 0 && e["num"].get<int>() == 4) firstFaster = e["frame"];
+  }
+  EXPECT_EQ(OfType(events, "timescale")[0]["frame"], firstFaster);
 }
 
 TEST_F(HeadlessGameTest, BadCommandLinesAndScriptsAreRefusedPlainly) {
