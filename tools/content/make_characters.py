@@ -294,7 +294,7 @@ def items():
             "uiSprite": "character/%s.svg" % form.lower(),
             "data": {"changeType": form, "needToyBlocks": [{"color": c, "needCount": n} for c, n in needs]}},
             "items/recipe.svg", [0.8, 0.8],
-            [{"name": "Form", "components": [{"type": "SpriteRenderer", "sprite": "character/%s.svg" % form.lower(),
+            [{"name": "Form", "layer": "Item", "components": [{"type": "SpriteRenderer", "sprite": "character/%s.svg" % form.lower(),
                                               "size": [0.55, 0.4], "order": 7}]}]))
     write("templates/Manager/ItemManager.json", {"name": "ItemManager", "components": [{"type": "ItemManager"}]})
 
