@@ -15,7 +15,6 @@ class Random final {
   int Range(int minInclusive, int maxExclusive);
   /// A number in [0, 1).
   float Value();
-  void Seed(uint64_t seed) { engine.seed(seed); }
 
  private:
   std::mt19937_64 engine;

@@ -203,9 +203,4 @@ void Scheduler::StopAll() {
   }
 }
 
-size_t Scheduler::RunningCount() const {
-  return static_cast<size_t>(
-      std::count_if(states.begin(), states.end(), [](const auto& s) { return !s->ended; }));
-}
-
 }  // namespace miro

@@ -146,7 +146,6 @@ class Scheduler final {
   void ResumeReady();
   /// Stops everything; used when the runtime shuts down.
   void StopAll();
-  size_t RunningCount() const;
 
   uint64_t Frame() const { return frame(); }
   double Time() const { return time(); }

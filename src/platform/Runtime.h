@@ -112,8 +112,6 @@ class Runtime final {
   void AddFixedStepHook(std::function<void()> hook) { fixedStepHooks.push_back(std::move(hook)); }
   /// Runs OnDrawScreen of every live component; the renderer calls it last.
   void DrawScreenHooks(ScreenDrawer& drawer);
-  template <class T>
-  std::vector<T*> AllComponentsOf() const;
 
   // Observers for the event log and tools.
   std::function<void(const std::string&)> onSceneLoaded;
@@ -193,15 +191,6 @@ std::vector<T*> Runtime::FindComponents() const {
   for (Component* c : it->second) {
     const Object& o = c->GetObject();
     if (!o.IsDestroying() && o.ActiveInHierarchy()) found.push_back(static_cast<T*>(c));
-  }
-  return found;
-}
-
-template <class T>
-std::vector<T*> Runtime::AllComponentsOf() const {
-  std::vector<T*> found;
-  for (Component* c : components) {
-    if (auto* t = dynamic_cast<T*>(c)) found.push_back(t);
   }
   return found;
 }

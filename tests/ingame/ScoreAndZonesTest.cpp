@@ -72,10 +72,17 @@ TEST_F(RunTest, TheCrushingZoneStandsBeyondTheLeftEdgeAndShiftsWithForms) {
   const CharacterViewData* car = container->GetViewData(GameDefine::CharacterType::Car);
   player->ChangeView(car);  // the car's offset x is 0 too: |0| + 0
   EXPECT_NEAR(zone->GetObject().Position().x, -12.1f, 1e-4);
+  // The shift is |old offset x| + new offset x: from -1 to 0.5 moves it 1.5 to the right.
+  CharacterViewData from;
+  from.viewOffset = {-1, 0};
+  CharacterViewData to;
+  to.viewOffset = {0.5f, 0};
+  KaloInGameManager::GetInstance()->ChangeOffsetCrushCollider(&from, &to);
+  EXPECT_NEAR(zone->GetObject().Position().x, -12.1f + 1.5f, 1e-4);
+  KaloInGameManager::GetInstance()->ChangeOffsetCrushCollider(nullptr, &to);  // first set-up: b alone
+  EXPECT_NEAR(zone->GetObject().Position().x, -12.1f + 2.0f, 1e-4);
   miro::LogCapture log;
-  const float x = player->GetObject().Position().x;
-  player->GetObject().SetPosition({-12.1f, player->GetObject().Position().y, 0});
-  (void)x;
+  player->GetObject().SetPosition({-10.1f, player->GetObject().Position().y, 0});
   for (int i = 0; i < 30 && Of("zone").empty(); ++i) Frames(1);
   ASSERT_EQ(Of("zone").size(), 1u);
   EXPECT_EQ(Of("zone")[0]["name"], "CrushingGameOverCollider");

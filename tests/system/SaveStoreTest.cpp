@@ -73,6 +73,16 @@ TEST_F(SaveStoreTest, TheFileIsNamedAfterTheRecordInItsFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.Root() / "data" / "SaveData"));
 }
 
+TEST_F(SaveStoreTest, DirectoryHelpersMakeFoldersOnceAndListFilesBelow) {
+  const auto folder = dir.Root() / "a" / "b";
+  EXPECT_EQ(DirectoryUtility::SafeCreateDirectory(folder), folder);
+  EXPECT_EQ(DirectoryUtility::SafeCreateDirectory(folder), std::nullopt);  // already there
+  dir.Write("a/one.txt", "1");
+  dir.Write("a/b/two.txt", "2");
+  EXPECT_EQ(DirectoryUtility::GetFileNamesInPath(dir.Root() / "a"),
+            (std::vector<std::filesystem::path>{dir.Root() / "a" / "b" / "two.txt", dir.Root() / "a" / "one.txt"}));
+}
+
 TEST_F(SaveStoreTest, ARecordRoundTrips) {
   Progress::Instance()->best = 42;
   Progress::Instance()->plays = 3;
