@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "frame/GameComponents.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Log.h"
+#include "platform/runtime/Runtime.h"
 
 namespace {
 std::atomic<uint64_t> allocations{0};

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "frame/GameComponents.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Fields.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Log.h"
+#include "platform/runtime/Runtime.h"
 
 namespace {
 

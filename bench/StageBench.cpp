@@ -6,11 +6,11 @@
 #include <chrono>
 
 #include "frame/GameComponents.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Physics.h"
-#include "platform/Runtime.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/physics/Physics.h"
+#include "platform/runtime/Runtime.h"
 #include "ingame/GameOverCollider.h"
 #include "stage/StageManager.h"
 

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MIRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 run_suite() {
   local dir=$1

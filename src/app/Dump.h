@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 
 /// The live object tree: for each object its name, active flag, layer, tag, world position,
 /// component type names and children.

@@ -15,13 +15,13 @@
 #include "app/SdlInput.h"
 #include "frame/GameComponents.h"
 #include "frame/GameEvents.h"
-#include "platform/ComponentRegistry.h"
-#include "platform/ContentError.h"
-#include "platform/EventLog.h"
-#include "platform/Graphics.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Runtime.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/ContentError.h"
+#include "platform/core/EventLog.h"
+#include "platform/render/Graphics.h"
+#include "platform/core/Log.h"
+#include "platform/store/Paths.h"
+#include "platform/runtime/Runtime.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Input.h"
+#include "platform/core/Input.h"
 
 /// Headless input from a JSON Lines script (see --help). Each event applies in its frame.
 class ScriptedInput final : public miro::InputSource {

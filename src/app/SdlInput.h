@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Graphics.h"
-#include "platform/Input.h"
+#include "platform/render/Graphics.h"
+#include "platform/core/Input.h"
 
 /// Input from the window: mouse and touch as the one pointer, the right button, keys by name.
 /// Also watches for the window closing, Escape (quit) and F11 (fullscreen).

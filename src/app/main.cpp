@@ -4,7 +4,7 @@
 
 #include "app/Game.h"
 #include "app/Options.h"
-#include "platform/ContentError.h"
+#include "platform/core/ContentError.h"
 
 int main(int argc, char** argv) {
   Options options;

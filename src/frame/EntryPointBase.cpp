@@ -1,6 +1,6 @@
 #include "frame/EntryPointBase.h"
 
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 
 void EntryPointBase::Describe(miro::FieldReader& f) { f.Field("managerPrefabs", managerPrefabs); }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 /// Base of each scene's entry object. When the entry object is created it makes the scene's
 /// managers from their templates, each at most once while its instance lives, then runs the

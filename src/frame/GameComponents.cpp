@@ -10,7 +10,7 @@
 #include "ingame/KaloParticleManager.h"
 #include "item/ItemManager.h"
 #include "item/Items.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/core/ComponentRegistry.h"
 #include "player/Gimmick.h"
 #include "player/Killer.h"
 #include "player/Player.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Fields.h"
+#include "platform/core/Fields.h"
 
 /// Names the whole game shares.
 struct GameDefine final {

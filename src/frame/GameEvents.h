@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/EventLog.h"
+#include "platform/core/EventLog.h"
 
 struct ResultToTakeOverData;
 

@@ -1,8 +1,8 @@
 #include "frame/KaloUIScreenManager.h"
 
 #include "frame/GameEvents.h"
-#include "platform/Fields.h"
-#include "platform/Runtime.h"
+#include "platform/core/Fields.h"
+#include "platform/runtime/Runtime.h"
 
 using miro::Routine;
 using miro::Runtime;

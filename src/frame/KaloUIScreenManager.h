@@ -5,7 +5,7 @@
 
 #include "frame/SingletonComponent.h"
 #include "frame/UIScreenBase.h"
-#include "platform/ComponentRegistry.h"
+#include "platform/core/ComponentRegistry.h"
 
 /// Shows one full UI screen at a time: loads it by name from "Screen/<name>", lets the old one
 /// run its exit step, removes it, and boots and initialises the new one under a screen root

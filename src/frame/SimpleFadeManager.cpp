@@ -1,7 +1,7 @@
 #include "frame/SimpleFadeManager.h"
 
-#include "platform/Fields.h"
-#include "platform/ScreenDrawer.h"
+#include "platform/core/Fields.h"
+#include "platform/render/ScreenDrawer.h"
 
 using miro::Routine;
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "frame/SingletonComponent.h"
-#include "platform/Math.h"
+#include "platform/core/Math.h"
 
 /// Covers the whole view with a flat colour and changes its opacity over scaled time. Survives
 /// scene loads, so the cover stays up while the next scene loads.

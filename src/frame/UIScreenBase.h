@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Routine.h"
+#include "platform/core/Component.h"
+#include "platform/core/Routine.h"
 
 /// Base of every full UI screen. The screen manager drives its three steps: boot (started when
 /// the screen has been made, not awaited), initialise (right after), exit (awaited before the

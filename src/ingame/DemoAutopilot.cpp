@@ -4,9 +4,9 @@
 
 #include "ingame/KaloInGameManager.h"
 #include "item/ItemManager.h"
-#include "platform/Fields.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "player/RayLauncher.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Input.h"
+#include "platform/core/Component.h"
+#include "platform/core/Input.h"
 
 /// Plays the demo scene in place of the player's finger: at the start of every frame it looks
 /// ahead with the physics queries (gaps, walls, enemies, obstacles, killers, falling blocks) and

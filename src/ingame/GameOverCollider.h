@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
-#include "platform/Physics.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+#include "platform/physics/Physics.h"
 
 /// A trigger zone that ends the run the first time anything (the layer settings let only the
 /// character through) enters it.

@@ -2,7 +2,7 @@
 
 #include "frame/SceneTakeOverData.h"
 #include "frame/SingletonComponent.h"
-#include "platform/Fields.h"
+#include "platform/core/Fields.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #include "ingame/KaloParticleManager.h"
 
 #include "frame/GameEvents.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 
 std::string_view ParticleTypeName(ParticleType type) { return miro::EnumName(type); }
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "frame/SingletonComponent.h"
-#include "platform/Animation.h"
-#include "platform/Fields.h"
-#include "platform/Particles.h"
+#include "platform/render/Animation.h"
+#include "platform/core/Fields.h"
+#include "platform/render/Particles.h"
 
 /// The effects the game plays; each name is also its template under "Particle/".
 enum class ParticleType : int32_t {

@@ -3,7 +3,7 @@
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
-#include "platform/Log.h"
+#include "platform/core/Log.h"
 
 void ItemInventory::AddItem(ItemObject& item) {
   const std::type_index kind = typeid(item);

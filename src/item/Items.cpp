@@ -1,7 +1,7 @@
 #include "item/Items.h"
 
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 
 std::string_view ColorName(ItemToyBlock::Color color) { return miro::EnumName(color); }
 

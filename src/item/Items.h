@@ -7,8 +7,8 @@
 
 #include "frame/GameDefine.h"
 #include "ingame/KaloParticleManager.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 
 /// Item kinds. Nothing in a run depends on it: the inventory tells kinds apart by class.
 struct ItemDefine final {

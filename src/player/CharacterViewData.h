@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "frame/GameDefine.h"
-#include "platform/Animation.h"
-#include "platform/Fields.h"
+#include "platform/render/Animation.h"
+#include "platform/core/Fields.h"
 
 /// A form's game parameters (a data asset; the defaults are a new asset's).
 struct CraftParamData {

@@ -1,9 +1,9 @@
 #include "player/Gimmick.h"
 
 #include "frame/GameEvents.h"
-#include "platform/Fields.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "player/Player.h"
 
 using Type = GameDefine::GimmickExecuteType;

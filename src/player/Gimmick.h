@@ -4,8 +4,8 @@
 #include <map>
 
 #include "frame/GameDefine.h"
-#include "platform/Component.h"
-#include "platform/Physics.h"
+#include "platform/core/Component.h"
+#include "platform/physics/Physics.h"
 #include "player/RayLauncher.h"
 
 class Player;

@@ -3,9 +3,9 @@
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/KaloParticleManager.h"
-#include "platform/Camera.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "player/PlayerParts.h"
 #include "ui/ScreenUtility.h"
 

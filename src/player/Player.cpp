@@ -3,8 +3,8 @@
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/KaloParticleManager.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "player/Gimmick.h"
 #include "stage/StageManager.h"
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "platform/Component.h"
-#include "platform/Physics.h"
+#include "platform/core/Component.h"
+#include "platform/physics/Physics.h"
 #include "player/CharacterViewData.h"
 #include "player/PlayerAnimator.h"
 

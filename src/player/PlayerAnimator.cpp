@@ -1,8 +1,8 @@
 #include "player/PlayerAnimator.h"
 
 #include "ingame/KaloInGameManager.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
 
 void PlayerAnimator::Describe(miro::FieldReader& f) {
   f.Field("spriteAnimationControl", spriteAnimationControl);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Animation.h"
-#include "platform/Component.h"
+#include "platform/render/Animation.h"
+#include "platform/core/Component.h"
 #include "player/CharacterViewData.h"
 
 /// Drives the character's sprite-part animation for the current form: plays animations by kind,

@@ -6,10 +6,10 @@
 #include "ingame/ScoreManager.h"
 #include "item/ItemManager.h"
 #include "ingame/KaloParticleManager.h"
-#include "platform/Input.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Input.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "player/Player.h"
 
 using miro::Object;

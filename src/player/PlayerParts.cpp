@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "player/Player.h"
 
 Player* PlayerCreator::CreatePlayer(miro::Object* root) {

@@ -1,6 +1,6 @@
 #include "player/RayLauncher.h"
 
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 
 miro::Collider* RayLauncher::RayShot(miro::Vec2 startPos, miro::Vec2 dir, float distance,
                                      uint32_t layerMask, miro::Color) const {

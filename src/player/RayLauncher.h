@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "platform/Math.h"
-#include "platform/Physics.h"
+#include "platform/core/Math.h"
+#include "platform/physics/Physics.h"
 
 /// The physics probes the player rules use: the first collider along a ray or under a moving
 /// circle, the colliders under a moving circle (five at most), and whether the pointer is on a

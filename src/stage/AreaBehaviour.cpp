@@ -1,9 +1,9 @@
 #include "stage/AreaBehaviour.h"
 
-#include "platform/Fields.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "stage/StageDefine.h"
 
 void AreaBehaviour::Describe(miro::FieldReader& f) { f.Field("tilemapFloor", tilemapFloor); }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/TileMap.h"
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/render/TileMap.h"
 
 /// The root component of every area: measures the area's floor tile map and says when the
 /// area has moved far enough for the next one, and when it may go.

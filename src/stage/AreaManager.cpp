@@ -2,9 +2,9 @@
 
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 
 void AreaManager::Initalize(callbackGetPrefabAreas callback, miro::TemplateRef prefabAreaStart) {
   GetPrefabArea = std::move(callback);

@@ -3,8 +3,8 @@
 #include <array>
 #include <functional>
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/StageDefine.h"
 

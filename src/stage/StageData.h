@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Fields.h"
+#include "platform/core/Fields.h"
 
 /// A list of area templates. Shared by rows and stages; never written at run time.
 struct AreaPrefabData {

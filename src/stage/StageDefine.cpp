@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/Camera.h"
-#include "platform/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/runtime/Runtime.h"
 
 int StageDefine::GetRandomIndex(std::span<const int> listRate) {
   int64_t sum = 0;

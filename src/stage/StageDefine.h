@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/Fields.h"
+#include "platform/core/Fields.h"
 
 /// The stage's constants, its move types with their speed-rate ramp, and the weighted choice.
 struct StageDefine final {

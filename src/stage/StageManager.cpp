@@ -2,9 +2,9 @@
 
 #include <numeric>
 
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "stage/StageScrollBehaviour.h"
 
 using StageMoveType = StageDefine::StageMoveType;

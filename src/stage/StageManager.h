@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 #include "stage/AreaManager.h"
 #include "stage/StageData.h"
 #include "stage/StageDefine.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/Camera.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Runtime.h"
+#include "platform/render/Camera.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 
 using miro::Vec2;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Canvas.h"
-#include "platform/Component.h"
-#include "platform/Fields.h"
+#include "platform/ui/Canvas.h"
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 #include "stage/StageDefine.h"
 
 /// The background behind the areas: a row of panels on a canvas drawn through the camera,

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/AtomicFile.h"
-#include "platform/Crypto.h"
+#include "platform/store/AtomicFile.h"
+#include "platform/store/Crypto.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <typeinfo>
 
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/RecordJson.h"
+#include "platform/core/Log.h"
+#include "platform/store/Paths.h"
+#include "platform/store/RecordJson.h"
 #include "system/DirectoryUtility.h"
 #include "system/SaveFile.h"
 

@@ -1,6 +1,6 @@
 #include "ui/ScreenUtility.h"
 
-#include "platform/Runtime.h"
+#include "platform/runtime/Runtime.h"
 
 namespace {
 miro::Vec3 At(const miro::Camera& camera, miro::Vec2 pixel) {

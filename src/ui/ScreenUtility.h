@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Camera.h"
-#include "platform/Math.h"
+#include "platform/render/Camera.h"
+#include "platform/core/Math.h"
 
 /// Where the screen's corners lie in the world, for a camera.
 struct ScreenUtility final {

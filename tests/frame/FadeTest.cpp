@@ -1,7 +1,7 @@
 #include "frame/SimpleFadeManager.h"
 
 #include "frame/FrameFixture.h"
-#include "platform/ScreenDrawer.h"
+#include "platform/render/ScreenDrawer.h"
 
 using frame_test::FrameFixture;
 

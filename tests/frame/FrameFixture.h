@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frame/UIScreenBase.h"
-#include "platform/Fields.h"
+#include "platform/core/Fields.h"
 #include "support/TestRuntime.h"
 
 namespace frame_test {

@@ -1,7 +1,7 @@
 #include "frame/KaloUIScreenManager.h"
 
 #include "frame/FrameFixture.h"
-#include "platform/EventLog.h"
+#include "platform/core/EventLog.h"
 
 using frame_test::FrameFixture;
 using frame_test::TestScreen;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "support/TestRuntime.h"
 
 namespace {

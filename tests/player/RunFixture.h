@@ -7,8 +7,8 @@
 
 #include "frame/SceneTakeOverData.h"
 #include "ingame/KaloInGameManager.h"
-#include "platform/EventLog.h"
-#include "platform/Object.h"
+#include "platform/core/EventLog.h"
+#include "platform/core/Object.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "stage/StageManager.h"

@@ -1,5 +1,5 @@
 #include "frame/GameEvents.h"
-#include "platform/EventLog.h"
+#include "platform/core/EventLog.h"
 #include "stage/AreaManager.h"
 #include "stage/StageFixture.h"
 #include "stage/StageManager.h"

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "platform/Canvas.h"
-#include "platform/Object.h"
-#include "platform/TileMap.h"
+#include "platform/ui/Canvas.h"
+#include "platform/core/Object.h"
+#include "platform/render/TileMap.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/StageData.h"
 #include "stage/StageManager.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ComponentRegistry.h"
-#include "platform/Log.h"
-#include "platform/Runtime.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/Log.h"
+#include "platform/runtime/Runtime.h"
 
 namespace testing_support {
 

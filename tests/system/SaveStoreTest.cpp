@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/AtomicFile.h"
-#include "platform/Crypto.h"
+#include "platform/store/AtomicFile.h"
+#include "platform/store/Crypto.h"
 #include "support/TestRuntime.h"
 #include "system/SaveSingleton.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/RecordJson.h"
+#include "platform/store/RecordJson.h"
 
 namespace {
 

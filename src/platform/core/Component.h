@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+#include "platform/core/Routine.h"
+
+namespace miro {
+
+class Object;
+class FieldReader;
+class ScreenDrawer;
+class Collider;
+
+/// What a contact event tells a component: the other collider and its object, and for
+/// collisions the contact's normal (pointing from this side to the other) and a contact point.
+struct Collision {
+  Collider* collider = nullptr;
+  Object* object = nullptr;
+  Vec2 normal;
+  Vec2 point;
+};
+
+/// Base of every component. A component belongs to one object and lives until that object is
+/// removed. The hooks are called by the runtime in the frame order written in Runtime::RunFrame.
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component();
+
+  Object& GetObject() const { return *owner; }
+  bool Enabled() const { return enabled; }
+  void SetEnabled(bool value) {
+    if (enabled == value) return;
+    enabled = value;
+    OnEnabledChanged();
+  }
+
+  /// Starts a routine owned by this component: its first stretch runs now, the rest once per
+  /// frame. It is stopped when this component is destroyed.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(const RoutineHandle& routine);
+  void StopAllRoutines();
+
+  /// The type's registered name (its class name), or the C++ name when it is not registered.
+  std::string_view TypeName() const;
+
+  /// Reads the authored fields. Each component type lists its fields here, in one place.
+  virtual void Describe(FieldReader& fields);
+
+
+  uint32_t SlotIndex() const { return slotIndex; }
+  uint64_t SlotSerial() const { return slotSerial; }
+
+ protected:
+  /// Runs when the component is made (inside instantiation or scene loading, once its object
+  /// tree and references are in place), or when its object first becomes active.
+  virtual void OnCreate() {}
+  /// Runs once before the first OnUpdate, at the start of the next frame's update phase.
+  virtual void OnStart() {}
+  virtual void OnUpdate() {}
+  /// Runs at every fixed physics step, before the step.
+  virtual void OnFixedUpdate() {}
+  /// Immediate-mode drawing in screen pixels, on top of everything else.
+  virtual void OnDrawScreen(ScreenDrawer& drawer);
+  /// Runs when the component is removed, at the end of the frame of its object's destruction.
+  virtual void OnDestroy() {}
+  virtual void OnEnabledChanged() {}
+
+  // Contact events, dispatched after each physics step to the components of the collider's
+  // object and, when different, of the object that holds its rigid body.
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnTriggerEnter(const Collision&) {}
+
+ private:
+  friend class Runtime;
+  friend class Object;
+  friend class PhysicsWorld;
+  Object* owner = nullptr;
+  uint32_t slotIndex = 0;
+  uint64_t slotSerial = 0;
+  size_t order = 0;  // place in the runtime's list of components
+  bool enabled = true;
+  bool created = false;
+  bool started = false;
+  std::vector<RoutineHandle> routines;
+};
+
+/// A handle to a component, typed by its concrete class.
+template <class T>
+Handle<T> HandleTo(T* component) {
+  return Handle<T>(component);
+}
+
+}  // namespace miro

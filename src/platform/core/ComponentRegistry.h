@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+
+#include "platform/core/Component.h"
+
+namespace miro {
+
+/// The component types that templates and scenes may name. Each type is added once, by name,
+/// in one explicit list (the engine's own in RegisterEngineComponents, the game's in its own).
+class ComponentRegistry final {
+ public:
+  using Factory = std::function<std::unique_ptr<Component>()>;
+
+  static ComponentRegistry& Global();
+
+  template <class T>
+  void Add(std::string name) {
+    add(std::move(name), typeid(T), [] { return std::make_unique<T>(); });
+  }
+
+  /// nullptr when no type has this name.
+  std::unique_ptr<Component> Create(std::string_view name) const;
+  bool Has(std::string_view name) const;
+  /// The registered name of a type, or an empty view.
+  std::string_view NameOf(std::type_index type) const;
+
+ private:
+  void add(std::string name, std::type_index type, Factory factory);
+
+  std::map<std::string, Factory, std::less<>> factories;
+  std::unordered_map<std::type_index, std::string> names;
+};
+
+/// Adds the engine's own component types.
+void RegisterEngineComponents(ComponentRegistry& registry);
+
+}  // namespace miro

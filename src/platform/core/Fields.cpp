@@ -1,0 +1,137 @@
+#include "platform/core/Fields.h"
+
+#include "platform/core/Object.h"
+#include "platform/core/Template.h"
+
+namespace miro {
+
+std::string TemplateRef::Name() const {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+FieldContext FieldContext::At(std::string_view sub) const {
+  FieldContext c = *this;
+  c.field = field.empty() ? std::string(sub) : field + "." + std::string(sub);
+  return c;
+}
+
+FieldContext FieldContext::Index(size_t i) const {
+  FieldContext c = *this;
+  c.field = field + "[" + std::to_string(i) + "]";
+  return c;
+}
+
+std::string JsonTypeName(const nlohmann::json& j) {
+  if (j.is_number_integer()) return "an integer";
+  if (j.is_number()) return "a number";
+  if (j.is_string()) return "a string";
+  if (j.is_boolean()) return "true/false";
+  if (j.is_array()) return "a list";
+  if (j.is_object()) return "an object";
+  return "null";
+}
+
+void ReadValue(const nlohmann::json& j, bool& out, const FieldContext& ctx) {
+  if (!j.is_boolean()) ctx.Fail("expected true or false, got " + JsonTypeName(j));
+  out = j.get<bool>();
+}
+
+void ReadValue(const nlohmann::json& j, int& out, const FieldContext& ctx) {
+  if (!j.is_number_integer()) ctx.Fail("expected a whole number, got " + JsonTypeName(j));
+  const auto v = j.get<int64_t>();
+  if (v < INT32_MIN || v > INT32_MAX) ctx.Fail("number out of range");
+  out = static_cast<int>(v);
+}
+
+void ReadValue(const nlohmann::json& j, float& out, const FieldContext& ctx) {
+  if (!j.is_number()) ctx.Fail("expected a number, got " + JsonTypeName(j));
+  out = j.get<float>();
+}
+
+void ReadValue(const nlohmann::json& j, std::string& out, const FieldContext& ctx) {
+  if (!j.is_string()) ctx.Fail("expected a string, got " + JsonTypeName(j));
+  out = j.get<std::string>();
+}
+
+namespace {
+void ReadNumbers(const nlohmann::json& j, float* out, size_t minCount, size_t maxCount,
+                 const FieldContext& ctx, const char* shape) {
+  if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
+    ctx.Fail(std::string("expected ") + shape + ", got " + JsonTypeName(j));
+  }
+  for (size_t i = 0; i < j.size(); ++i) ReadValue(j[i], out[i], ctx.Index(i));
+}
+}  // namespace
+
+void ReadValue(const nlohmann::json& j, Vec2& out, const FieldContext& ctx) {
+  float v[2] = {};
+  ReadNumbers(j, v, 2, 2, ctx, "[x, y]");
+  out = {v[0], v[1]};
+}
+
+void ReadValue(const nlohmann::json& j, Vec3& out, const FieldContext& ctx) {
+  float v[3] = {};
+  ReadNumbers(j, v, 2, 3, ctx, "[x, y] or [x, y, z]");
+  out = {v[0], v[1], v[2]};
+}
+
+void ReadValue(const nlohmann::json& j, Color& out, const FieldContext& ctx) {
+  if (j.is_string()) {
+    // "#rrggbb" or "#rrggbbaa"
+    const auto s = j.get<std::string>();
+    const bool shapeOk = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+                         s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+    if (!shapeOk) ctx.Fail("expected a colour \"#rrggbb\" or \"#rrggbbaa\", got \"" + s + "\"");
+    auto channel = [&](size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16) / 255.0f; };
+    out = {channel(1), channel(3), channel(5), s.size() == 9 ? channel(7) : 1.0f};
+    return;
+  }
+  float v[4] = {1, 1, 1, 1};
+  ReadNumbers(j, v, 3, 4, ctx, "a colour [r, g, b] or [r, g, b, a] with values 0..1");
+  out = {v[0], v[1], v[2], v[3]};
+}
+
+void ReadValue(const nlohmann::json& j, TemplateRef& out, const FieldContext& ctx) {
+  if (j.is_null()) {
+    out = TemplateRef();
+    return;
+  }
+  if (!j.is_string()) ctx.Fail("expected a template path, got " + JsonTypeName(j));
+  const auto path = j.get<std::string>();
+  if (!ctx.templates) {
+    out = TemplateRef(path, nullptr);
+    return;
+  }
+  std::shared_ptr<const Template> target;
+  try {
+    target = ctx.templates->Load(path);
+  } catch (const ContentError& e) {
+    ctx.Fail("the template \"" + path + "\" is bad: " + e.what());
+  }
+  if (!target) ctx.Fail("no template \"" + path + "\"");
+  out = TemplateRef(path, std::move(target));
+}
+
+void ReadValue(const nlohmann::json& j, Handle<Object>& out, const FieldContext& ctx) {
+  if (!j.is_string()) ctx.Fail("expected an object path, got " + JsonTypeName(j));
+  out = Handle<Object>();
+  if (!ctx.references) return;
+  Handle<Object>* slot = &out;
+  ctx.references->push_back({j.get<std::string>(), "", ctx.field, [slot](Object* o, Component*) {
+                               *slot = Handle<Object>(o);
+                               return true;
+                             }});
+}
+
+FieldReader::FieldReader(const nlohmann::json& f, FieldContext c)
+    : fields(f), context(std::move(c)) {}
+
+void FieldReader::CheckAllRead() const {
+  for (const auto& [key, _] : fields.items()) {
+    if (key == "type") continue;
+    if (!used.contains(key)) context.At(key).Fail("unknown field");
+  }
+}
+
+}  // namespace miro

@@ -1,0 +1,228 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/core/ContentError.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+
+namespace miro {
+
+class Object;
+class Component;
+class Template;
+class TemplateCache;
+class FieldReader;
+
+/// A reference to an object template, authored as its path ("Screen/TitleUIScreen").
+/// The template is loaded with the file that names it, so a bad path is a load error.
+class TemplateRef {
+ public:
+  TemplateRef() = default;
+  TemplateRef(std::string path, std::shared_ptr<const Template> target)
+      : path(std::move(path)), target(std::move(target)) {}
+  const std::string& Path() const { return path; }
+  const Template* Get() const { return target.get(); }
+  const std::shared_ptr<const Template>& Shared() const { return target; }
+  explicit operator bool() const { return target != nullptr; }
+  /// The last segment of the path: what the game calls the template's name.
+  std::string Name() const;
+
+ private:
+  std::string path;
+  std::shared_ptr<const Template> target;
+};
+
+/// Names of an enumeration's values, for authored fields. Specialise with
+///   static constexpr std::pair<std::string_view, E> values[] = {{"Run", E::Run}, ...};
+template <class E>
+struct EnumNames;
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
+
+/// The authored name of an enumeration value ("?" for a value without one).
+template <NamedEnum E>
+std::string_view EnumName(E value) {
+  for (const auto& [name, v] : EnumNames<E>::values) {
+    if (v == value) return name;
+  }
+  return "?";
+}
+
+/// A reference from a field to an object or component in the same template or scene, made once
+/// the whole tree exists.
+struct PendingReference {
+  std::string path;       // "Child/Grandchild" of the object; "" is the template's root
+  std::string component;  // registered type name after '#', or empty for an object reference
+  std::string field;      // for errors
+  std::function<bool(Object*, Component*)> assign;  // false when the target's type does not fit
+};
+
+/// Where reading happens: the file and field for errors, the template cache for template
+/// references, and the list that collects references to resolve.
+struct FieldContext {
+  std::string file;
+  std::string field;
+  TemplateCache* templates = nullptr;
+  std::vector<PendingReference>* references = nullptr;
+
+  FieldContext At(std::string_view sub) const;
+  FieldContext Index(size_t i) const;
+  [[noreturn]] void Fail(const std::string& what) const { throw ContentError(file, field, what); }
+};
+
+void ReadValue(const nlohmann::json& j, bool& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, int& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, float& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, std::string& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, Vec2& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, Vec3& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, Color& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, TemplateRef& out, const FieldContext& ctx);
+void ReadValue(const nlohmann::json& j, Handle<Object>& out, const FieldContext& ctx);
+
+std::string JsonTypeName(const nlohmann::json& j);
+
+template <NamedEnum E>
+void ReadValue(const nlohmann::json& j, E& out, const FieldContext& ctx) {
+  if (!j.is_string()) ctx.Fail("expected the name of a value, got " + JsonTypeName(j));
+  const auto name = j.get<std::string>();
+  std::string known;
+  for (const auto& [n, v] : EnumNames<E>::values) {
+    if (n == name) {
+      out = v;
+      return;
+    }
+    known += (known.empty() ? "" : ", ") + std::string(n);
+  }
+  ctx.Fail("unknown value \"" + name + "\" (one of: " + known + ")");
+}
+
+template <class T>
+void ReadValue(const nlohmann::json& j, std::vector<T>& out, const FieldContext& ctx) {
+  if (!j.is_array()) ctx.Fail("expected a list, got " + JsonTypeName(j));
+  std::vector<T> values(j.size());
+  for (size_t i = 0; i < j.size(); ++i) ReadValue(j[i], values[i], ctx.Index(i));
+  out = std::move(values);
+}
+
+/// Reads a data asset (data/<path>.json) once; later reads of the same path share it.
+using DataParser =
+    std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>;
+std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::string& path,
+                                          std::type_index type, const DataParser& parse);
+
+/// A reference to a read-only data asset of type T (a record with Describe), authored as its
+/// path ("Stage/GameStageSettingData"). The asset is read with the file that names it.
+template <class T>
+class DataRef {
+ public:
+  DataRef() = default;
+  DataRef(std::string path, std::shared_ptr<const T> target)
+      : path(std::move(path)), target(std::move(target)) {}
+  const T* Get() const { return target.get(); }
+  const T* operator->() const { return target.get(); }
+  explicit operator bool() const { return target != nullptr; }
+  const std::string& Path() const { return path; }
+
+ private:
+  std::string path;
+  std::shared_ptr<const T> target;
+};
+
+template <class T>
+void ReadValue(const nlohmann::json& j, DataRef<T>& out, const FieldContext& ctx);
+
+/// A plain record with its own Describe, authored as a JSON object.
+template <class T>
+  requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })
+void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx);
+
+/// A reference to a component: "Path/To/Object#TypeName" ("#TypeName" for the root itself).
+template <class T>
+  requires std::is_base_of_v<Component, T>
+void ReadValue(const nlohmann::json& j, Handle<T>& out, const FieldContext& ctx) {
+  if (!j.is_string()) ctx.Fail("expected a reference \"path#Type\", got " + JsonTypeName(j));
+  const auto text = j.get<std::string>();
+  const auto hash = text.find('#');
+  if (hash == std::string::npos || hash + 1 == text.size()) {
+    ctx.Fail("expected a reference \"path#Type\", got \"" + text + "\"");
+  }
+  out = Handle<T>();
+  if (!ctx.references) return;
+  Handle<T>* slot = &out;
+  ctx.references->push_back(
+      {text.substr(0, hash), text.substr(hash + 1), ctx.field, [slot](Object*, Component* c) {
+         T* typed = dynamic_cast<T*>(c);
+         if (!typed) return false;
+         *slot = Handle<T>(typed);
+         return true;
+       }});
+}
+
+/// Reads one component's authored fields from its JSON object. Every key must be read by the
+/// component's Describe; an unknown key is an error, so is a value of the wrong type.
+class FieldReader final {
+ public:
+  FieldReader(const nlohmann::json& fields, FieldContext context);
+
+  /// Reads the field when it is authored; otherwise the value keeps its default.
+  template <class T>
+  void Field(std::string_view name, T& value) {
+    auto it = fields.find(name);
+    used.insert(std::string(name));
+    if (it == fields.end()) return;
+    ReadValue(*it, value, context.At(name));
+  }
+
+  /// Throws for any key that Describe did not read.
+  void CheckAllRead() const;
+
+ private:
+  const nlohmann::json& fields;
+  FieldContext context;
+  std::set<std::string, std::less<>> used;
+};
+
+template <class T>
+void ReadValue(const nlohmann::json& j, DataRef<T>& out, const FieldContext& ctx) {
+  if (j.is_null()) {
+    out = DataRef<T>();
+    return;
+  }
+  if (!j.is_string()) ctx.Fail("expected the path of a data asset, got " + JsonTypeName(j));
+  const auto path = j.get<std::string>();
+  if (!ctx.templates) {
+    out = DataRef<T>(path, nullptr);
+    return;
+  }
+  auto asset = LoadDataAsset(ctx, path, typeid(T), [](const nlohmann::json& data, const FieldContext& c) {
+    auto value = std::make_shared<T>();
+    ReadValue(data, *value, c);
+    return std::shared_ptr<const void>(std::move(value));
+  });
+  out = DataRef<T>(path, std::static_pointer_cast<const T>(asset));
+}
+
+template <class T>
+  requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })
+void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx) {
+  if (!j.is_object()) ctx.Fail("expected an object, got " + JsonTypeName(j));
+  // Read in place: references inside the record point at its fields.
+  out = T{};
+  FieldReader reader(j, ctx);
+  out.Describe(reader);
+  reader.CheckAllRead();
+}
+
+}  // namespace miro

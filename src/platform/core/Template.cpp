@@ -1,0 +1,336 @@
+#include "platform/core/Template.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/ContentError.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Log.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/content/TiledBuild.h"
+#include "platform/content/TiledMap.h"
+
+namespace miro {
+namespace {
+
+bool SafeRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  for (const auto& part : std::filesystem::path(path)) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
+std::optional<std::string> ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+nlohmann::json ParseJson(const std::string& text, const std::string& file) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ContentError(file, "", std::string("malformed JSON: ") + e.what());
+  }
+}
+
+std::vector<std::string_view> SplitPath(std::string_view path) {
+  std::vector<std::string_view> parts;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    parts.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return parts;
+}
+
+const ObjectDef* FindChildDef(const ObjectDef& def, std::string_view name) {
+  for (const ObjectDef& child : def.children) {
+    if (DefName(child) == name) return &child;
+  }
+  return def.nested ? FindChildDef(def.nested->root, name) : nullptr;
+}
+
+template <class T>
+std::optional<T> Optional(const nlohmann::json& j, const char* key, const FieldContext& ctx) {
+  auto it = j.find(key);
+  if (it == j.end()) return std::nullopt;
+  T value{};
+  ReadValue(*it, value, ctx.At(key));
+  return value;
+}
+
+}  // namespace
+
+const ObjectDef* FindDef(const ObjectDef& from, std::string_view path) {
+  const ObjectDef* at = &from;
+  for (std::string_view part : SplitPath(path)) {
+    at = FindChildDef(*at, part);
+    if (!at) return nullptr;
+  }
+  return at;
+}
+
+std::string DefName(const ObjectDef& def) {
+  if (def.name) return *def.name;
+  if (def.nested) return DefName(def.nested->root);
+  return "Object";
+}
+
+bool DefHasComponent(const ObjectDef& def, std::string_view type) {
+  for (const ComponentDef& c : def.components) {
+    if (c.type == type) return true;
+  }
+  return def.nested && DefHasComponent(def.nested->root, type);
+}
+
+TemplateCache::TemplateCache(const std::filesystem::path& assetRoot, const ProjectSettings& ps,
+                             const ComponentRegistry& r)
+    : templateRoot(assetRoot / "templates"),
+      sceneRoot(assetRoot / "scenes"),
+      mapRoot(assetRoot / "maps"),
+      pictureRoot(assetRoot / "pictures"),
+      dataRoot(assetRoot / "data"),
+      settings(ps),
+      registry(r) {}
+
+std::shared_ptr<const Template> TemplateCache::Load(std::string_view path) {
+  if (auto it = cache.find(path); it != cache.end()) return it->second;
+  if (!SafeRelativePath(path)) return nullptr;
+  const auto file = templateRoot / (std::string(path) + ".json");
+  auto text = ReadFile(file);
+  if (!text) return nullptr;
+  if (loading.contains(path)) {
+    throw ContentError(file.string(), "", "the template contains itself");
+  }
+  loading.emplace(path);
+  try {
+    auto t = Parse(std::string(path), file.string(), *text);
+    loading.erase(loading.find(path));
+    cache.emplace(std::string(path), t);
+    return t;
+  } catch (...) {
+    loading.erase(loading.find(path));
+    throw;
+  }
+}
+
+std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::string& path,
+                                          std::type_index type, const DataParser& parse) {
+  try {
+    return ctx.templates->LoadData(path, type, parse);
+  } catch (const ContentError& e) {
+    ctx.Fail("the data asset \"" + path + "\" is bad: " + e.what());
+  }
+}
+
+std::shared_ptr<const void> TemplateCache::LoadData(
+    const std::string& path, std::type_index type,
+    const std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>& parse) {
+  if (auto it = data.find(path); it != data.end()) {
+    if (it->second.first != type) {
+      throw ContentError(path, "", "read elsewhere as another kind of data asset");
+    }
+    return it->second.second;
+  }
+  const auto file = (dataRoot / (path + ".json")).string();
+  if (!SafeRelativePath(path)) throw ContentError(file, "", "not a data asset path");
+  auto text = ReadFile(file);
+  if (!text) throw ContentError(file, "", "no such data asset");
+  if (loadingData.contains(path)) throw ContentError(file, "", "the data asset contains itself");
+  loadingData.insert(path);
+  std::shared_ptr<const void> value;
+  try {
+    value = parse(ParseJson(*text, file), FieldContext{file, "", this, nullptr});
+  } catch (...) {
+    loadingData.erase(path);
+    throw;
+  }
+  loadingData.erase(path);
+  data.emplace(path, std::make_pair(type, value));
+  return value;
+}
+
+std::shared_ptr<const Template> TemplateCache::Find(std::string_view path) {
+  try {
+    return Load(path);
+  } catch (const ContentError& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const Template> TemplateCache::Parse(const std::string& path,
+                                                     const std::string& file,
+                                                     const std::string& text) {
+  auto t = std::make_shared<Template>();
+  t->path = path;
+  t->file = file;
+  t->root = parseObject(ParseJson(text, file), file, "");
+  checkReferences(t->root, file);
+  return t;
+}
+
+SceneDef TemplateCache::LoadScene(std::string_view name) {
+  if (!SafeRelativePath(name)) throw ContentError(std::string(name), "", "not a scene name");
+  const auto file = (sceneRoot / (std::string(name) + ".json")).string();
+  auto text = ReadFile(file);
+  if (!text) throw ContentError(file, "", "no such scene file");
+  const nlohmann::json j = ParseJson(*text, file);
+  if (!j.is_object()) throw ContentError(file, "", "expected a JSON object");
+  for (const auto& [key, _] : j.items()) {
+    if (key != "objects") throw ContentError(file, key, "unknown field");
+  }
+  SceneDef scene;
+  scene.name = std::string(name);
+  scene.file = file;
+  const auto objects = j.value("objects", nlohmann::json::array());
+  if (!objects.is_array()) throw ContentError(file, "objects", "expected a list of objects");
+  // Scene references start at the scene itself: the first name picks a root object.
+  ObjectDef sceneRoot;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    sceneRoot.children.push_back(
+        parseObject(objects[i], file, "objects[" + std::to_string(i) + "]"));
+  }
+  checkReferences(sceneRoot, file);
+  scene.objects = std::move(sceneRoot.children);
+  return scene;
+}
+
+ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string& file,
+                                     const std::string& where) {
+  const FieldContext ctx{file, where, this, nullptr};
+  if (!j.is_object()) ctx.Fail("expected an object, got " + JsonTypeName(j));
+  static const std::set<std::string, std::less<>> keys = {
+      "name",     "active",   "layer",      "tag",      "position", "scale",
+      "rotation", "template", "components", "children", "map",      "overrides"};
+  for (const auto& [key, _] : j.items()) {
+    if (!keys.contains(key)) ctx.At(key).Fail("unknown field");
+  }
+
+  ObjectDef def;
+  def.where = where;
+  def.name = Optional<std::string>(j, "name", ctx);
+  def.active = Optional<bool>(j, "active", ctx);
+  def.tag = Optional<std::string>(j, "tag", ctx);
+  def.position = Optional<Vec3>(j, "position", ctx);
+  def.scale = Optional<Vec2>(j, "scale", ctx);
+  def.rotation = Optional<float>(j, "rotation", ctx);
+  if (auto layer = Optional<std::string>(j, "layer", ctx)) {
+    auto index = settings.LayerIndex(*layer);
+    if (!index) ctx.At("layer").Fail("unknown layer \"" + *layer + "\"");
+    def.layer = *index;
+  }
+  if (def.tag && !settings.HasTag(*def.tag)) ctx.At("tag").Fail("unknown tag \"" + *def.tag + "\"");
+  if (auto it = j.find("template"); it != j.end()) {
+    TemplateRef ref;
+    ReadValue(*it, ref, ctx.At("template"));
+    def.nested = ref.Shared();
+  }
+
+  if (auto it = j.find("components"); it != j.end()) {
+    if (!it->is_array()) ctx.At("components").Fail("expected a list of components");
+    for (size_t i = 0; i < it->size(); ++i) {
+      const auto& c = (*it)[i];
+      const auto at = ctx.At("components").Index(i);
+      if (!c.is_object()) at.Fail("expected an object, got " + JsonTypeName(c));
+      auto type = c.find("type");
+      if (type == c.end() || !type->is_string()) at.Fail("a component needs a \"type\" name");
+      ComponentDef cd{type->get<std::string>(), c, at.field};
+      checkComponent(cd, file);
+      def.components.push_back(std::move(cd));
+    }
+  }
+  if (auto it = j.find("overrides"); it != j.end()) {
+    const FieldContext at = ctx.At("overrides");
+    if (!def.nested) at.Fail("overrides need a \"template\" to override");
+    if (!it->is_object()) at.Fail("expected {\"TypeName\": {fields}}");
+    for (const auto& [type, fields] : it->items()) {
+      if (!DefHasComponent(def.nested->root, type)) {
+        at.At(type).Fail("the template has no component " + type);
+      }
+      if (!fields.is_object()) at.At(type).Fail("expected an object of fields");
+      ComponentDef cd{type, fields, at.At(type).field};
+      checkComponent(cd, file);
+      def.overrides.push_back(std::move(cd));
+    }
+  }
+  if (auto it = j.find("map"); it != j.end()) {
+    const FieldContext at = ctx.At("map");
+    if (!it->is_object()) at.Fail("expected {\"file\": \"Name.tmj\", \"origin\": [x, y]}");
+    std::string mapFile;
+    Vec2 origin;
+    for (const auto& [key, value] : it->items()) {
+      if (key == "file") {
+        ReadValue(value, mapFile, at.At("file"));
+      } else if (key == "origin") {
+        ReadValue(value, origin, at.At("origin"));
+      } else {
+        at.At(key).Fail("unknown field");
+      }
+    }
+    if (!SafeRelativePath(mapFile)) at.At("file").Fail("expected a map file under maps/");
+    const TiledMap map = ReadTiledMap(mapRoot / mapFile);
+    const nlohmann::json kids = MapToObjects(map, origin, pictureRoot);
+    for (size_t i = 0; i < kids.size(); ++i) {
+      def.children.push_back(parseObject(kids[i], map.file, "map.children[" + std::to_string(i) + "]"));
+    }
+  }
+  if (auto it = j.find("children"); it != j.end()) {
+    if (!it->is_array()) ctx.At("children").Fail("expected a list of objects");
+    for (size_t i = 0; i < it->size(); ++i) {
+      def.children.push_back(parseObject((*it)[i], file, ctx.At("children").Index(i).field));
+    }
+  }
+  return def;
+}
+
+void TemplateCache::checkComponent(const ComponentDef& def, const std::string& file) {
+  auto probe = registry.Create(def.type);
+  if (!probe) {
+    throw ContentError(file, def.where + ".type", "unknown component type \"" + def.type + "\"");
+  }
+  FieldReader reader(def.fields, FieldContext{file, def.where + "(" + def.type + ")", this, nullptr});
+  probe->Describe(reader);
+  reader.CheckAllRead();
+}
+
+void TemplateCache::checkReferences(const ObjectDef& root, const std::string& file) {
+  // Reads each component again, collecting its references, and checks that every one names an
+  // object of this tree and, for component references, a component of a fitting type there.
+  auto visit = [&](auto& self, const ObjectDef& def) -> void {
+    std::vector<const ComponentDef*> all;
+    for (const ComponentDef& c : def.components) all.push_back(&c);
+    for (const ComponentDef& c : def.overrides) all.push_back(&c);
+    for (const ComponentDef* cp : all) {
+      const ComponentDef& c = *cp;
+      auto probe = registry.Create(c.type);
+      std::vector<PendingReference> refs;
+      FieldReader reader(c.fields, FieldContext{file, c.where + "(" + c.type + ")", this, &refs});
+      probe->Describe(reader);
+      for (PendingReference& ref : refs) {
+        const ObjectDef* target = FindDef(root, ref.path);
+        if (!target) throw ContentError(file, ref.field, "no object \"" + ref.path + "\"");
+        if (ref.component.empty()) continue;
+        if (!DefHasComponent(*target, ref.component)) {
+          throw ContentError(file, ref.field,
+                             "\"" + ref.path + "\" has no component " + ref.component);
+        }
+        // Assigning to the probe checks that the named type fits the field.
+        auto sample = registry.Create(ref.component);
+        if (!sample || !ref.assign(nullptr, sample.get())) {
+          throw ContentError(file, ref.field, ref.component + " does not fit this field");
+        }
+      }
+    }
+    for (const ObjectDef& child : def.children) self(self, child);
+  };
+  visit(visit, root);
+}
+
+}  // namespace miro

@@ -1,0 +1,497 @@
+#include "platform/physics/Physics.h"
+
+#include <box2d/b2_distance.h>
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/core/Fields.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
+
+template <>
+struct miro::EnumNames<miro::BodyType> {
+  static constexpr std::pair<std::string_view, miro::BodyType> values[] = {
+      {"Dynamic", miro::BodyType::Dynamic},
+      {"Kinematic", miro::BodyType::Kinematic},
+      {"Static", miro::BodyType::Static}};
+};
+
+namespace miro {
+namespace {
+
+constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
+
+b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
+Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
+
+Vec2 Rotate(Vec2 v, float degrees) {
+  const float r = degrees / kDegrees;
+  return {v.x * std::cos(r) - v.y * std::sin(r), v.x * std::sin(r) + v.y * std::cos(r)};
+}
+
+Collider* ColliderOf(b2Fixture* f) {
+  return reinterpret_cast<Collider*>(f->GetUserData().pointer);
+}
+
+b2BodyType ToB2(BodyType t) {
+  switch (t) {
+    case BodyType::Dynamic: return b2_dynamicBody;
+    case BodyType::Kinematic: return b2_kinematicBody;
+    case BodyType::Static: return b2_staticBody;
+  }
+  return b2_staticBody;
+}
+
+bool Near(Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f; }
+
+}  // namespace
+
+// Box2D callbacks only buffer; everything reaches the game after the step.
+struct PhysicsWorld::Listener final : b2ContactListener {
+  explicit Listener(PhysicsWorld& w) : world(w) {}
+  void BeginContact(b2Contact* contact) override { record(contact, true); }
+  void EndContact(b2Contact* contact) override { record(contact, false); }
+  void record(b2Contact* contact, bool begin) {
+    Collider* a = ColliderOf(contact->GetFixtureA());
+    Collider* b = ColliderOf(contact->GetFixtureB());
+    if (!a || !b) return;
+    const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+    if (trigger && !begin) return;  // triggers report entering only
+    Event e{trigger ? Event::Kind::Trigger : (begin ? Event::Kind::Enter : Event::Kind::Exit),
+            Handle<Component>(a), Handle<Component>(b), {}, {}};
+    if (begin && contact->GetManifold()->pointCount > 0) {
+      b2WorldManifold m;
+      contact->GetWorldManifold(&m);
+      e.normal = V2(m.normal);
+      e.point = V2(m.points[0]);
+    }
+    world.events.push_back(e);
+  }
+  PhysicsWorld& world;
+};
+
+// The layer collision matrix decides which colliders meet.
+struct PhysicsWorld::Filter final : b2ContactFilter {
+  explicit Filter(Runtime& r) : runtime(r) {}
+  bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
+    Collider* a = ColliderOf(fa);
+    Collider* b = ColliderOf(fb);
+    if (!a || !b) return false;
+    return runtime.Settings().LayersCollide(a->GetObject().Layer(), b->GetObject().Layer());
+  }
+  Runtime& runtime;
+};
+
+// ---- components ----
+
+void RigidBody::Describe(FieldReader& f) {
+  f.Field("bodyType", bodyType);
+  f.Field("mass", mass);
+  f.Field("gravityScale", gravityScale);
+  f.Field("fixedRotation", fixedRotation);
+}
+
+void RigidBody::OnCreate() { PhysicsWorld::Current().add(*this); }
+void RigidBody::OnDestroy() { PhysicsWorld::Current().remove(*this); }
+
+Vec2 RigidBody::Velocity() const {
+  if (pendingVelocity) return *pendingVelocity;
+  return body ? V2(body->GetLinearVelocity()) : Vec2{};
+}
+
+void RigidBody::SetVelocity(Vec2 v) {
+  if (body) {
+    body->SetLinearVelocity(B2(v));
+    pendingVelocity.reset();
+  } else {
+    pendingVelocity = v;
+  }
+}
+
+void RigidBody::AddForce(Vec2 force) { pendingForce = pendingForce + force; }
+
+void Collider::Describe(FieldReader& f) {
+  f.Field("offset", offset);
+  f.Field("isTrigger", isTrigger);
+}
+
+void BoxCollider::Describe(FieldReader& f) {
+  Collider::Describe(f);
+  f.Field("size", size);
+}
+
+void Collider::OnCreate() { PhysicsWorld::Current().add(*this); }
+void Collider::OnDestroy() { PhysicsWorld::Current().remove(*this); }
+void Collider::OnEnabledChanged() {
+  if (Runtime::Current()) PhysicsWorld::Current().rebuild(*this);
+}
+
+RigidBody* Collider::AttachedRigidBody() const {
+  for (const Object* o = &GetObject(); o; o = o->Parent()) {
+    if (RigidBody* rb = o->GetComponent<RigidBody>(); rb && rb->body) return rb;
+  }
+  return nullptr;
+}
+
+Bounds Collider::GetBounds() const {
+  if (!fixture) {
+    const Vec2 p = GetObject().Position().xy();
+    return {p, p};
+  }
+  b2AABB box = fixture->GetAABB(0);
+  // The broad-phase box is fattened; compute the tight one from the shape.
+  fixture->GetShape()->ComputeAABB(&box, fixture->GetBody()->GetTransform(), 0);
+  const float skin = fixture->GetShape()->m_radius;
+  return {{box.lowerBound.x + skin, box.lowerBound.y + skin},
+          {box.upperBound.x - skin, box.upperBound.y - skin}};
+}
+
+b2Fixture* BoxCollider::MakeShape(b2Body& body, Vec2 center, Vec2 scale) {
+  b2PolygonShape box;
+  const float hx = std::max(0.005f, std::abs(size.x * scale.x) / 2);
+  const float hy = std::max(0.005f, std::abs(size.y * scale.y) / 2);
+  box.SetAsBox(hx, hy, B2(center), 0);
+  b2FixtureDef def;
+  def.shape = &box;
+  def.density = 1;
+  def.friction = 0;  // the runner slides along the ground; nothing relies on friction
+  def.isSensor = isTrigger;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Collider*>(this));
+  builtSize = size;
+  return body.CreateFixture(&def);
+}
+
+// ---- the world ----
+
+PhysicsWorld::PhysicsWorld(Runtime& rt)
+    : runtime(rt),
+      world(std::make_unique<b2World>(b2Vec2(0, kGravity))),
+      listener(std::make_unique<Listener>(*this)),
+      filter(std::make_unique<Filter>(rt)) {
+  world->SetContactListener(listener.get());
+  world->SetContactFilter(filter.get());
+  // Sleeping bodies are not woken by static bodies moved into them (the scrolling ground), so
+  // nothing sleeps; the game has few dynamic bodies.
+  world->SetAllowSleeping(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  world->SetContactListener(nullptr);
+  for (Collider* c : colliders) c->fixture = nullptr, c->ownBody = nullptr, c->attachedTo = nullptr;
+  for (RigidBody* b : bodies) b->body = nullptr;
+}
+
+PhysicsWorld& PhysicsWorld::Current() { return Runtime::Current()->Physics(); }
+
+size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world->GetBodyCount()); }
+
+void PhysicsWorld::add(RigidBody& rb) {
+  const Object& o = rb.GetObject();
+  b2BodyDef def;
+  def.type = ToB2(rb.bodyType);
+  def.position = B2(o.Position().xy());
+  def.angle = o.WorldRotation() / kDegrees;
+  def.fixedRotation = rb.fixedRotation;
+  def.gravityScale = rb.gravityScale;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(&rb);
+  rb.body = world->CreateBody(&def);
+  if (rb.pendingVelocity) {
+    rb.body->SetLinearVelocity(B2(*rb.pendingVelocity));
+    rb.pendingVelocity.reset();
+  }
+  bodies.push_back(&rb);
+  // Colliders made before this body (earlier in the same template) move onto it now.
+  for (Collider* c : colliders) {
+    if (c->attachedTo != rb.body && c->AttachedRigidBody() == &rb) rebuild(*c);
+  }
+}
+
+void PhysicsWorld::remove(RigidBody& rb) {
+  if (!rb.body) return;
+  b2Body* dying = rb.body;
+  for (Collider* c : colliders) {
+    if (c->attachedTo == dying) c->fixture = nullptr, c->attachedTo = nullptr;
+  }
+  world->DestroyBody(dying);
+  rb.body = nullptr;
+  std::erase(bodies, &rb);
+  // Colliders of the subtree that outlive the body get bodies of their own at the next step.
+}
+
+void PhysicsWorld::add(Collider& c) {
+  colliders.push_back(&c);
+  rebuild(c);
+}
+
+void PhysicsWorld::remove(Collider& c) {
+  dropFixture(c);
+  std::erase(colliders, &c);
+}
+
+void PhysicsWorld::dropFixture(Collider& c) {
+  if (c.fixture && c.attachedTo) c.attachedTo->DestroyFixture(c.fixture);
+  c.fixture = nullptr;
+  if (c.ownBody) world->DestroyBody(c.ownBody);
+  c.ownBody = nullptr;
+  c.attachedTo = nullptr;
+}
+
+namespace {
+void ApplyMass(RigidBody& rb, b2Body& body) {
+  if (body.GetType() != b2_dynamicBody) return;
+  body.ResetMassData();
+  b2MassData md;
+  body.GetMassData(&md);
+  const float computed = md.mass;
+  md.mass = rb.mass > 0 ? rb.mass : 1;
+  md.I = computed > 0 ? md.I * (md.mass / computed) : md.mass;
+  md.center = b2Vec2(0, 0);
+  body.SetMassData(&md);
+}
+}  // namespace
+
+void PhysicsWorld::rebuild(Collider& c) {
+  RigidBody* previousOwner = nullptr;
+  if (c.attachedTo && !c.ownBody) {
+    previousOwner = reinterpret_cast<RigidBody*>(c.attachedTo->GetUserData().pointer);
+  }
+  dropFixture(c);
+  if (previousOwner && previousOwner->body) ApplyMass(*previousOwner, *previousOwner->body);
+  const Object& o = c.GetObject();
+  if (!c.Enabled() || !o.ActiveInHierarchy() || o.IsDestroying()) return;
+  c.builtOffset = c.offset;
+  c.builtTrigger = c.isTrigger;
+
+  RigidBody* rb = c.AttachedRigidBody();
+  const Vec2 worldCenter = o.TransformPoint(c.offset);
+  const Vec2 scale = o.WorldScale();
+  if (rb) {
+    const Object& bo = rb->GetObject();
+    const Vec2 local = Rotate(worldCenter - bo.Position().xy(), -bo.WorldRotation());
+    c.attachedTo = rb->body;
+    c.builtCenter = local;
+    c.builtScale = scale;
+    c.fixture = c.MakeShape(*rb->body, local, scale);
+    ApplyMass(*rb, *rb->body);
+  } else {
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = B2(o.Position().xy());
+    c.ownBody = world->CreateBody(&def);
+    c.attachedTo = c.ownBody;
+    c.builtCenter = c.offset;
+    c.builtScale = scale;
+    c.fixture = c.MakeShape(*c.ownBody, {c.offset.x * scale.x, c.offset.y * scale.y}, scale);
+  }
+}
+
+void PhysicsWorld::syncBefore() {
+  // Bodies follow their objects, except dynamic bodies that physics moves; a dynamic body whose
+  // object was moved (by its parent or by code) jumps there and keeps its velocity.
+  for (RigidBody* rb : bodies) {
+    const Object& o = rb->GetObject();
+    const bool on = rb->Enabled() && o.ActiveInHierarchy() && !o.IsDestroying();
+    if (rb->body->IsEnabled() != on) rb->body->SetEnabled(on);
+    // Authored values may change while the body lives.
+    if (rb->body->GetType() != ToB2(rb->bodyType)) rb->body->SetType(ToB2(rb->bodyType));
+    if (rb->body->GetGravityScale() != rb->gravityScale) rb->body->SetGravityScale(rb->gravityScale);
+    if (rb->body->IsFixedRotation() != rb->fixedRotation) rb->body->SetFixedRotation(rb->fixedRotation);
+    if (rb->body->GetType() == b2_dynamicBody && rb->body->GetMass() != rb->mass && rb->mass > 0) {
+      ApplyMass(*rb, *rb->body);
+    }
+    const Vec2 p = o.Position().xy();
+    const float angle = o.WorldRotation() / kDegrees;
+    if (rb->body->GetType() != b2_dynamicBody) {
+      if (!Near(V2(rb->body->GetPosition()), p) || rb->body->GetAngle() != angle) {
+        rb->body->SetTransform(B2(p), angle);
+      }
+    } else if (!rb->written || !Near(p, rb->lastWritten)) {
+      rb->body->SetTransform(B2(p), rb->fixedRotation ? 0.0f : angle);
+    }
+    if (rb->pendingForce.x != 0 || rb->pendingForce.y != 0) {
+      rb->body->ApplyForceToCenter(B2(rb->pendingForce), true);
+      rb->pendingForce = {};
+    }
+  }
+  for (Collider* c : colliders) {
+    const Object& o = c->GetObject();
+    const bool on = c->Enabled() && o.ActiveInHierarchy() && !o.IsDestroying();
+    RigidBody* rb = on ? c->AttachedRigidBody() : nullptr;
+    if (!on) {
+      if (c->fixture) dropFixture(*c);
+      continue;
+    }
+    if (!c->fixture || (rb ? c->attachedTo != rb->body : c->ownBody == nullptr) ||
+        !Near(o.WorldScale(), c->builtScale) || c->ShapeChanged()) {
+      rebuild(*c);
+      continue;
+    }
+    if (rb) {
+      const Object& bo = rb->GetObject();
+      const Vec2 local = Rotate(o.TransformPoint(c->offset) - bo.Position().xy(), -bo.WorldRotation());
+      if (!Near(local, c->builtCenter)) rebuild(*c);
+    } else {
+      const Vec2 p = o.Position().xy();
+      if (!Near(V2(c->ownBody->GetPosition()), p)) c->ownBody->SetTransform(B2(p), 0);
+    }
+  }
+}
+
+void PhysicsWorld::syncAfter() {
+  for (RigidBody* rb : bodies) {
+    if (rb->body->GetType() != b2_dynamicBody || !rb->body->IsEnabled()) continue;
+    Object& o = rb->GetObject();
+    const Vec2 p = V2(rb->body->GetPosition());
+    o.SetPosition({p.x, p.y, o.Position().z});
+    if (!rb->fixedRotation) {
+      const float parent = o.Parent() ? o.Parent()->WorldRotation() : 0;
+      o.SetLocalRotation(rb->body->GetAngle() * kDegrees - parent);
+    }
+    rb->lastWritten = p;
+    rb->written = true;
+  }
+}
+
+void PhysicsWorld::deliver(Collider& self, const Collision& what, Event::Kind kind) {
+  Object& own = self.GetObject();
+  RigidBody* rb = self.AttachedRigidBody();
+  Object* holder = rb ? &rb->GetObject() : nullptr;
+  for (Object* target : {&own, holder == &own ? nullptr : holder}) {
+    if (!target) continue;
+    const size_t n = target->Components().size();
+    for (size_t i = 0; i < n && i < target->Components().size(); ++i) {
+      Component* c = target->Components()[i].get();
+      if (!c->Enabled() || !c->created) continue;
+      try {
+        switch (kind) {
+          case Event::Kind::Enter: c->OnCollisionEnter(what); break;
+          case Event::Kind::Exit: c->OnCollisionExit(what); break;
+          case Event::Kind::Trigger: c->OnTriggerEnter(what); break;
+        }
+      } catch (const std::exception& e) {
+        Log::Error(std::string(c->TypeName()) + " contact event: " + e.what());
+      }
+    }
+  }
+}
+
+void PhysicsWorld::dispatch() {
+  // Events reach only objects the game still sees: one marked for destruction, also earlier in
+  // this same dispatch (a trampled enemy, say), neither gets nor causes further events.
+  auto live = [](Collider* c) { return c && !c->GetObject().IsDestroying(); };
+  std::vector<Event> pending;
+  pending.swap(events);
+  for (const Event& e : pending) {
+    auto* a = static_cast<Collider*>(e.a.Get());
+    auto* b = static_cast<Collider*>(e.b.Get());
+    if (!live(a) || !live(b)) continue;
+    deliver(*a, {b, &b->GetObject(), e.normal, e.point}, e.kind);
+    a = static_cast<Collider*>(e.a.Get());
+    b = static_cast<Collider*>(e.b.Get());
+    if (!live(a) || !live(b)) continue;
+    deliver(*b, {a, &a->GetObject(), e.normal * -1.0f, e.point}, e.kind);
+  }
+}
+
+void PhysicsWorld::Step() {
+  syncBefore();
+  world->Step(Runtime::kFixedDeltaTime, 8, 3);
+  syncAfter();
+  dispatch();
+}
+
+// ---- queries ----
+
+bool PhysicsWorld::accepts(const Collider& c, uint32_t mask) const {
+  const Object& o = c.GetObject();
+  return c.fixture && c.Enabled() && o.ActiveInHierarchy() && !o.IsDestroying() &&
+         ((mask >> static_cast<uint32_t>(o.Layer())) & 1u);
+}
+
+std::optional<RaycastHit> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance,
+                                                uint32_t mask) {
+  auto hits = sweep(origin, 0, direction, distance, mask);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+std::optional<RaycastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
+                                                   float distance, uint32_t mask) {
+  auto hits = sweep(origin, radius, direction, distance, mask);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+int PhysicsWorld::CircleCastNonAlloc(Vec2 origin, float radius, Vec2 direction, float distance,
+                                     std::span<RaycastHit> results, uint32_t mask) {
+  auto hits = sweep(origin, radius, direction, distance, mask);
+  const size_t n = std::min(hits.size(), results.size());
+  std::copy_n(hits.begin(), n, results.begin());
+  return static_cast<int>(n);
+}
+
+std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 direction,
+                                            float distance, uint32_t mask) {
+  // Box2D 2.4 has no world shape cast: query the box around the swept circle, then test each
+  // fixture for overlap at the start (distance 0) or cast the circle against it.
+  const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+  const Vec2 dir = length > 0 ? direction * (1 / length) : Vec2{};
+  const float travel = length > 0 ? std::max(0.0f, distance) : 0.0f;
+  const Vec2 end = origin + dir * travel;
+  const float r = std::max(radius, 0.0f);
+
+  struct Query final : b2QueryCallback {
+    std::vector<b2Fixture*> found;
+    bool ReportFixture(b2Fixture* f) override {
+      found.push_back(f);
+      return true;
+    }
+  } query;
+  b2AABB box;
+  box.lowerBound = {std::min(origin.x, end.x) - r - 0.01f, std::min(origin.y, end.y) - r - 0.01f};
+  box.upperBound = {std::max(origin.x, end.x) + r + 0.01f, std::max(origin.y, end.y) + r + 0.01f};
+  world->QueryAABB(&query, box);
+
+  b2CircleShape circle;
+  // A ray is a circle too small to matter.
+  circle.m_radius = r > 0 ? r : 1e-4f;
+  const b2Transform start(B2(origin), b2Rot(0));
+  std::vector<RaycastHit> hits;
+  for (b2Fixture* f : query.found) {
+    Collider* c = ColliderOf(f);
+    if (!c || !accepts(*c, mask)) continue;
+    const b2Transform& xf = f->GetBody()->GetTransform();
+    const b2Shape* shape = f->GetShape();
+    std::optional<RaycastHit> best;
+    for (int32 child = 0; child < shape->GetChildCount(); ++child) {
+      if (b2TestOverlap(&circle, 0, shape, child, start, xf)) {
+        best = RaycastHit{origin, dir * -1.0f, 0, 0, origin, c};
+        break;
+      }
+      if (travel <= 0) continue;
+      b2ShapeCastInput in;
+      in.proxyA.Set(shape, child);
+      in.proxyB.Set(&circle, 0);
+      in.transformA = xf;
+      in.transformB = start;
+      in.translationB = B2(dir * travel);
+      b2ShapeCastOutput out;
+      if (b2ShapeCast(&out, &in) && out.lambda <= 1) {
+        const float d = out.lambda * travel;
+        if (!best || d < best->distance) {
+          best = RaycastHit{V2(out.point), V2(out.normal), d, out.lambda, origin + dir * d, c};
+        }
+      }
+    }
+    if (best) hits.push_back(*best);
+  }
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits;
+}
+
+}  // namespace miro

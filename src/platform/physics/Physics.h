@@ -1,0 +1,183 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+class b2Body;
+class b2Fixture;
+class b2World;
+
+namespace miro {
+
+class Runtime;
+class PhysicsWorld;
+
+enum class BodyType { Dynamic, Kinematic, Static };
+
+/// An axis-aligned box in world units.
+struct Bounds {
+  Vec2 min;
+  Vec2 max;
+  Vec2 Center() const { return (min + max) * 0.5f; }
+  Vec2 Size() const { return max - min; }
+};
+
+/// A rigid body over Box2D. Colliders on this object and its children (down to the next body)
+/// belong to it. Dynamic bodies move by physics and write their pose back to the object; the
+/// others follow their object.
+class RigidBody final : public Component {
+ public:
+  BodyType bodyType = BodyType::Dynamic;
+  float mass = 1;
+  float gravityScale = 1;
+  bool fixedRotation = false;
+
+  void Describe(FieldReader& f) override;
+
+  Vec2 Velocity() const;
+  void SetVelocity(Vec2 v);
+  /// Force mode: the force acts during the next physics step only (a force of 900 on a body of
+  /// mass 1 for one 0.02 s step adds 18 units/s).
+  void AddForce(Vec2 force);
+
+ protected:
+  void OnCreate() override;
+  void OnDestroy() override;
+
+ private:
+  friend class PhysicsWorld;
+  friend class Collider;
+  b2Body* body = nullptr;
+  Vec2 pendingForce;
+  std::optional<Vec2> pendingVelocity;
+  Vec2 lastWritten;  // the position written back after the last step
+  bool written = false;
+};
+
+/// Base of the colliders. A collider belongs to its nearest ancestor's rigid body (its own
+/// object's included), or to a static body of its own. Enabling and disabling act at once.
+class Collider : public Component {
+ public:
+  Vec2 offset;
+  bool isTrigger = false;
+
+  void Describe(FieldReader& f) override;
+  /// The world box around the collider's shape; empty bounds at its position when it has none.
+  Bounds GetBounds() const;
+  RigidBody* AttachedRigidBody() const;
+
+ protected:
+  void OnCreate() override;
+  void OnDestroy() override;
+  void OnEnabledChanged() override;
+  /// Adds the shape to the body at the centre (in body space); returns the fixture.
+  virtual b2Fixture* MakeShape(b2Body& body, Vec2 localCenter, Vec2 scale) = 0;
+  /// Whether the authored shape changed since the fixture was made.
+  virtual bool ShapeChanged() const { return offset != builtOffset || isTrigger != builtTrigger; }
+
+ private:
+  friend class PhysicsWorld;
+  b2Fixture* fixture = nullptr;
+  b2Body* ownBody = nullptr;   // static body when no rigid body holds the collider
+  b2Body* attachedTo = nullptr;
+  Vec2 builtCenter;            // local centre on its body when the fixture was made
+  Vec2 builtScale;
+  Vec2 builtOffset;
+  bool builtTrigger = false;
+};
+
+/// A box collider: `size` in the object's units, centred at `offset`.
+class BoxCollider final : public Collider {
+ public:
+  Vec2 size{1, 1};
+  void Describe(FieldReader& f) override;
+
+ protected:
+  b2Fixture* MakeShape(b2Body& body, Vec2 localCenter, Vec2 scale) override;
+  bool ShapeChanged() const override { return Collider::ShapeChanged() || size != builtSize; }
+
+ private:
+  Vec2 builtSize;
+};
+
+/// A hit of a query.
+struct RaycastHit {
+  Vec2 point;
+  Vec2 normal;
+  float distance = 0;
+  float fraction = 0;
+  Vec2 centroid;  // where the cast shape's centre was at the hit
+  Collider* collider = nullptr;
+};
+
+/// The physics world of a runtime: steps Box2D at each fixed step and answers queries.
+/// Queries report trigger colliders and colliders that already overlap the start (at distance 0).
+class PhysicsWorld final {
+ public:
+  static constexpr float kGravity = -9.81f;
+
+  explicit PhysicsWorld(Runtime& runtime);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  static PhysicsWorld& Current();
+
+  /// One step, in order: sync transforms to bodies, step, sync dynamic bodies back, dispatch
+  /// the buffered contact and trigger events.
+  void Step();
+
+  std::optional<RaycastHit> Raycast(Vec2 origin, Vec2 direction, float distance,
+                                    uint32_t layerMask = 0xFFFFFFFFu);
+  std::optional<RaycastHit> CircleCast(Vec2 origin, float radius, Vec2 direction, float distance,
+                                       uint32_t layerMask = 0xFFFFFFFFu);
+  /// Fills at most results.size() hits, nearest first; returns how many.
+  int CircleCastNonAlloc(Vec2 origin, float radius, Vec2 direction, float distance,
+                         std::span<RaycastHit> results, uint32_t layerMask = 0xFFFFFFFFu);
+
+  b2World& World() { return *world; }
+  size_t BodyCount() const;
+
+ private:
+  friend class RigidBody;
+  friend class Collider;
+  friend class BoxCollider;
+  struct Listener;
+  struct Filter;
+  struct Event {
+    enum class Kind { Enter, Exit, Trigger } kind;
+    Handle<Component> a;  // colliders, by handle: either may be gone by dispatch
+    Handle<Component> b;
+    Vec2 normal;  // from a to b
+    Vec2 point;
+  };
+
+  void add(RigidBody& body);
+  void remove(RigidBody& body);
+  void add(Collider& collider);
+  void remove(Collider& collider);
+  void rebuild(Collider& collider);
+  void dropFixture(Collider& collider);
+  void syncBefore();
+  void syncAfter();
+  void dispatch();
+  void deliver(Collider& self, const Collision& what, Event::Kind kind);
+  bool accepts(const Collider& c, uint32_t mask) const;
+  std::vector<RaycastHit> sweep(Vec2 origin, float radius, Vec2 direction, float distance,
+                                uint32_t mask);
+
+  Runtime& runtime;
+  std::unique_ptr<b2World> world;
+  std::unique_ptr<Listener> listener;
+  std::unique_ptr<Filter> filter;
+  std::vector<RigidBody*> bodies;
+  std::vector<Collider*> colliders;
+  std::vector<Event> events;
+};
+
+}  // namespace miro

@@ -1,0 +1,143 @@
+#include "platform/render/Animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
+
+namespace miro {
+
+void AnimationPack::Part::Describe(FieldReader& f) {
+  f.Field("name", name);
+  f.Field("sprite", sprite);
+  f.Field("pivot", pivot);
+  f.Field("size", size);
+  f.Field("order", order);
+}
+
+void AnimationPack::Key::Describe(FieldReader& f) {
+  f.Field("frame", frame);
+  f.Field("position", position);
+  f.Field("rotation", rotation);
+  f.Field("scale", scale);
+  f.Field("visible", visible);
+}
+
+void AnimationPack::Track::Describe(FieldReader& f) {
+  f.Field("part", part);
+  f.Field("keys", keys);
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.frame < b.frame; });
+}
+
+void AnimationPack::Clip::Describe(FieldReader& f) {
+  f.Field("name", name);
+  f.Field("fps", fps);
+  f.Field("frames", frames);
+  f.Field("tracks", tracks);
+  frames = std::max(1, frames);
+  if (fps <= 0) fps = 30;
+}
+
+void AnimationPack::Describe(FieldReader& f) {
+  f.Field("parts", parts);
+  f.Field("animations", animations);
+}
+
+void AnimationRoot::Describe(FieldReader& f) {
+  f.Field("pack", pack);
+  f.Field("order", order);
+  f.Field("flipX", flipX);
+}
+
+int AnimationRoot::IndexOf(std::string_view name) const {
+  if (!pack) return -1;
+  for (size_t i = 0; i < pack->animations.size(); ++i) {
+    if (pack->animations[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const std::string& AnimationRoot::CurrentName() const {
+  static const std::string none;
+  if (!pack || index < 0 || index >= static_cast<int>(pack->animations.size())) return none;
+  return pack->animations[static_cast<size_t>(index)].name;
+}
+
+bool AnimationRoot::Play(int newIndex, int playCount, int startFrame, float speedRate) {
+  if (!pack || newIndex < 0 || newIndex >= static_cast<int>(pack->animations.size())) return false;
+  const auto& clip = pack->animations[static_cast<size_t>(newIndex)];
+  index = newIndex;
+  frame = static_cast<float>(std::clamp(startFrame, 0, clip.frames - 1));
+  speed = speedRate;
+  remaining = std::max(0, playCount);
+  playing = true;
+  return true;
+}
+
+void AnimationRoot::OnUpdate() {
+  if (!playing || paused || !pack || index < 0) return;
+  const auto& clip = pack->animations[static_cast<size_t>(index)];
+  frame += Time::DeltaTime() * clip.fps * speed;
+  const float length = static_cast<float>(clip.frames);
+  // Playing backwards runs the same way from the far end.
+  while (frame >= length || frame < 0) {
+    if (remaining == 1) {
+      frame = frame >= length ? length - 1 : 0;
+      remaining = 0;
+      playing = false;
+      const bool keep = onPlayEnd ? onPlayEnd(*this, GetObject()) : true;
+      if (!keep) Runtime::Current()->Destroy(GetObject());
+      return;
+    }
+    if (remaining > 1) --remaining;
+    frame += frame >= length ? -length : length;
+  }
+}
+
+PartPose AnimationRoot::Pose(size_t part) const {
+  PartPose pose;
+  if (!pack || index < 0 || part >= pack->parts.size()) return pose;
+  const auto& clip = pack->animations[static_cast<size_t>(index)];
+  const std::string& name = pack->parts[part].name;
+  for (const auto& track : clip.tracks) {
+    if (track.part != name || track.keys.empty()) continue;
+    const auto& keys = track.keys;
+    // The last key at or before the frame, and the next one to interpolate towards.
+    size_t k = 0;
+    while (k + 1 < keys.size() && static_cast<float>(keys[k + 1].frame) <= frame) ++k;
+    const auto& a = keys[k];
+    const auto& b = k + 1 < keys.size() ? keys[k + 1] : a;
+    const float span = static_cast<float>(b.frame - a.frame);
+    const float t = span > 0 ? std::clamp((frame - static_cast<float>(a.frame)) / span, 0.0f, 1.0f) : 0.0f;
+    pose.position = a.position + (b.position - a.position) * t;
+    pose.rotation = a.rotation + (b.rotation - a.rotation) * t;
+    pose.scale = a.scale + (b.scale - a.scale) * t;
+    pose.visible = static_cast<float>(a.frame) <= frame ? a.visible : keys.front().visible;
+    break;
+  }
+  return pose;
+}
+
+void AnimationRoot::SetDrawManager(AnimationDrawManager* manager) {
+  if (AnimationDrawManager* old = drawManager.Get()) {
+    std::erase_if(old->roots, [this](const Handle<AnimationRoot>& h) { return h.Get() == this; });
+  }
+  drawManager = Handle<AnimationDrawManager>(manager);
+  if (manager) manager->roots.push_back(Handle<AnimationRoot>(this));
+}
+
+AnimationDrawManager* AnimationRoot::DrawManager() const { return drawManager.Get(); }
+
+std::vector<AnimationRoot*> AnimationDrawManager::Roots() const {
+  std::vector<AnimationRoot*> live;
+  for (const auto& h : roots) {
+    if (AnimationRoot* r = h.Get(); r && !r->GetObject().IsDestroying()) live.push_back(r);
+  }
+  std::stable_sort(live.begin(), live.end(),
+                   [](AnimationRoot* a, AnimationRoot* b) { return a->order < b->order; });
+  return live;
+}
+
+}  // namespace miro

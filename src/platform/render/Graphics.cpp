@@ -1,0 +1,364 @@
+#include "platform/render/Graphics.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/render/Animation.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Particles.h"
+#include "platform/ui/Canvas.h"
+#include "platform/core/Log.h"
+#include "platform/render/ScreenDrawer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TileMap.h"
+
+namespace miro {
+namespace {
+
+Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+
+class SdlScreenDrawer final : public ScreenDrawer {
+ public:
+  SdlScreenDrawer(SDL_Renderer* r, SDL_Texture* w, Vec2 s) : renderer(r), white(w), size(s) {}
+  void FillRect(float x, float y, float width, float height, Color c) override {
+    SDL_SetTextureColorMod(white, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(white, Byte(c.a));
+    const SDL_FRect rect{x, y, width, height};
+    SDL_RenderCopyF(renderer, white, nullptr, &rect);
+  }
+  Vec2 ScreenSize() const override { return size; }
+
+ private:
+  SDL_Renderer* renderer;
+  SDL_Texture* white;
+  Vec2 size;
+};
+
+}  // namespace
+
+std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
+                             "\n(no display? run with --headless to play without a window)");
+  }
+  // With no display SDL falls back to drivers that show nothing; say so instead of running blind.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    throw std::runtime_error("cannot open a window: no display was found (is DISPLAY or "
+                             "WAYLAND_DISPLAY set?)\n(run with --headless to play without a "
+                             "window, or under xvfb-run to get a virtual display)");
+  }
+  std::unique_ptr<Display> d(new Display());
+  d->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!d->window) {
+    throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
+                             "\n(run with --headless to play without a window)");
+  }
+  d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_ACCELERATED);
+  if (!d->renderer) d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!d->renderer) {
+    throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+  }
+  SDL_SetRenderDrawBlendMode(d->renderer, SDL_BLENDMODE_BLEND);
+  return d;
+}
+
+std::unique_ptr<Display> Display::OpenHeadless(int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw std::runtime_error(std::string("cannot start the video subsystem: ") + SDL_GetError());
+  }
+  std::unique_ptr<Display> d(new Display());
+  d->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!d->surface) throw std::runtime_error(std::string("cannot make the frame: ") + SDL_GetError());
+  d->renderer = SDL_CreateSoftwareRenderer(d->surface);
+  if (!d->renderer) {
+    throw std::runtime_error(std::string("cannot make the software renderer: ") + SDL_GetError());
+  }
+  SDL_SetRenderDrawBlendMode(d->renderer, SDL_BLENDMODE_BLEND);
+  return d;
+}
+
+Display::~Display() {
+  if (renderer) SDL_DestroyRenderer(renderer);
+  if (surface) SDL_FreeSurface(surface);
+  if (window) SDL_DestroyWindow(window);
+}
+
+Vec2 Display::Size() const {
+  int w = 0;
+  int h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Display::ToggleFullscreen() {
+  if (!window) return;
+  const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Display::Present() {
+  if (window) SDL_RenderPresent(renderer);
+}
+
+Graphics::Graphics(Display& d, std::filesystem::path root)
+    : display(d), pictureRoot(std::move(root)) {
+  SDL_Surface* pixel = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(pixel, nullptr, 0xFFFFFFFF);
+  white = SDL_CreateTextureFromSurface(display.Renderer(), pixel);
+  SDL_FreeSurface(pixel);
+  SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+}
+
+Graphics::~Graphics() {
+  for (auto& [_, t] : textures) {
+    if (t) SDL_DestroyTexture(t);
+  }
+  if (white) SDL_DestroyTexture(white);
+}
+
+SDL_Texture* Graphics::Texture(const std::string& path) {
+  auto it = textures.find(path);
+  if (it != textures.end()) return it->second;
+  const auto file = (pictureRoot / path).string();
+  SDL_Surface* surface = nullptr;
+  if (path.ends_with(".svg")) {
+    // SVG pictures are rasterised for this screen: authored at 1080 lines, scaled to ours.
+    const float scale = display.Size().y / 1080.0f;
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (rw) {
+      SDL_Surface* natural = IMG_LoadSVG_RW(rw);
+      SDL_RWclose(rw);
+      if (natural) {
+        const int w = std::max(1, static_cast<int>(natural->w * scale));
+        const int h = std::max(1, static_cast<int>(natural->h * scale));
+        SDL_FreeSurface(natural);
+        rw = SDL_RWFromFile(file.c_str(), "rb");
+        surface = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+      }
+    }
+  } else {
+    surface = IMG_Load(file.c_str());
+  }
+  SDL_Texture* texture = nullptr;
+  if (surface) {
+    texture = SDL_CreateTextureFromSurface(display.Renderer(), surface);
+    SDL_FreeSurface(surface);
+  }
+  if (!texture) Log::Error("cannot read the picture " + file + ": " + IMG_GetError());
+  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  textures[path] = texture;
+  return texture;
+}
+
+void Graphics::drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at,
+                           Vec2 size, Vec2 pivot, float degrees, Color color, bool flipX) {
+  const float ppu = camera.PixelsPerUnit(screen);
+  const float w = std::abs(size.x) * ppu;
+  const float h = std::abs(size.y) * ppu;
+  const Vec2 p = camera.WorldToScreen(at, screen);
+  const SDL_FRect rect{p.x - pivot.x * w, p.y - (1 - pivot.y) * h, w, h};
+  if (rect.x > screen.x || rect.y > screen.y || rect.x + rect.w < 0 || rect.y + rect.h < 0) {
+    // Off screen, unless rotation swings it back in; a margin of its size covers that.
+    if (degrees == 0 || rect.x > screen.x + w + h || rect.x + rect.w < -(w + h)) return;
+  }
+  const SDL_FPoint center{pivot.x * w, (1 - pivot.y) * h};
+  SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
+  SDL_SetTextureAlphaMod(texture, Byte(color.a));
+  const bool flip = flipX != (size.x < 0);
+  SDL_RenderCopyExF(display.Renderer(), texture, nullptr, &rect, -degrees, &center,
+                    flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+}
+
+void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
+  const Camera* camera = Camera::Main();
+  if (!camera) return;
+  auto sprites = runtime.FindComponents<SpriteRenderer>();
+  std::stable_sort(sprites.begin(), sprites.end(), [](SpriteRenderer* a, SpriteRenderer* b) {
+    const int la = a->GetObject().Layer();
+    const int lb = b->GetObject().Layer();
+    return la != lb ? la < lb : a->order < b->order;
+  });
+  for (SpriteRenderer* s : sprites) {
+    if (!s->Enabled() || s->sprite.empty()) continue;
+    SDL_Texture* texture = Texture(s->sprite);
+    if (!texture) continue;
+    int tw = 0;
+    int th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    const Object& o = s->GetObject();
+    const Vec2 scale = o.WorldScale();
+    Vec2 size = s->size;
+    if (size.x <= 0 || size.y <= 0) size = {tw / 100.0f, th / 100.0f};
+    drawPicture(texture, *camera, screen, o.Position().xy(), {size.x * scale.x, size.y * scale.y},
+                s->pivot, o.WorldRotation(), s->color, s->flipX);
+  }
+}
+
+void Graphics::drawAnimations(Runtime& runtime, Vec2 screen) {
+  const Camera* camera = Camera::Main();
+  if (!camera) return;
+  for (AnimationDrawManager* manager : runtime.FindComponents<AnimationDrawManager>()) {
+    for (AnimationRoot* root : manager->Roots()) {
+      if (!root->Enabled() || !root->GetObject().ActiveInHierarchy() || !root->pack) continue;
+      const AnimationPack& pack = *root->pack.Get();
+      std::vector<size_t> order(pack.parts.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return pack.parts[a].order < pack.parts[b].order;
+      });
+      const Object& o = root->GetObject();
+      const Vec2 scale = o.WorldScale();
+      const float mirror = root->flipX ? -1.0f : 1.0f;
+      for (size_t i : order) {
+        const PartPose pose = root->Pose(i);
+        const AnimationPack::Part& part = pack.parts[i];
+        if (!pose.visible || part.sprite.empty()) continue;
+        SDL_Texture* texture = Texture(part.sprite);
+        if (!texture) continue;
+        const Vec2 at = o.TransformPoint({pose.position.x * mirror, pose.position.y});
+        drawPicture(texture, *camera, screen, at,
+                    {part.size.x * pose.scale.x * scale.x * mirror, part.size.y * pose.scale.y * scale.y},
+                    part.pivot, o.WorldRotation() + pose.rotation * mirror, {1, 1, 1, 1}, false);
+      }
+    }
+  }
+}
+
+void Graphics::drawParticles(Runtime& runtime, Vec2 screen) {
+  const Camera* camera = Camera::Main();
+  if (!camera) return;
+  for (ParticleEffect* effect : runtime.FindComponents<ParticleEffect>()) {
+    const ParticleDescription* d = effect->effect.Get();
+    if (!d || d->picture.empty() || !effect->Enabled()) continue;
+    SDL_Texture* texture = Texture(d->picture);
+    if (!texture) continue;
+    SDL_SetTextureBlendMode(texture, d->blend == "add" ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    for (const ParticleEffect::Particle& p : effect->Particles()) {
+      const float size = effect->SizeOf(p);
+      drawPicture(texture, *camera, screen, p.position, {size, size}, {0.5f, 0.5f}, p.rotation,
+                  effect->ColorOf(p), false);
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  }
+}
+
+void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
+  Camera* camera = Camera::Main();
+  if (!camera) return;
+  auto maps = runtime.FindComponents<TileMap>();
+  std::stable_sort(maps.begin(), maps.end(), [](TileMap* a, TileMap* b) {
+    const int la = a->GetObject().Layer();
+    const int lb = b->GetObject().Layer();
+    return la != lb ? la < lb : a->order < b->order;
+  });
+  const Vec2 half = camera->HalfExtents(screen);
+  const Vec2 eye = camera->GetObject().Position().xy();
+  for (TileMap* map : maps) {
+    if (!map->Enabled() || map->width <= 0) continue;
+    const Vec2 corner = map->GetObject().TransformPoint({map->left, map->top});
+    // Only the columns and rows in view are drawn.
+    const int c0 = std::max(0, static_cast<int>(std::floor(eye.x - half.x - corner.x)));
+    const int c1 = std::min(map->width, static_cast<int>(std::ceil(eye.x + half.x - corner.x)) + 1);
+    const int r0 = std::max(0, static_cast<int>(std::floor(corner.y - (eye.y + half.y))));
+    const int r1 = std::min(map->height, static_cast<int>(std::ceil(corner.y - (eye.y - half.y))) + 1);
+    const Uint8 alpha = Byte(map->opacity);
+    for (int r = r0; r < r1; ++r) {
+      for (int c = c0; c < c1; ++c) {
+        const int gid = map->At(c, r);
+        if (gid == 0) continue;
+        const TileSheet* sheet = map->SheetOf(gid);
+        if (!sheet || sheet->columns <= 0) continue;
+        SDL_Texture* texture = Texture(sheet->image);
+        if (!texture) continue;
+        const int id = gid - sheet->firstgid;
+        const SDL_Rect src{sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing),
+                           sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing),
+                           sheet->tileWidth, sheet->tileHeight};
+        // Edges rounded to whole pixels, so neighbouring tiles meet without seams.
+        const Vec2 a = camera->WorldToScreen({corner.x + c, corner.y - r}, screen);
+        const Vec2 b = camera->WorldToScreen({corner.x + c + 1, corner.y - r - 1}, screen);
+        const int x0 = static_cast<int>(std::lround(a.x)), y0 = static_cast<int>(std::lround(a.y));
+        const int x1 = static_cast<int>(std::lround(b.x)), y1 = static_cast<int>(std::lround(b.y));
+        const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, alpha);
+        SDL_RenderCopy(display.Renderer(), texture, &src, &dst);
+      }
+    }
+  }
+}
+
+void Graphics::drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases) {
+  auto canvases = runtime.FindComponents<Canvas>();
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  for (Canvas* canvas : canvases) {
+    if (!canvas->Enabled() || (canvas->renderMode == Canvas::RenderMode::Camera) != cameraCanvases) continue;
+    const float scale = canvas->ScaleFactor(screen);
+    // Images in tree order: later ones in front.
+    std::vector<const Object*> stack{&canvas->GetObject()};
+    while (!stack.empty()) {
+      const Object* o = stack.back();
+      stack.pop_back();
+      if (!o->ActiveInHierarchy() || o->IsDestroying()) continue;
+      const Image* image = o->GetComponent<Image>();
+      const RectTransform* rect = o->GetComponent<RectTransform>();
+      if (image && rect && image->Enabled() && !image->sprite.empty() && image->color.a > 0) {
+        if (SDL_Texture* texture = Texture(image->sprite)) {
+          const RectTransform::Rect r = rect->WorldRect();
+          // Edges on whole pixels: panels laid side by side meet without a seam.
+          const int x0 = static_cast<int>(std::lround(r.x * scale));
+          const int x1 = static_cast<int>(std::lround((r.x + r.width) * scale));
+          const int y0 = static_cast<int>(std::lround(screen.y - (r.y + r.height) * scale));
+          const int y1 = static_cast<int>(std::lround(screen.y - r.y * scale));
+          const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
+          SDL_SetTextureColorMod(texture, Byte(image->color.r), Byte(image->color.g), Byte(image->color.b));
+          SDL_SetTextureAlphaMod(texture, Byte(image->color.a));
+          SDL_RenderCopy(display.Renderer(), texture, nullptr, &dst);
+        }
+      }
+      const auto& children = o->Children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+  }
+}
+
+void Graphics::Render(Runtime& runtime) {
+  SDL_Renderer* r = display.Renderer();
+  const Vec2 screen = display.Size();
+  const Camera* camera = Camera::Main();
+  const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
+  SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
+  SDL_RenderClear(r);
+  drawCanvases(runtime, screen, true);  // background canvases, through the camera, behind the world
+  drawTileMaps(runtime, screen);
+  drawSprites(runtime, screen);
+  drawAnimations(runtime, screen);
+  drawParticles(runtime, screen);
+  drawCanvases(runtime, screen, false);  // the screen UI
+  SdlScreenDrawer drawer(r, white, screen);
+  runtime.DrawScreenHooks(drawer);
+  display.Present();
+}
+
+bool Graphics::SaveScreenshot(const std::filesystem::path& file) {
+  const Vec2 size = display.Size();
+  const int w = static_cast<int>(size.x);
+  const int h = static_cast<int>(size.y);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool ok = shot && SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                         shot->pixels, shot->pitch) == 0;
+  ok = ok && IMG_SavePNG(shot, file.string().c_str()) == 0;
+  if (!ok) Log::Error("cannot save the screenshot " + file.string() + ": " + SDL_GetError());
+  if (shot) SDL_FreeSurface(shot);
+  return ok;
+}
+
+}  // namespace miro

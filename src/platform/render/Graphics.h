@@ -1,0 +1,70 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/Math.h"
+#include "platform/runtime/Runtime.h"
+
+namespace miro {
+
+class Camera;
+
+/// Where frames are drawn: a window with its renderer, or an off-screen surface with the
+/// software renderer in headless mode. Says plainly why when it cannot be opened.
+class Display final {
+ public:
+  /// Throws std::runtime_error naming what failed and how to run headless instead.
+  static std::unique_ptr<Display> OpenWindow(const std::string& title, int width, int height);
+  static std::unique_ptr<Display> OpenHeadless(int width, int height);
+  ~Display();
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+
+  SDL_Renderer* Renderer() const { return renderer; }
+  SDL_Window* Window() const { return window; }
+  bool Headless() const { return surface != nullptr; }
+  Vec2 Size() const;
+  void ToggleFullscreen();
+  void Present();
+
+ private:
+  Display() = default;
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
+
+/// Draws the world through the main camera and then the screen hooks (the fade cover).
+class Graphics final : public FrameRenderer {
+ public:
+  Graphics(Display& display, std::filesystem::path pictureRoot);
+  ~Graphics() override;
+
+  void Render(Runtime& runtime) override;
+  /// Writes a PNG of what was drawn last. Returns false (and logs) on failure.
+  bool SaveScreenshot(const std::filesystem::path& file);
+  /// A picture by path under the picture folder; nullptr (logged once) when it cannot be read.
+  SDL_Texture* Texture(const std::string& path);
+
+ private:
+  void drawSprites(Runtime& runtime, Vec2 screen);
+  void drawTileMaps(Runtime& runtime, Vec2 screen);
+  void drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases);
+  void drawAnimations(Runtime& runtime, Vec2 screen);
+  void drawParticles(Runtime& runtime, Vec2 screen);
+  /// A picture in the world: `at` is where its pivot goes, `size` in world units.
+  void drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
+                   Vec2 pivot, float degrees, Color color, bool flipX);
+
+  Display& display;
+  std::filesystem::path pictureRoot;
+  SDL_Texture* white = nullptr;
+  std::unordered_map<std::string, SDL_Texture*> textures;
+};
+
+}  // namespace miro

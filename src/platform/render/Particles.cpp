@@ -1,0 +1,108 @@
+#include "platform/render/Particles.h"
+
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
+
+namespace miro {
+
+void ParticleDescription::Describe(FieldReader& f) {
+  f.Field("picture", picture);
+  f.Field("burst", burst);
+  f.Field("rate", rate);
+  f.Field("duration", duration);
+  f.Field("loop", loop);
+  f.Field("lifetime", lifetime);
+  f.Field("speed", speed);
+  f.Field("angle", angle);
+  f.Field("spin", spin);
+  f.Field("gravity", gravity);
+  f.Field("size", size);
+  f.Field("colorStart", colorStart);
+  f.Field("colorEnd", colorEnd);
+  f.Field("blend", blend);
+  if (blend != "alpha" && blend != "add") blend = "alpha";
+}
+
+void ParticleEffect::Describe(FieldReader& f) {
+  f.Field("effect", effect);
+  f.Field("playOnCreate", playOnCreate);
+  f.Field("removeWhenDone", removeWhenDone);
+}
+
+void ParticleEffect::OnCreate() {
+  static std::atomic<unsigned> seed{1};
+  random.seed(seed++);
+  if (playOnCreate) Play();
+}
+
+float ParticleEffect::range(Vec2 r) {
+  std::uniform_real_distribution<float> d(0, 1);
+  return r.x + (r.y - r.x) * d(random);
+}
+
+void ParticleEffect::Play() {
+  particles.clear();
+  time = 0;
+  owed = 0;
+  emitting = effect.Get() != nullptr;
+  if (emitting) spawn(effect->burst);
+}
+
+void ParticleEffect::spawn(int count) {
+  const ParticleDescription& d = *effect.Get();
+  const Vec2 at = GetObject().Position().xy();
+  for (int i = 0; i < count; ++i) {
+    const float a = range(d.angle) * std::numbers::pi_v<float> / 180.0f;
+    const float s = range(d.speed);
+    particles.push_back({at, {std::cos(a) * s, std::sin(a) * s}, 0, std::max(0.01f, range(d.lifetime)),
+                         range({0, 360}), range(d.spin)});
+  }
+}
+
+void ParticleEffect::OnUpdate() {
+  const ParticleDescription* d = effect.Get();
+  if (!d) return;
+  const float dt = Time::DeltaTime();
+  for (Particle& p : particles) {
+    p.age += dt;
+    p.velocity = p.velocity + d->gravity * dt;
+    p.position = p.position + p.velocity * dt;
+    p.rotation += p.spin * dt;
+  }
+  std::erase_if(particles, [](const Particle& p) { return p.age >= p.lifetime; });
+  if (emitting) {
+    time += dt;
+    owed += d->rate * dt;
+    const int now = static_cast<int>(owed);
+    owed -= static_cast<float>(now);
+    spawn(now);
+    if (time >= d->duration) {
+      if (d->loop) {
+        time -= d->duration;
+        spawn(d->burst);
+      } else {
+        emitting = false;
+      }
+    }
+  }
+  if (!IsPlaying() && removeWhenDone) Runtime::Current()->Destroy(GetObject());
+}
+
+float ParticleEffect::SizeOf(const Particle& p) const {
+  const ParticleDescription* d = effect.Get();
+  return d ? Lerp(d->size.x, d->size.y, p.age / p.lifetime) : 0;
+}
+
+Color ParticleEffect::ColorOf(const Particle& p) const {
+  const ParticleDescription* d = effect.Get();
+  if (!d) return {};
+  const float t = p.age / p.lifetime;
+  return {Lerp(d->colorStart.r, d->colorEnd.r, t), Lerp(d->colorStart.g, d->colorEnd.g, t),
+          Lerp(d->colorStart.b, d->colorEnd.b, t), Lerp(d->colorStart.a, d->colorEnd.a, t)};
+}
+
+}  // namespace miro

@@ -1,0 +1,64 @@
+#include "platform/render/TileMap.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/core/Fields.h"
+
+namespace miro {
+
+void TileSheet::Describe(FieldReader& f) {
+  f.Field("firstgid", firstgid);
+  f.Field("image", image);
+  f.Field("tileWidth", tileWidth);
+  f.Field("tileHeight", tileHeight);
+  f.Field("columns", columns);
+  f.Field("tileCount", tileCount);
+  f.Field("margin", margin);
+  f.Field("spacing", spacing);
+}
+
+void TileMap::Describe(FieldReader& f) {
+  f.Field("left", left);
+  f.Field("top", top);
+  f.Field("width", width);
+  f.Field("height", height);
+  f.Field("cells", cells);
+  f.Field("tilesets", tilesets);
+  f.Field("order", order);
+  f.Field("opacity", opacity);
+}
+
+void TileMap::OnCreate() {
+  // A grid that does not match its size is cut or padded, never read past its end.
+  cells.resize(static_cast<size_t>(std::max(0, width) * std::max(0, height)), 0);
+  bounds = {0, 0, std::max(0, width), std::max(0, height)};
+}
+
+int TileMap::At(int column, int row) const {
+  if (column < 0 || row < 0 || column >= width || row >= height) return 0;
+  const size_t i = static_cast<size_t>(row * width + column);
+  return i < cells.size() ? cells[i] : 0;
+}
+
+void TileMap::CompressBounds() {
+  int minC = INT_MAX, minR = INT_MAX, maxC = -1, maxR = -1;
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      if (At(c, r) == 0) continue;
+      minC = std::min(minC, c), maxC = std::max(maxC, c);
+      minR = std::min(minR, r), maxR = std::max(maxR, r);
+    }
+  }
+  bounds = maxC < 0 ? CellBounds{} : CellBounds{minC, minR, maxC - minC + 1, maxR - minR + 1};
+}
+
+const TileSheet* TileMap::SheetOf(int gid) const {
+  const TileSheet* found = nullptr;
+  for (const TileSheet& s : tilesets) {
+    if (s.firstgid <= gid && (!found || s.firstgid > found->firstgid)) found = &s;
+  }
+  return found && gid - found->firstgid < found->tileCount ? found : nullptr;
+}
+
+}  // namespace miro

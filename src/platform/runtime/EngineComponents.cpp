@@ -1,0 +1,26 @@
+#include "platform/render/Animation.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Particles.h"
+#include "platform/ui/Canvas.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TileMap.h"
+
+namespace miro {
+
+void RegisterEngineComponents(ComponentRegistry& registry) {
+  registry.Add<Camera>("Camera");
+  registry.Add<SpriteRenderer>("SpriteRenderer");
+  registry.Add<RigidBody>("RigidBody");
+  registry.Add<BoxCollider>("BoxCollider");
+  registry.Add<TileMap>("TileMap");
+  registry.Add<Canvas>("Canvas");
+  registry.Add<RectTransform>("RectTransform");
+  registry.Add<Image>("Image");
+  registry.Add<AnimationRoot>("AnimationRoot");
+  registry.Add<AnimationDrawManager>("AnimationDrawManager");
+  registry.Add<ParticleEffect>("ParticleEffect");
+}
+
+}  // namespace miro

@@ -1,0 +1,458 @@
+#include "platform/runtime/Runtime.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/core/ComponentRegistry.h"
+#include "platform/core/ContentError.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+
+namespace miro {
+namespace {
+
+Runtime* current = nullptr;
+// Runtimes made while another lives (tests do this) stack up; the newest alive is current.
+std::vector<Runtime*>& Alive() {
+  static std::vector<Runtime*> alive;
+  return alive;
+}
+
+// Serials are unique across every runtime of the process, so a handle kept from an earlier
+// runtime (a test's, say) never resolves in a later one.
+uint64_t NextSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
+
+template <class T>
+uint32_t Allocate(std::vector<T>& slots, std::vector<uint32_t>& freeSlots) {
+  if (!freeSlots.empty()) {
+    const uint32_t i = freeSlots.back();
+    freeSlots.pop_back();
+    return i;
+  }
+  slots.emplace_back();
+  return static_cast<uint32_t>(slots.size() - 1);
+}
+
+bool Runnable(const Component* c) {
+  if (!c || !c->Enabled()) return false;
+  const Object& o = c->GetObject();
+  return !o.IsDestroying() && o.ActiveInHierarchy();
+}
+
+}  // namespace
+
+namespace detail {
+Object* ResolveObject(uint32_t index, uint64_t serial) {
+  return current ? current->ResolveObject(index, serial) : nullptr;
+}
+Component* ResolveComponent(uint32_t index, uint64_t serial) {
+  return current ? current->ResolveComponent(index, serial) : nullptr;
+}
+}  // namespace detail
+
+Runtime::Runtime(const RuntimeConfig& config)
+    : assetRoot(config.assetRoot),
+      settings(ProjectSettings::Load(config.assetRoot / "settings" / "project.json")),
+      registry(config.registry ? *config.registry : ComponentRegistry::Global()),
+      templates(std::make_unique<TemplateCache>(config.assetRoot, settings, registry)),
+      scheduler([this] { return frameCount; }, [this] { return gameTime; }),
+      random(config.seed) {
+  Alive().push_back(this);
+  current = this;
+  physics = std::make_unique<PhysicsWorld>(*this);
+}
+
+Runtime::~Runtime() {
+  scheduler.StopAll();
+  for (Object* root : std::vector<Object*>(roots)) {
+    root->persistent = false;
+    Destroy(*root);
+  }
+  flushDestroyed();
+  scheduler.StopAll();
+  physics.reset();  // while this runtime is still current: colliders are gone already
+  std::erase(Alive(), this);
+  current = Alive().empty() ? nullptr : Alive().back();
+}
+
+Runtime* Runtime::Current() { return current; }
+
+Object* Runtime::ResolveObject(uint32_t index, uint64_t serial) const {
+  if (index >= objectSlots.size() || objectSlots[index].serial != serial) return nullptr;
+  return static_cast<Object*>(objectSlots[index].target);
+}
+
+Component* Runtime::ResolveComponent(uint32_t index, uint64_t serial) const {
+  if (index >= componentSlots.size() || componentSlots[index].serial != serial) return nullptr;
+  return static_cast<Component*>(componentSlots[index].target);
+}
+
+// ---- objects ----
+
+Object& Runtime::newObject(std::string name, Object* parent) {
+  const uint32_t index = Allocate(objectSlots, freeObjectSlots);
+  if (owned.size() < objectSlots.size()) owned.resize(objectSlots.size());
+  owned[index].reset(new Object(*this, std::move(name)));
+  Object& o = *owned[index];
+  o.slotIndex = index;
+  o.slotSerial = NextSerial();
+  objectSlots[index] = {&o, o.slotSerial};
+  if (parent) {
+    o.parent = parent;
+    parent->children.push_back(&o);
+  } else {
+    roots.push_back(&o);
+  }
+  return o;
+}
+
+Object& Runtime::CreateObject(std::string name, Object* parent) {
+  return newObject(std::move(name), parent);
+}
+
+void Runtime::registerComponent(Object& owner, Component& c) {
+  c.owner = &owner;
+  const uint32_t index = Allocate(componentSlots, freeComponentSlots);
+  c.slotIndex = index;
+  c.slotSerial = NextSerial();
+  componentSlots[index] = {&c, c.slotSerial};
+  c.order = components.size();
+  components.push_back(&c);
+  byType[typeid(c)].push_back(&c);
+}
+
+template <class F>
+void Runtime::guarded(Component& c, const char* hook, F&& call) {
+  // A failing component must not take the game down: report it and go on.
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Log::Error(std::string(c.TypeName()) + "." + hook + ": " + e.what());
+  }
+}
+
+void Runtime::create(Component& c) {
+  if (c.created) return;
+  c.created = true;
+  guarded(c, "OnCreate", [&] { c.OnCreate(); });
+}
+
+void Runtime::runCreate(const std::vector<Component*>& created) {
+  // Components of inactive objects are made when their object is first activated.
+  for (Component* c : created) {
+    if (c->GetObject().ActiveInHierarchy() && !c->GetObject().IsDestroying()) create(*c);
+  }
+}
+
+void Runtime::activated(Object& object) {
+  std::vector<Object*> stack{&object};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (!o->active || o->destroying) continue;
+    for (auto& c : o->components) create(*c);
+    for (Object* child : o->children) stack.push_back(child);
+  }
+}
+
+void Runtime::setParent(Object& child, Object* parent) {
+  if (child.parent == parent) return;
+  for (Object* p = parent; p; p = p->parent) {
+    if (p == &child) {
+      Log::Error("an object cannot become a child of its own child: " + child.Name());
+      return;
+    }
+  }
+  const Vec3 world = child.Position();
+  if (child.parent) {
+    std::erase(child.parent->children, &child);
+  } else {
+    std::erase(roots, &child);
+  }
+  child.parent = parent;
+  if (parent) {
+    parent->children.push_back(&child);
+  } else {
+    roots.push_back(&child);
+  }
+  child.SetPosition(world);
+}
+
+Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string& file,
+                           std::vector<PendingReference>& refs, std::vector<Component*>& created) {
+  // A nested template is built as a whole of its own, its references resolved against its top.
+  Object* o = d.nested ? build(d.nested->root, under, d.nested->file, created)
+                       : &newObject("Object", under);
+  if (d.name) o->name = *d.name;
+  if (d.active) o->active = *d.active;
+  if (d.layer) o->layer = *d.layer;
+  if (d.tag) o->tag = *d.tag;
+  if (d.position) o->localPosition = *d.position;
+  if (d.scale) o->localScale = *d.scale;
+  if (d.rotation) o->localRotation = *d.rotation;
+  for (const ComponentDef& cd : d.overrides) {
+    // Overrides set fields of the nested template's components before any of them is created.
+    for (auto& c : o->components) {
+      if (c->TypeName() != cd.type) continue;
+      FieldReader reader(cd.fields, FieldContext{file, cd.where, templates.get(), &refs});
+      c->Describe(reader);
+      break;
+    }
+  }
+  for (const ComponentDef& cd : d.components) {
+    std::unique_ptr<Component> c = registry.Create(cd.type);
+    if (!c) throw ContentError(file, cd.where + ".type", "unknown component type " + cd.type);
+    Component& ref = *c;
+    o->components.push_back(std::move(c));
+    registerComponent(*o, ref);
+    FieldReader reader(cd.fields,
+                       FieldContext{file, cd.where + "(" + cd.type + ")", templates.get(), &refs});
+    ref.Describe(reader);
+    created.push_back(&ref);
+  }
+  for (const ObjectDef& child : d.children) buildNode(child, o, file, refs, created);
+  return o;
+}
+
+Object* Runtime::build(const ObjectDef& def, Object* parent, const std::string& file,
+                       std::vector<Component*>& created) {
+  std::vector<PendingReference> refs;
+  Object* made = buildNode(def, parent, file, refs, created);
+  resolve(refs, file, [made](std::string_view path) { return made->Find(path); });
+  return made;
+}
+
+void Runtime::resolve(std::vector<PendingReference>& refs, const std::string& file,
+                      const std::function<Object*(std::string_view)>& find) {
+  for (PendingReference& ref : refs) {
+    Object* target = find(ref.path);
+    bool done = false;
+    if (target && ref.component.empty()) {
+      done = ref.assign(target, nullptr);
+    } else if (target) {
+      for (auto& c : target->components) {
+        if (c->TypeName() == ref.component && ref.assign(target, c.get())) {
+          done = true;
+          break;
+        }
+      }
+    }
+    // Templates were checked at load, so this only happens when code renamed the objects.
+    if (!done) Log::Error(file + ": " + ref.field + ": the reference \"" + ref.path + "\" does not resolve");
+  }
+}
+
+Object* Runtime::Instantiate(const Template& t, Object* parent) {
+  std::vector<Component*> created;
+  Object* o = build(t.root, parent, t.file, created);
+  runCreate(created);
+  return o;
+}
+
+Object* Runtime::Instantiate(const Template& t, Vec3 position, Object* parent) {
+  std::vector<Component*> created;
+  Object* o = build(t.root, parent, t.file, created);
+  o->SetPosition(position);
+  runCreate(created);
+  return o;
+}
+
+void Runtime::Destroy(Object& object) {
+  if (object.destroying) return;
+  std::vector<Object*> stack{&object};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    o->destroying = true;
+    for (Object* child : o->children) stack.push_back(child);
+  }
+  pendingDestroy.push_back(object.GetHandle());
+}
+
+void Runtime::DontDestroyOnLoad(Object& object) { object.Root().persistent = true; }
+
+void Runtime::flushDestroyed() {
+  // OnDestroy may destroy more objects; keep going until nothing is left.
+  if (pendingDestroy.empty()) return;
+  while (!pendingDestroy.empty()) {
+    auto batch = std::move(pendingDestroy);
+    pendingDestroy.clear();
+    for (const Handle<Object>& h : batch) {
+      if (Object* o = h.Get()) removeTree(*o);
+    }
+  }
+  std::erase(components, nullptr);
+  for (size_t i = 0; i < components.size(); ++i) components[i]->order = i;
+}
+
+void Runtime::removeTree(Object& object) {
+  auto collect = [](Object& top) {
+    std::vector<Object*> all{&top};
+    for (size_t i = 0; i < all.size(); ++i) {
+      for (Object* child : all[i]->children) all.push_back(child);
+    }
+    return all;
+  };
+  for (Object* o : collect(object)) {
+    for (auto& c : o->components) {
+      if (c->created) guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
+    }
+  }
+  // Collected again: OnDestroy may have added children. Routines stop before any component goes,
+  // since their frames may still refer to the components.
+  const std::vector<Object*> all = collect(object);
+  for (Object* o : all) {
+    for (auto& c : o->components) c->StopAllRoutines();
+  }
+  if (object.parent) {
+    std::erase(object.parent->children, &object);
+  } else {
+    std::erase(roots, &object);
+  }
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    Object* o = *it;
+    for (auto& c : o->components) {
+      componentSlots[c->slotIndex] = {};
+      freeComponentSlots.push_back(c->slotIndex);
+      std::erase(byType[typeid(*c)], c.get());
+      components[c->order] = nullptr;
+    }
+    const uint32_t index = o->slotIndex;
+    objectSlots[index] = {};
+    freeObjectSlots.push_back(index);
+    owned[index].reset();
+  }
+}
+
+// ---- scenes ----
+
+void Runtime::LoadScene(std::string name) {
+  if (insideFrame) {
+    pendingScene = std::move(name);
+  } else {
+    loadSceneNow(name);
+  }
+}
+
+void Runtime::loadSceneNow(const std::string& name) {
+  for (Object* root : std::vector<Object*>(roots)) {
+    if (!root->persistent) Destroy(*root);
+  }
+  flushDestroyed();
+  sceneName = name;
+
+  SceneDef scene;
+  try {
+    scene = templates->LoadScene(name);
+  } catch (const ContentError& e) {
+    Log::Error(e.what());
+  }
+  std::vector<Component*> created;
+  std::vector<Object*> made;
+  std::vector<PendingReference> refs;
+  try {
+    // Every object of the scene exists before any of them is created.
+    for (const ObjectDef& def : scene.objects) {
+      made.push_back(buildNode(def, nullptr, scene.file, refs, created));
+    }
+  } catch (const ContentError& e) {
+    Log::Error(e.what());
+  }
+  // Scene references start at the scene: the first name picks a root object.
+  resolve(refs, scene.file, [&made](std::string_view path) -> Object* {
+    const auto slash = path.find('/');
+    for (Object* root : made) {
+      if (root->Name() != path.substr(0, slash)) continue;
+      return slash == std::string_view::npos ? root : root->Find(path.substr(slash + 1));
+    }
+    return nullptr;
+  });
+  runCreate(created);
+  if (onSceneLoaded) onSceneLoaded(name);
+}
+
+// ---- the frame ----
+
+void Runtime::SetTimeScale(float value) {
+  if (value == timeScale) return;
+  timeScale = value;
+  if (onTimeScaleChanged) onTimeScaleChanged(value);
+}
+
+void Runtime::DrawScreenHooks(ScreenDrawer& drawer) {
+  const size_t n = components.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components[i];
+    if (Runnable(c) && c->created) guarded(*c, "OnDrawScreen", [&] { c->OnDrawScreen(drawer); });
+  }
+}
+
+void Runtime::RunFrame(double realDelta) {
+  current = this;
+  insideFrame = true;
+  ++frameCount;
+  unscaledDeltaTime = static_cast<float>(realDelta);
+  deltaTime = static_cast<float>(realDelta * timeScale);
+  gameTime += deltaTime;
+
+  // 1. Input.
+  input.BeginFrame();
+  if (inputSource) inputSource->Poll(input, frameCount);
+
+  // 2. First-frame hooks, then every-frame hooks. Components made during this phase start in
+  //    the next frame.
+  const size_t count = components.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components[i];
+    if (Runnable(c) && c->created && !c->started) {
+      c->started = true;
+      guarded(*c, "OnStart", [&] { c->OnStart(); });
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = components[i];
+    if (Runnable(c) && c->started) guarded(*c, "OnUpdate", [&] { c->OnUpdate(); });
+  }
+
+  // 3. Routines.
+  scheduler.ResumeReady();
+
+  // 4. Fixed physics steps of scaled time: several in a frame when time runs fast, none in some.
+  fixedAccumulator += deltaTime;
+  for (int steps = 0; fixedAccumulator + 1e-6 >= kFixedDeltaTime; ++steps) {
+    if (steps == kMaxFixedStepsPerFrame) {
+      fixedAccumulator = 0;  // capped catch-up: a long frame drops the rest
+      break;
+    }
+    insideFixedStep = true;
+    const size_t n = components.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = components[i];
+      if (Runnable(c) && c->created) guarded(*c, "OnFixedUpdate", [&] { c->OnFixedUpdate(); });
+    }
+    physics->Step();
+    for (auto& hook : fixedStepHooks) hook();
+    insideFixedStep = false;
+    fixedAccumulator -= kFixedDeltaTime;
+  }
+
+  // 5. Tweens (come with the UI).
+
+  // 6. Drawing: world, background and world canvases, screen UI, immediate-mode cover.
+  if (renderer) renderer->Render(*this);
+
+  // 7. End of frame: removal of destroyed objects, then a requested scene load.
+  flushDestroyed();
+  if (pendingScene) {
+    const std::string name = std::move(*pendingScene);
+    pendingScene.reset();
+    loadSceneNow(name);
+  }
+  insideFrame = false;
+}
+
+}  // namespace miro

@@ -1,0 +1,207 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Fields.h"
+#include "platform/core/Input.h"
+#include "platform/core/Object.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/Random.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Template.h"
+
+namespace miro {
+
+class ComponentRegistry;
+class ScreenDrawer;
+class PhysicsWorld;
+
+/// Draws a frame; the window and the headless surface each have one.
+class FrameRenderer {
+ public:
+  virtual ~FrameRenderer() = default;
+  virtual void Render(Runtime& runtime) = 0;
+};
+
+struct RuntimeConfig {
+  std::filesystem::path assetRoot = "assets";
+  uint64_t seed = 0;
+  const ComponentRegistry* registry = nullptr;  // nullptr: the global registry
+};
+
+/// The object runtime: owns every object, the loaded scene, the routines and the clock, and runs
+/// frames in a fixed order (RunFrame). One runtime is current at a time; static helpers such as
+/// Time and the singleton lookups reach it through Current().
+class Runtime final {
+ public:
+  /// Loads settings/project.json under the asset root; throws ContentError when it is bad.
+  explicit Runtime(const RuntimeConfig& config);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime* Current();
+
+  // Objects.
+  /// A new empty object: top level in the loaded scene, or under a parent.
+  Object& CreateObject(std::string name, Object* parent = nullptr);
+  /// An instance of a template, its components made and OnCreate run before this returns.
+  Object* Instantiate(const Template& t, Object* parent = nullptr);
+  Object* Instantiate(const Template& t, Vec3 position, Object* parent = nullptr);
+  /// Marks the object and its children; they are removed at the end of the frame.
+  void Destroy(Object& object);
+  /// The top-level object that holds this one survives scene loads from now on.
+  void DontDestroyOnLoad(Object& object);
+  const std::vector<Object*>& RootObjects() const { return roots; }
+  /// Alive: not removed and not marked for removal.
+  static bool IsAlive(const Object* object) { return object && !object->IsDestroying(); }
+
+  /// The live components of exactly this type on active objects, in creation order.
+  template <class T>
+  std::vector<T*> FindComponents() const;
+
+  // Scenes.
+  /// Loads a scene in place of the loaded one. Inside a frame this happens at the frame's end,
+  /// after removals; outside a frame (at start-up) at once.
+  void LoadScene(std::string name);
+  const std::string& SceneName() const { return sceneName; }
+
+  // The frame.
+  /// Runs one frame that took realDelta seconds. The whole frame order is written here.
+  void RunFrame(double realDelta);
+  uint64_t FrameCount() const { return frameCount; }
+  bool InsideFrame() const { return insideFrame; }
+
+  // Time.
+  double GameTime() const { return gameTime; }
+  /// Scaled delta of this frame; during a fixed step, the fixed step.
+  float DeltaTime() const { return insideFixedStep ? kFixedDeltaTime : deltaTime; }
+  float UnscaledDeltaTime() const { return unscaledDeltaTime; }
+  float TimeScale() const { return timeScale; }
+  void SetTimeScale(float value);
+  int TargetFrameRate() const { return targetFrameRate; }
+  void SetTargetFrameRate(int value) { targetFrameRate = value; }
+  static constexpr float kFixedDeltaTime = 0.02f;
+  /// At most this many fixed steps in one frame; the rest of a long frame is dropped.
+  static constexpr int kMaxFixedStepsPerFrame = 8;
+
+  /// The screen's size in pixels (set by the window or the headless surface).
+  Vec2 ScreenSize() const { return screenSize; }
+  void SetScreenSize(Vec2 value) { screenSize = value; }
+
+  const std::filesystem::path& AssetRoot() const { return assetRoot; }
+
+  // Services.
+  Scheduler& Routines() { return scheduler; }
+  PhysicsWorld& Physics() { return *physics; }
+  TemplateCache& Templates() { return *templates; }
+  const ProjectSettings& Settings() const { return settings; }
+  Input& GetInput() { return input; }
+  Random& GetRandom() { return random; }
+  void SetInputSource(InputSource* source) { inputSource = source; }
+  InputSource* GetInputSource() const { return inputSource; }
+  void SetRenderer(FrameRenderer* r) { renderer = r; }
+  /// Called at every fixed step after the components' OnFixedUpdate (the physics world steps here).
+  void AddFixedStepHook(std::function<void()> hook) { fixedStepHooks.push_back(std::move(hook)); }
+  /// Runs OnDrawScreen of every live component; the renderer calls it last.
+  void DrawScreenHooks(ScreenDrawer& drawer);
+
+  // Observers for the event log and tools.
+  std::function<void(const std::string&)> onSceneLoaded;
+  std::function<void(float)> onTimeScaleChanged;
+
+  // Handle resolution (see Handle.h).
+  Object* ResolveObject(uint32_t index, uint64_t serial) const;
+  Component* ResolveComponent(uint32_t index, uint64_t serial) const;
+
+ private:
+  friend class Object;
+  friend class Component;
+  struct Slot {
+    void* target = nullptr;
+    uint64_t serial = 0;
+  };
+
+  Object& newObject(std::string name, Object* parent);
+  void registerComponent(Object& owner, Component& component);
+  Object* build(const ObjectDef& def, Object* parent, const std::string& file,
+                std::vector<Component*>& created);
+  Object* buildNode(const ObjectDef& def, Object* parent, const std::string& file,
+                    std::vector<PendingReference>& refs, std::vector<Component*>& created);
+  void resolve(std::vector<PendingReference>& refs, const std::string& file,
+               const std::function<Object*(std::string_view)>& find);
+  void runCreate(const std::vector<Component*>& created);
+  void create(Component& c);
+  void activated(Object& object);
+  void flushDestroyed();
+  void removeTree(Object& object);
+  void loadSceneNow(const std::string& name);
+  template <class F>
+  void guarded(Component& c, const char* hook, F&& call);
+  void setParent(Object& child, Object* parent);
+
+  std::filesystem::path assetRoot;
+  ProjectSettings settings;
+  const ComponentRegistry& registry;
+  std::unique_ptr<TemplateCache> templates;
+  std::unique_ptr<PhysicsWorld> physics;  // stepped at every fixed step, after OnFixedUpdate
+  Scheduler scheduler;
+  Input input;
+  Random random;
+  InputSource* inputSource = nullptr;
+  FrameRenderer* renderer = nullptr;
+  std::vector<std::function<void()>> fixedStepHooks;
+
+  std::vector<Slot> objectSlots;
+  std::vector<Slot> componentSlots;
+  std::vector<uint32_t> freeObjectSlots;
+  std::vector<uint32_t> freeComponentSlots;
+  std::vector<std::unique_ptr<Object>> owned;  // every object, in creation order
+  std::vector<Object*> roots;
+  std::vector<Component*> components;  // every component, in creation order
+  std::unordered_map<std::type_index, std::vector<Component*>> byType;
+  std::vector<Handle<Object>> pendingDestroy;
+  std::optional<std::string> pendingScene;
+  std::string sceneName;
+
+  uint64_t frameCount = 0;
+  double gameTime = 0;
+  float deltaTime = 0;
+  float unscaledDeltaTime = 0;
+  float timeScale = 1;
+  double fixedAccumulator = 0;
+  bool insideFrame = false;
+  bool insideFixedStep = false;
+  int targetFrameRate = -1;
+  Vec2 screenSize{1920, 1080};
+};
+
+template <class T>
+std::vector<T*> Runtime::FindComponents() const {
+  std::vector<T*> found;
+  auto it = byType.find(typeid(T));
+  if (it == byType.end()) return found;
+  for (Component* c : it->second) {
+    const Object& o = c->GetObject();
+    if (!o.IsDestroying() && o.ActiveInHierarchy()) found.push_back(static_cast<T*>(c));
+  }
+  return found;
+}
+
+/// The clock, as game code reads it.
+struct Time final {
+  static float DeltaTime() { return Runtime::Current()->DeltaTime(); }
+  static double Now() { return Runtime::Current()->GameTime(); }
+  static float TimeScale() { return Runtime::Current()->TimeScale(); }
+  static void SetTimeScale(float v) { Runtime::Current()->SetTimeScale(v); }
+  static uint64_t FrameCount() { return Runtime::Current()->FrameCount(); }
+};
+
+}  // namespace miro

@@ -1,0 +1,313 @@
+#include "platform/content/TiledMap.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "platform/core/ContentError.h"
+#include "platform/store/Crypto.h"
+#include "platform/core/Fields.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/TileMap.h"
+#include "platform/content/TiledBuild.h"
+#include "support/TestRuntime.h"
+
+using miro::ContentError;
+using miro::TiledMap;
+using nlohmann::json;
+
+namespace {
+
+const char* kTileset = R"({"name":"ground","image":"../pictures/tiles/ground.png","tilewidth":64,
+  "tileheight":64,"columns":4,"tilecount":16,"imagewidth":256,"imageheight":256})";
+
+/// A 4×3 map with one tile layer and the given data fields, and a second tileset from gid 17.
+json MapWith(json layerData) {
+  json layer = {{"type", "tilelayer"}, {"name", "Floor"}, {"width", 4}, {"height", 3},
+                {"x", 0}, {"y", 0}, {"visible", true}, {"opacity", 1}};
+  for (auto& [k, v] : layerData.items()) layer[k] = v;
+  json map = {{"type", "map"}, {"orientation", "orthogonal"}, {"width", 4}, {"height", 3},
+              {"tilewidth", 64}, {"tileheight", 64}, {"infinite", false},
+              {"tilesets", json::array({json::parse(kTileset), json::parse(kTileset)})},
+              {"layers", json::array({layer})}};
+  map["tilesets"][0]["firstgid"] = 1;
+  map["tilesets"][1]["firstgid"] = 17;
+  map["tilesets"][1]["name"] = "deco";
+  return map;
+}
+
+std::vector<uint32_t> kGrid = {0, 0, 0, 18, 1, 0, 2, 2, 1, 1, 1, 1};
+
+miro::Bytes Little(const std::vector<uint32_t>& ids) {
+  miro::Bytes b;
+  for (uint32_t id : ids) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(id >> (8 * i)));
+  }
+  return b;
+}
+
+miro::Bytes Compress(const miro::Bytes& in, bool gzip) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 16 + MAX_WBITS : MAX_WBITS, 8,
+               Z_DEFAULT_STRATEGY);
+  miro::Bytes out(in.size() + 64);
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TiledMap Parse(const json& map) { return miro::ParseTiledMap(map.dump(), "test.tmj", "/game/maps"); }
+
+TEST(TiledMapTest, ReadsAFiniteMapWithTwoTilesets) {
+  std::vector<uint32_t> flipped = kGrid;
+  flipped[4] |= 0x80000000u | 0x20000000u;  // flip bits are cleared before the look-up
+  flipped[9] |= 0x10000000u;
+  json data = json::array();
+  for (uint32_t id : flipped) data.push_back(id);
+  const TiledMap map = Parse(MapWith({{"data", data}}));
+  ASSERT_EQ(map.tileLayers.size(), 1u);
+  EXPECT_EQ(map.tileLayers[0].gids, kGrid);
+  EXPECT_EQ(map.TilesetOf(18)->name, "deco");
+  EXPECT_EQ(map.TilesetOf(16)->name, "ground");
+  EXPECT_EQ(map.TilesetOf(1)->image, std::filesystem::path("/game/pictures/tiles/ground.png"));
+  EXPECT_EQ(map.TilesetOf(40), nullptr);
+}
+
+struct EncodedCase {
+  const char* name;
+  const char* compression;
+  friend void PrintTo(const EncodedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TiledEncodingTest : public ::testing::TestWithParam<EncodedCase> {};
+
+TEST_P(TiledEncodingTest, DecodesBase64Data) {
+  const std::string compression = GetParam().compression;
+  miro::Bytes bytes = Little(kGrid);
+  if (!compression.empty()) bytes = Compress(bytes, compression == "gzip");
+  json fields = {{"data", miro::Base64Encode(bytes)}, {"encoding", "base64"}};
+  if (!compression.empty()) fields["compression"] = compression;
+  EXPECT_EQ(Parse(MapWith(fields)).tileLayers[0].gids, kGrid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, TiledEncodingTest,
+                         ::testing::Values(EncodedCase{"plain", ""}, EncodedCase{"zlib", "zlib"},
+                                           EncodedCase{"gzip", "gzip"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TiledMapTest, JoinsTheChunksOfAnInfiniteMap) {
+  json map = MapWith({});
+  map["infinite"] = true;
+  json& layer = map["layers"][0];
+  layer.erase("width");
+  layer.erase("height");
+  layer["chunks"] = json::array(
+      {{{"x", -2}, {"y", 0}, {"width", 2}, {"height", 1}, {"data", {1, 2}}},
+       {{"x", 0}, {"y", 1}, {"width", 2}, {"height", 1}, {"data", {3, 0}}}});
+  const TiledMap m = Parse(map);
+  const auto& l = m.tileLayers[0];
+  EXPECT_EQ(l.x, -2);
+  EXPECT_EQ(l.y, 0);
+  EXPECT_EQ(l.width, 4);
+  EXPECT_EQ(l.height, 2);
+  EXPECT_EQ(l.gids, (std::vector<uint32_t>{1, 2, 0, 0, 0, 0, 3, 0}));
+}
+
+TEST(TiledMapTest, ReadsObjectsWithTheirTypeOrClassAndProperties) {
+  json map = MapWith({{"data", kGrid}});
+  map["properties"] = json::array({{{"name", "theme"}, {"type", "string"}, {"value", "forest"}}});
+  map["layers"].push_back(
+      {{"type", "objectgroup"}, {"name", "Things"},
+       {"objects", json::array({{{"id", 1}, {"type", "Enemy/Walker"}, {"x", 64}, {"y", 128}},
+                                {{"id", 2}, {"class", "Item/Star"}, {"x", 0}, {"y", 0},
+                                 {"properties", json::array({{{"name", "Star.points"},
+                                                              {"type", "int"}, {"value", 5}}})}}})}});
+  const TiledMap m = Parse(map);
+  ASSERT_EQ(m.objectLayers.size(), 1u);
+  EXPECT_EQ(m.objectLayers[0].objects[0].type, "Enemy/Walker");
+  EXPECT_EQ(m.objectLayers[0].objects[1].type, "Item/Star");
+  EXPECT_EQ(m.objectLayers[0].objects[1].properties[0].value, 5);
+  EXPECT_EQ(m.properties[0].value, "forest");
+}
+
+struct BrokenCase {
+  const char* name;
+  std::function<void(json&)> damage;
+  const char* field;
+  const char* reason;
+  friend void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BrokenMapTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenMapTest, IsAnErrorNamingTheFileAndWhatIsWrong) {
+  json map = MapWith({{"data", kGrid}});
+  GetParam().damage(map);
+  try {
+    Parse(map);
+    FAIL() << GetParam().name;
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.File(), "test.tmj");
+    EXPECT_NE(e.Field().find(GetParam().field), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(GetParam().reason), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenMapTest,
+    ::testing::Values(
+        BrokenCase{"ShortData", [](json& m) { m["layers"][0]["data"].erase(0); }, "layers[0](Floor).data",
+                   "has 11 tiles, expected 12"},
+        BrokenCase{"LongData", [](json& m) { m["layers"][0]["data"].push_back(1); }, "data",
+                   "has 13 tiles, expected 12"},
+        BrokenCase{"UnknownTileset", [](json& m) { m["layers"][0]["data"][3] = 99; }, "data[3]",
+                   "tile id 99 belongs to no tileset"},
+        BrokenCase{"NegativeId", [](json& m) { m["layers"][0]["data"][0] = -1; }, "data",
+                   "expected tile ids"},
+        BrokenCase{"ZstdData",
+                   [](json& m) {
+                     m["layers"][0]["data"] = "AAAA";
+                     m["layers"][0]["encoding"] = "base64";
+                     m["layers"][0]["compression"] = "zstd";
+                   },
+                   "data", "unsupported compression \"zstd\""},
+        BrokenCase{"BadBase64",
+                   [](json& m) {
+                     m["layers"][0]["data"] = "!!!!";
+                     m["layers"][0]["encoding"] = "base64";
+                   },
+                   "data", "bad Base64"},
+        BrokenCase{"DamagedZlib",
+                   [](json& m) {
+                     m["layers"][0]["data"] = miro::Base64Encode(miro::ToBytes("not zlib at all!"));
+                     m["layers"][0]["encoding"] = "base64";
+                     m["layers"][0]["compression"] = "zlib";
+                   },
+                   "data", "damaged compressed tile data"},
+        BrokenCase{"ZlibTooLong",
+                   [](json& m) {
+                     auto ids = kGrid;
+                     ids.push_back(1);
+                     m["layers"][0]["data"] = miro::Base64Encode(Compress(Little(ids), false));
+                     m["layers"][0]["encoding"] = "base64";
+                     m["layers"][0]["compression"] = "zlib";
+                   },
+                   "data", "longer than width × height"},
+        BrokenCase{"NoWidth", [](json& m) { m.erase("width"); }, "width", "missing"},
+        BrokenCase{"NoLayers", [](json& m) { m.erase("layers"); }, "layers", "missing"},
+        BrokenCase{"UnknownLayerType", [](json& m) { m["layers"][0]["type"] = "clouds"; }, "type",
+                   "unknown layer type"},
+        BrokenCase{"MissingExternalTileset",
+                   [](json& m) { m["tilesets"][0] = {{"firstgid", 1}, {"source", "nope.tsj"}}; },
+                   "tilesets[0].source", "nope.tsj: cannot open the file"},
+        BrokenCase{"Isometric", [](json& m) { m["orientation"] = "isometric"; }, "orientation",
+                   "only orthogonal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TiledMapTest, MalformedJsonIsAnError) {
+  EXPECT_THROW(miro::ParseTiledMap("{\"width\": ", "bad.tmj", "."), ContentError);
+}
+
+TEST(TiledMapTest, MergesFilledCellsIntoFewBoxes) {
+  miro::TiledTileLayer layer;
+  layer.width = 6;
+  layer.height = 4;
+  // ..XX..
+  // ..XX..
+  // XXXXXX
+  // XXX.XX
+  layer.gids = {0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1};
+  const auto boxes = miro::MergeCells(layer);
+  EXPECT_EQ(boxes, (std::vector<miro::CellBox>{{2, 0, 2, 2}, {0, 2, 6, 1}, {0, 3, 3, 1}, {4, 3, 2, 1}}));
+}
+
+// ---- building objects from a map ----
+
+class MapTemplateTest : public ::testing::Test {
+ protected:
+  struct Marker final : miro::Component {
+    int points = 1;
+    void Describe(miro::FieldReader& f) override { f.Field("points", points); }
+  };
+  static void SetUpTestSuite() { testing_support::Registry().Add<Marker>("Marker"); }
+
+  void SetUp() override {
+    assets.Write("maps/ground.tsj", kTileset);
+    json map = MapWith({{"data", kGrid}});
+    map["tilesets"] = json::array({{{"firstgid", 1}, {"source", "ground.tsj"}},
+                                   json::parse(kTileset)});
+    map["tilesets"][1]["firstgid"] = 17;
+    map["layers"].push_back(
+        {{"type", "objectgroup"}, {"name", "Things"},
+         {"objects", json::array({{{"id", 1}, {"type", "Thing"}, {"x", 64}, {"y", 64},
+                                   {"width", 64}, {"height", 64},
+                                   {"properties", json::array({{{"name", "Marker.points"},
+                                                                {"type", "int"}, {"value", 5}}})}}})}});
+    assets.Write("maps/small.tmj", map.dump());
+    assets.Write("templates/Thing.json", R"({"name":"Thing","components":[{"type":"Marker"}]})");
+    assets.Write("templates/Area.json", R"({"name":"Area",
+        "map":{"file":"small.tmj","origin":[-2,-1]}, "children":[{"name":"Extra"}]})");
+  }
+
+  testing_support::TempAssets assets;
+  testing_support::TestRuntime rt{assets.Root()};
+};
+
+TEST_F(MapTemplateTest, LayersBecomeTileMapsWithMergedFloorColliders) {
+  miro::Object* area = rt.Spawn("Area");
+  ASSERT_TRUE(area);
+  miro::Object* floor = area->Find("Floor");
+  ASSERT_TRUE(floor);
+  EXPECT_TRUE(floor->CompareTag("Floor"));
+  miro::TileMap* map = floor->GetComponent<miro::TileMap>();
+  ASSERT_TRUE(map);
+  EXPECT_EQ(map->width, 4);
+  EXPECT_FLOAT_EQ(map->left, -2);
+  EXPECT_FLOAT_EQ(map->top, 2);  // three rows above the origin at y = -1
+  EXPECT_EQ(map->At(3, 0), 18);
+  EXPECT_EQ(map->tilesets[0].image, "tiles/ground.png");
+  map->CompressBounds();
+  EXPECT_EQ(map->CellBoundsSize(), (miro::Vec3{4, 3, 1}));
+  // Rows: ...X / X.XX / XXXX: four boxes, one for each run that cannot join the row below.
+  EXPECT_EQ(floor->GetComponents<miro::BoxCollider>().size(), 4u);
+  rt.Frames(2);
+  auto hit = rt->Physics().Raycast({-1.5f, 3}, {0, -1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 1, 0.02);  // the top of the cell at column 0, row 1
+  EXPECT_TRUE(area->Find("Extra"));
+}
+
+TEST_F(MapTemplateTest, ObjectsBecomeTemplateInstancesWithOverrides) {
+  miro::Object* area = rt.Spawn("Area");
+  miro::Object* thing = area->Find("Thing");
+  ASSERT_TRUE(thing);
+  EXPECT_EQ(thing->GetComponent<Marker>()->points, 5);
+  EXPECT_FLOAT_EQ(thing->LocalPosition().x, -2 + 1.5f);
+  EXPECT_FLOAT_EQ(thing->LocalPosition().y, 2 - 1.5f);
+}
+
+TEST_F(MapTemplateTest, BadMapsAndOverridesAreLoadErrors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"map":{"file":"nope.tmj"}})", "cannot open the file"},
+      {R"({"map":{"file":"small.tmj","zoom":2}})", "unknown field"},
+      {R"({"map":"small.tmj"})", "expected {\"file\""},
+      {R"({"template":"Thing","overrides":{"Other":{"points":1}}})", "the template has no component Other"},
+      {R"({"template":"Thing","overrides":{"Marker":{"pionts":1}}})", "unknown field"},
+      {R"({"overrides":{"Marker":{"points":1}}})", "need a \"template\""}};
+  for (const auto& [text, reason] : cases) {
+    assets.Write("templates/Bad.json", text);
+    testing_support::TestRuntime fresh(assets.Root());
+    try {
+      fresh->Templates().Load("Bad");
+      ADD_FAILURE() << text;
+    } catch (const ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/core/ContentError.h"
+#include "platform/core/Fields.h"
+#include "support/TestRuntime.h"
+
+using miro::ContentError;
+using miro::Handle;
+using miro::Object;
+using testing_support::TempAssets;
+using testing_support::TestRuntime;
+
+namespace {
+
+enum class Mood { Calm, Angry };
+
+}  // namespace
+
+template <>
+struct miro::EnumNames<Mood> {
+  static constexpr std::pair<std::string_view, Mood> values[] = {{"Calm", Mood::Calm},
+                                                                 {"Angry", Mood::Angry}};
+};
+
+namespace {
+
+struct Target final : miro::Component {
+  int value = 0;
+  void Describe(miro::FieldReader& f) override { f.Field("value", value); }
+};
+
+struct Other final : miro::Component {};
+
+/// A component with one field of every kind a template can give.
+struct Sample final : miro::Component {
+  float speed = 1;
+  int count = 0;
+  bool flag = false;
+  std::string text;
+  miro::Vec2 offset;
+  miro::Vec3 place;
+  miro::Color tint;
+  Mood mood = Mood::Calm;
+  std::vector<int> list;
+  Handle<Target> target;
+  Handle<Object> anchor;
+  miro::TemplateRef prefab;
+  bool createdWithTarget = false;
+
+  void Describe(miro::FieldReader& f) override {
+    f.Field("speed", speed);
+    f.Field("count", count);
+    f.Field("flag", flag);
+    f.Field("text", text);
+    f.Field("offset", offset);
+    f.Field("place", place);
+    f.Field("tint", tint);
+    f.Field("mood", mood);
+    f.Field("list", list);
+    f.Field("target", target);
+    f.Field("anchor", anchor);
+    f.Field("prefab", prefab);
+  }
+  // References are in place before creation runs.
+  void OnCreate() override { createdWithTarget = static_cast<bool>(target); }
+};
+
+class TemplateTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto& r = testing_support::Registry();
+    r.Add<Target>("Target");
+    r.Add<Other>("Other");
+    r.Add<Sample>("Sample");
+  }
+
+  TempAssets assets;
+  TestRuntime rt{assets.Root()};
+};
+
+TEST_F(TemplateTest, ReadsEveryKindOfFieldAndResolvesReferences) {
+  assets.Write("templates/Thing/Small.json", R"({"name":"Small"})");
+  assets.Write("templates/Thing/Big.json", R"({
+    "name": "Big", "layer": "Player", "tag": "Floor", "position": [1, 2],
+    "components": [{
+      "type": "Sample", "speed": 2.5, "count": 3, "flag": true, "text": "hi",
+      "offset": [1, -1], "place": [1, 2, 3], "tint": "#ff000080", "mood": "Angry",
+      "list": [1, 2, 3], "target": "Body/Core#Target", "anchor": "Body", "prefab": "Thing/Small"
+    }],
+    "children": [{ "name": "Body", "children": [
+      { "name": "Core", "components": [{ "type": "Other" }, { "type": "Target", "value": 7 }] }
+    ]}]
+  })");
+  Object* big = rt.Spawn("Thing/Big");
+  ASSERT_TRUE(big);
+  const Sample& s = *big->GetComponent<Sample>();
+  EXPECT_FLOAT_EQ(s.speed, 2.5f);
+  EXPECT_EQ(s.count, 3);
+  EXPECT_TRUE(s.flag);
+  EXPECT_EQ(s.text, "hi");
+  EXPECT_EQ(s.offset, (miro::Vec2{1, -1}));
+  EXPECT_EQ(s.place, (miro::Vec3{1, 2, 3}));
+  EXPECT_FLOAT_EQ(s.tint.r, 1);
+  EXPECT_NEAR(s.tint.a, 128 / 255.0, 1e-6);
+  EXPECT_EQ(s.mood, Mood::Angry);
+  EXPECT_EQ(s.list, (std::vector<int>{1, 2, 3}));
+  ASSERT_TRUE(s.target);
+  EXPECT_EQ(s.target->value, 7);
+  EXPECT_EQ(s.target->GetObject().Name(), "Core");
+  EXPECT_EQ(s.anchor.Get(), big->Find("Body"));
+  EXPECT_EQ(s.prefab.Name(), "Small");
+  EXPECT_TRUE(s.prefab.Get());
+  EXPECT_TRUE(s.createdWithTarget);
+  EXPECT_EQ(rt->Settings().LayerName(big->Layer()), "Player");
+  EXPECT_TRUE(big->CompareTag("Floor"));
+}
+
+TEST_F(TemplateTest, EachInstanceGetsItsOwnReferences) {
+  assets.Write("templates/Pair.json", R"({"components":[{"type":"Sample","target":"#Target"},
+                                                         {"type":"Target"}]})");
+  Object* a = rt.Spawn("Pair");
+  Object* b = rt.Spawn("Pair");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(&a->GetComponent<Sample>()->target->GetObject(), a);
+  EXPECT_EQ(&b->GetComponent<Sample>()->target->GetObject(), b);
+}
+
+TEST_F(TemplateTest, NestedTemplatesTakeOverrides) {
+  assets.Write("templates/Inner.json", R"({"name":"Inner","position":[5,5],
+      "components":[{"type":"Target","value":1}],"children":[{"name":"Leaf"}]})");
+  assets.Write("templates/Outer.json", R"({"name":"Outer","children":[
+      {"template":"Inner","name":"Renamed","position":[1,0],"components":[{"type":"Other"}]}]})");
+  Object* outer = rt.Spawn("Outer");
+  ASSERT_TRUE(outer);
+  Object* inner = outer->Find("Renamed");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->LocalPosition(), (miro::Vec3{1, 0, 0}));
+  EXPECT_TRUE(inner->GetComponent<Target>());
+  EXPECT_TRUE(inner->GetComponent<Other>());
+  EXPECT_TRUE(inner->Find("Leaf"));
+}
+
+TEST_F(TemplateTest, InstantiatesAtAPositionOrUnderAParent) {
+  assets.Write("templates/Dot.json", R"({"name":"Dot","position":[9,9]})");
+  auto dot = rt->Templates().Load("Dot");
+  Object* placed = rt->Instantiate(*dot, miro::Vec3{3, 4, 0});
+  EXPECT_EQ(placed->Position(), (miro::Vec3{3, 4, 0}));
+  Object& parent = rt->CreateObject("parent");
+  parent.SetLocalPosition({10, 0, 0});
+  Object* child = rt->Instantiate(*dot, &parent);
+  EXPECT_EQ(child->Parent(), &parent);
+  EXPECT_EQ(child->Position(), (miro::Vec3{19, 9, 0}));
+}
+
+TEST_F(TemplateTest, AMissingTemplateReadsAsNone) {
+  EXPECT_EQ(rt->Templates().Load("No/Such"), nullptr);
+  EXPECT_EQ(rt->Templates().Load("../settings/project"), nullptr);
+}
+
+struct BadCase {
+  const char* name;
+  const char* text;
+  const char* field;   // the field the error must name
+  const char* reason;  // and what it must say
+  friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BadTemplateTest : public TemplateTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadTemplateTest, IsAnErrorNamingTheFileAndField) {
+  const BadCase c = GetParam();
+  assets.Write("templates/Helper.json", R"({"name":"Helper"})");
+  assets.Write("templates/Loop.json", R"({"children":[{"template":"Loop"}]})");
+  assets.Write("templates/Bad.json", c.text);
+  try {
+    rt->Templates().Load("Bad");
+    FAIL() << "no error for " << c.name;
+  } catch (const ContentError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("Bad.json"), std::string::npos) << what;
+    EXPECT_EQ(e.Field(), c.field) << what;
+    EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+  }
+  // Find reports the same error in the log and reads as missing, without a crash.
+  miro::LogCapture log;
+  EXPECT_EQ(rt->Templates().Find("Bad"), nullptr);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "Bad.json"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadTemplateTest,
+    ::testing::Values(
+        BadCase{"MalformedJson", R"({"name": )", "", "malformed JSON"},
+        BadCase{"NotAnObject", R"([1, 2])", "", "expected an object"},
+        BadCase{"UnknownObjectField", R"({"nmae":"x"})", "nmae", "unknown field"},
+        BadCase{"UnknownType", R"({"components":[{"type":"Nope"}]})", "components[0].type",
+                "unknown component type \"Nope\""},
+        BadCase{"NoType", R"({"components":[{"value":1}]})", "components[0]", "needs a \"type\""},
+        BadCase{"UnknownComponentField", R"({"components":[{"type":"Target","valu":1}]})",
+                "components[0](Target).valu", "unknown field"},
+        BadCase{"MistypedField", R"({"components":[{"type":"Target","value":"seven"}]})",
+                "components[0](Target).value", "expected a whole number, got a string"},
+        BadCase{"FractionForInt", R"({"components":[{"type":"Target","value":1.5}]})",
+                "components[0](Target).value", "expected a whole number"},
+        BadCase{"BadListItem", R"({"components":[{"type":"Sample","list":[1,"x"]}]})",
+                "components[0](Sample).list[1]", "expected a whole number"},
+        BadCase{"BadEnum", R"({"components":[{"type":"Sample","mood":"Sleepy"}]})",
+                "components[0](Sample).mood", "unknown value \"Sleepy\" (one of: Calm, Angry)"},
+        BadCase{"BadVector", R"({"components":[{"type":"Sample","offset":[1]}]})",
+                "components[0](Sample).offset", "expected [x, y]"},
+        BadCase{"BadColour", R"({"components":[{"type":"Sample","tint":"red"}]})",
+                "components[0](Sample).tint", "expected a colour"},
+        BadCase{"ReferenceToNoObject", R"({"components":[{"type":"Sample","target":"Gone#Target"}]})",
+                "components[0](Sample).target", "no object \"Gone\""},
+        BadCase{"ReferenceToNoComponent",
+                R"({"components":[{"type":"Sample","target":"#Target"}]})",
+                "components[0](Sample).target", "has no component Target"},
+        BadCase{"ReferenceOfTheWrongType",
+                R"({"components":[{"type":"Sample","target":"#Other"},{"type":"Other"}]})",
+                "components[0](Sample).target", "Other does not fit"},
+        BadCase{"ReferenceWithoutType", R"({"components":[{"type":"Sample","target":"Body"}]})",
+                "components[0](Sample).target", "expected a reference \"path#Type\""},
+        BadCase{"MissingTemplateRef", R"({"components":[{"type":"Sample","prefab":"No/Such"}]})",
+                "components[0](Sample).prefab", "no template \"No/Such\""},
+        BadCase{"MissingNestedTemplate", R"({"children":[{"template":"Nope"}]})",
+                "children[0].template", "no template \"Nope\""},
+        BadCase{"TemplateContainingItself", R"({"children":[{"template":"Loop"}]})",
+                "children[0].template", "contains itself"},
+        BadCase{"UnknownLayer", R"({"layer":"Clouds"})", "layer", "unknown layer \"Clouds\""},
+        BadCase{"UnknownTag", R"({"tag":"Lava"})", "tag", "unknown tag \"Lava\""},
+        BadCase{"ChildNotAnObject", R"({"children":[3]})", "children[0]", "expected an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TemplateTest, ABadSceneObjectIsReportedAndTheRestStillLoads) {
+  assets.Write("scenes/Broken.json", R"({"objects":[{"components":[{"type":"Nope"}]}]})");
+  miro::LogCapture log;
+  rt->LoadScene("Broken");
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "Broken.json: objects[0].components[0].type"), 1);
+  rt.Frames(1);
+}
+
+TEST_F(TemplateTest, SceneReferencesStartAtTheRootObjects) {
+  assets.Write("scenes/Refs.json", R"({"objects":[
+      {"name":"User","components":[{"type":"Sample","target":"Holder/Inner#Target"}]},
+      {"name":"Holder","children":[{"name":"Inner","components":[{"type":"Target","value":4}]}]}]})");
+  rt->LoadScene("Refs");
+  Sample* user = rt->FindComponents<Sample>().at(0);
+  ASSERT_TRUE(user->target);
+  EXPECT_EQ(user->target->value, 4);
+  EXPECT_TRUE(user->createdWithTarget);  // every scene object exists before any is created
+}
+
+}  // namespace
