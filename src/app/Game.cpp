@@ -22,6 +22,7 @@
 #include "platform/core/Log.h"
 #include "platform/store/Paths.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/WebBrowser.h"
 
 namespace {
 
@@ -115,6 +116,16 @@ int RunGame(const Options& o) {
   if (o.inputFile) script = ScriptedInput::Load(*o.inputFile);
 
   SdlSession sdl(o.headless);
+  // A headless run has no browser: it logs the address a player would see opened.
+  if (o.headless) {
+    miro::WebBrowser::SetOpener([](const std::string& url) {
+      miro::Log::Info("open url: " + url);
+      return true;
+    });
+  }
+  struct ResetOpener {
+    ~ResetOpener() { miro::WebBrowser::SetOpener(nullptr); }
+  } resetOpener;
   if (o.dataDir) miro::DataDirectory::Set(*o.dataDir);
 
   const std::filesystem::path assets = FindAssets(o);

@@ -47,7 +47,8 @@ the CPU allows):
                           {"frame":120,"tap":[960,540]}  press in frame 120, release in 121
                           {"frame":130,"pointer":"down","x":960,"y":540}  also "up", "move"
                           {"frame":140,"mouse":"right"}
-                          {"frame":150,"key":"LeftShift"}
+                          {"frame":150,"key":"LeftShift"}  also "Backspace", "Return", ...
+                          {"frame":160,"text":"ミロ"}  typed into the text field that has focus
                         positions are screen pixels from the top left
   --events FILE         write every game event as JSON Lines to FILE ("-": standard output)
   --screenshot F:PATH   save a PNG of what a player sees at the end of frame F (repeatable)

@@ -62,8 +62,14 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
         throw std::runtime_error(where + ": \"key\" must be a key name such as \"LeftShift\"");
       }
       script.events.emplace(frame, Event{Event::Kind::Key, {}, j["key"].get<std::string>()});
+    } else if (j.contains("text")) {
+      // Typed text, as a keyboard or an input method sends it while a text field takes typing.
+      if (!j["text"].is_string() || j["text"].get<std::string>().empty()) {
+        throw std::runtime_error(where + ": \"text\" must be the typed text, such as \"ミロ\"");
+      }
+      script.events.emplace(frame, Event{Event::Kind::Text, {}, j["text"].get<std::string>()});
     } else {
-      throw std::runtime_error(where + ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\"");
+      throw std::runtime_error(where + ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\", \"text\"");
     }
   }
   return script;
@@ -79,6 +85,10 @@ void ScriptedInput::Poll(miro::Input& input, uint64_t frame) {
       case Event::Kind::Move: input.MovePointer(e.at); break;
       case Event::Kind::Right: input.PressRight(); break;
       case Event::Kind::Key: input.PressKey(e.key); break;
+      // Text reaches only a text field that takes typing, as it does from a window.
+      case Event::Kind::Text:
+        if (input.TextInputWanted()) input.AddText(e.key);
+        break;
     }
   }
 }

@@ -11,9 +11,9 @@
 class ScriptedInput final : public miro::InputSource {
  public:
   struct Event {
-    enum class Kind { Down, Up, Move, Right, Key } kind;
+    enum class Kind { Down, Up, Move, Right, Key, Text } kind;
     miro::Vec2 at;
-    std::string key;
+    std::string key;  // the key's name, or the typed text
   };
 
   /// Throws std::runtime_error naming the file, the line and what is wrong.

@@ -16,13 +16,17 @@ std::string KeyName(SDL_Scancode code) {
     case SDL_SCANCODE_LEFT: return "Left";
     case SDL_SCANCODE_RIGHT: return "Right";
     case SDL_SCANCODE_ESCAPE: return "Escape";
-    case SDL_SCANCODE_RETURN: return "Return";
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return "Return";
+    case SDL_SCANCODE_BACKSPACE: return "Backspace";
     case SDL_SCANCODE_F11: return "F11";
     default: return SDL_GetScancodeName(code);
   }
 }
 
 }  // namespace
+
+SdlInput::SdlInput(miro::Display& d) : display(d) { SDL_StopTextInput(); }
 
 void SdlInput::Poll(miro::Input& input, uint64_t) {
   const miro::Vec2 size = display.Size();
@@ -32,6 +36,17 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
   // Mouse positions come in window points; the renderer may have more pixels (high DPI).
   const float sx = size.x / static_cast<float>(windowW);
   const float sy = size.y / static_cast<float>(windowH);
+  // Text input follows what the game wants: on while a text field has focus (a phone shows its
+  // keyboard, an input method opens), off otherwise. SDL starts with it on for desktops.
+  if (input.TextInputWanted() != textInputOn) {
+    textInputOn = input.TextInputWanted();
+    if (textInputOn) {
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+      input.SetComposition("");
+    }
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -51,10 +66,19 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
       case SDL_FINGERDOWN: input.PressPointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
       case SDL_FINGERUP: input.ReleasePointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
       case SDL_FINGERMOTION: input.MovePointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
+      case SDL_TEXTINPUT:
+        if (textInputOn) input.AddText(e.text.text);
+        input.SetComposition("");
+        break;
+      case SDL_TEXTEDITING:
+        if (textInputOn) input.SetComposition(e.edit.text);
+        break;
       case SDL_KEYDOWN:
-        if (e.key.repeat) break;
+        // Backspace repeats while held, as it does in every text field.
+        if (e.key.repeat && !(textInputOn && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE)) break;
         if (e.key.keysym.scancode == SDL_SCANCODE_F11) display.ToggleFullscreen();
-        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) quit = true;
+        // While typing, Escape leaves the text field instead of the game.
+        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && !textInputOn) quit = true;
         input.PressKey(KeyName(e.key.keysym.scancode));
         break;
       default: break;

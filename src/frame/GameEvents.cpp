@@ -12,6 +12,12 @@ void EmitScene(std::string_view name) { miro::EventLog::Emit(Scene, {{"name", na
 
 void EmitSimple(std::string_view type) { miro::EventLog::Emit(type); }
 
+void EmitRanking(std::string_view action, std::string_view mode, long long score, json extra) {
+  json fields = {{"action", action}, {"mode", mode}, {"score", score}};
+  for (auto& [key, value] : extra.items()) fields[key] = value;
+  miro::EventLog::Emit(Ranking, fields);
+}
+
 void EmitScore(int score, int added) { miro::EventLog::Emit(ScoreEvent, {{"score", score}, {"added", added}}); }
 
 void EmitKill(bool isEnemy) { miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}}); }

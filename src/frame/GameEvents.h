@@ -53,7 +53,15 @@ inline constexpr std::string_view CraftEvent = "craft";
 // {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
 inline constexpr std::string_view Particle = "particle";
 
+// The ranking board: {"type":"ranking","action":"open|send|sent|failed|close","mode":
+// "default|noInput","score":N}; "open" adds "board"; "sent" adds "rank" and "best" (the board's
+// answer); "failed" adds "reason" ("offline", or the board's error code) for a send or a load
+// ("request":"send|load"); "send" adds "name".
+inline constexpr std::string_view Ranking = "ranking";
+
 void EmitSimple(std::string_view type);
+void EmitRanking(std::string_view action, std::string_view mode, long long score,
+                 nlohmann::json extra = nlohmann::json::object());
 void EmitScore(int score, int added);
 void EmitKill(bool isEnemy);
 void EmitZone(std::string_view name);

@@ -88,6 +88,25 @@ TEST(ScriptedInputTest, TapsPressInTheirFrameAndReleaseInTheNext) {
   EXPECT_EQ(input.PointerPosition(), (miro::Vec2{1, 2}));
 }
 
+TEST(ScriptedInputTest, TextReachesOnlyAFieldThatTakesTyping) {
+  ScriptedInput script = ScriptedInput::Parse(
+      "{\"frame\":1,\"text\":\"lost\"}\n{\"frame\":2,\"text\":\"ミロ\"}\n{\"frame\":2,\"text\":\"!\"}\n"
+      "{\"frame\":3,\"key\":\"Backspace\"}\n",
+      "in.jsonl");
+  miro::Input input;
+  std::vector<std::string> typed;
+  for (uint64_t frame = 1; frame <= 3; ++frame) {
+    input.SetTextInputWanted(frame >= 2);
+    input.BeginFrame();
+    script.Poll(input, frame);
+    typed.push_back(input.Text());
+    if (frame == 3) {
+      EXPECT_TRUE(input.KeyDown("Backspace"));
+    }
+  }
+  EXPECT_EQ(typed, (std::vector<std::string>{"", "ミロ!", ""}));
+}
+
 class BadScriptTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(BadScriptTest, NamesTheFileAndLine) {
@@ -110,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"{\"frame\":2,\"pointer\":\"side\",\"x\":1,\"y\":1}", "\"pointer\" must be"},
                       std::pair{"{\"frame\":2,\"pointer\":\"up\"}", "needs x and y"},
                       std::pair{"{\"frame\":2,\"mouse\":\"left\"}", "\"mouse\" must be \"right\""},
+                      std::pair{"{\"frame\":2,\"text\":\"\"}", "\"text\" must be"},
+                      std::pair{"{\"frame\":2,\"text\":5}", "\"text\" must be"},
                       std::pair{"{\"frame\":2,\"jump\":true}", "expected one of"}));
 
 }  // namespace

@@ -7,6 +7,7 @@ void Input::BeginFrame() {
   pointerUp = false;
   rightDown = false;
   keysDown.clear();
+  text.clear();
 }
 
 void Input::PressPointer(Vec2 at) {

@@ -10,8 +10,9 @@
 namespace miro {
 
 /// What the player did this frame: one pointer (mouse or the first touch), the right mouse
-/// button and keys by name ("LeftShift", "Space", "Up", "Escape", "F11", ...). Pointer positions
-/// are screen pixels with the origin at the top left. Input sources fill it before each frame.
+/// button, keys by name ("LeftShift", "Space", "Up", "Escape", "F11", "Backspace", "Return",
+/// ...) and typed text. Pointer positions are screen pixels with the origin at the top left.
+/// Input sources fill it before each frame.
 class Input final {
  public:
   bool PointerDown() const { return pointerDown; }  // primary button pressed this frame
@@ -20,6 +21,16 @@ class Input final {
   bool RightDown() const { return rightDown; }
   bool KeyDown(std::string_view key) const { return keysDown.contains(key); }
   Vec2 PointerPosition() const { return pointer; }
+  /// Text typed this frame, UTF-8: from a keyboard, a phone's on-screen keyboard or an input
+  /// method (a Japanese one sends whole words when they are chosen). Empty unless text input is on.
+  const std::string& Text() const { return text; }
+  /// What an input method is composing and has not yet sent (shown where the text goes).
+  const std::string& Composition() const { return composition; }
+
+  /// Whether a text field wants typing now; the window then turns text input on (a phone
+  /// shows its keyboard) and off again when nothing wants it.
+  bool TextInputWanted() const { return textInputWanted; }
+  void SetTextInputWanted(bool wanted) { textInputWanted = wanted; }
 
   // For input sources.
   void BeginFrame();
@@ -28,6 +39,8 @@ class Input final {
   void MovePointer(Vec2 at) { pointer = at; }
   void PressRight() { rightDown = true; }
   void PressKey(std::string key) { keysDown.insert(std::move(key)); }
+  void AddText(std::string_view typed) { text += typed; }
+  void SetComposition(std::string value) { composition = std::move(value); }
 
  private:
   bool pointerDown = false;
@@ -36,6 +49,9 @@ class Input final {
   bool rightDown = false;
   Vec2 pointer;
   std::set<std::string, std::less<>> keysDown;
+  std::string text;
+  std::string composition;
+  bool textInputWanted = false;
 };
 
 /// Fills the input before each frame: the window's events, or a script in headless mode.

@@ -1,0 +1,191 @@
+#include "platform/net/HttpRankingStore.h"
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "platform/net/RankingName.h"
+
+namespace miro {
+
+using nlohmann::json;
+
+std::optional<ServerAddress> ParseServerAddress(const std::string& url) {
+  static const std::regex pattern(
+      R"(^(https?)://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?(/[A-Za-z0-9._~/-]*)?$)");
+  std::smatch m;
+  if (!std::regex_match(url, m, pattern)) return std::nullopt;
+  ServerAddress a;
+  a.scheme = m[1];
+  a.host = m[2];
+  a.port = m[3].matched ? std::stoi(m[3]) : (a.scheme == "https" ? 443 : 80);
+  if (a.port < 1 || a.port > 65535) return std::nullopt;
+  a.prefix = m[4].matched ? std::string(m[4]) : "";
+  while (!a.prefix.empty() && a.prefix.back() == '/') a.prefix.pop_back();
+  return a;
+}
+
+struct HttpRankingStore::Reply {
+  int status = 0;
+  json body;
+  std::string retryAfter;
+};
+
+namespace {
+
+[[noreturn]] void BadReply(const std::string& what) {
+  throw RankingFailure(RankingFailure::Kind::Error, "bad_reply", "the ranking server's reply " + what);
+}
+
+int64_t IntField(const json& j, const char* key, int64_t low, int64_t high) {
+  if (!j.is_object() || !j.contains(key) || !j[key].is_number_integer()) {
+    BadReply(std::string("has no whole number \"") + key + "\"");
+  }
+  const int64_t v = j[key].get<int64_t>();
+  if (v < low || v > high) BadReply(std::string("has \"") + key + "\" out of range");
+  return v;
+}
+
+std::string TextField(const json& j, const char* key, size_t maxBytes) {
+  if (!j.is_object() || !j.contains(key) || !j[key].is_string()) {
+    BadReply(std::string("has no text \"") + key + "\"");
+  }
+  std::string v = j[key].get<std::string>();
+  if (v.size() > maxBytes) BadReply(std::string("has \"") + key + "\" too long");
+  return v;
+}
+
+std::vector<RankingEntry> Entries(const json& body, size_t most) {
+  if (!body.is_object() || !body.contains("entries") || !body["entries"].is_array()) {
+    BadReply("has no \"entries\" list");
+  }
+  const json& list = body["entries"];
+  if (list.size() > most) BadReply("has too many entries");
+  std::vector<RankingEntry> entries;
+  for (const json& e : list) {
+    RankingEntry entry;
+    entry.rank = static_cast<int>(IntField(e, "rank", 1, 1000000000));
+    entry.playerId = TextField(e, "playerId", 64);
+    entry.name = TextField(e, "name", 16 * 4);
+    const auto check = CheckRankingName(entry.name);
+    if (!check.name) BadReply("has a name that breaks the name rule (" + check.problem + ")");
+    entry.score = IntField(e, "score", 0, kRankingScoreMax);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace
+
+HttpRankingStore::HttpRankingStore(ServerAddress a, Timeouts t) : address(std::move(a)), timeouts(t) {}
+
+HttpRankingStore::~HttpRankingStore() = default;
+
+httplib::Client& HttpRankingStore::client() {
+  if (!http) {
+    http = std::make_unique<httplib::Client>(address.scheme + "://" + address.host + ":" +
+                                             std::to_string(address.port));
+    http->set_connection_timeout(std::chrono::milliseconds(timeouts.connectMs));
+    http->set_read_timeout(std::chrono::milliseconds(timeouts.readMs));
+    http->set_write_timeout(std::chrono::milliseconds(timeouts.writeMs));
+    http->set_keep_alive(true);
+    http->set_follow_location(false);
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
+    http->enable_server_certificate_verification(true);
+#endif
+  }
+  return *http;
+}
+
+HttpRankingStore::Reply HttpRankingStore::send(const std::string& method, const std::string& path,
+                                               const std::string& body) {
+  httplib::Request req;
+  req.method = method;
+  req.path = address.prefix + path;
+  req.set_header("Accept", "application/json");
+  if (!body.empty()) {
+    req.set_header("Content-Type", "application/json");
+    req.body = body;
+  }
+  std::string received;
+  bool tooLarge = false;
+  req.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
+    if (received.size() + length > kMaxReplyBytes) {
+      tooLarge = true;
+      return false;
+    }
+    received.append(data, length);
+    return true;
+  };
+  httplib::Response res;
+  httplib::Error error = httplib::Error::Success;
+  const bool ok = client().send(req, res, error);
+  if (tooLarge) BadReply("is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
+  if (!ok) {
+    http.reset();  // a fresh connection next time
+    throw RankingFailure(RankingFailure::Kind::Offline, "offline",
+                         "no answer from the ranking server at " + address.host + ":" +
+                             std::to_string(address.port) + " (" + httplib::to_string(error) + ")");
+  }
+  Reply reply;
+  reply.status = res.status;
+  reply.retryAfter = res.get_header_value("Retry-After");
+  reply.body = json::parse(received, nullptr, false);
+  if (reply.status == 200) {
+    if (reply.body.is_discarded()) BadReply("is not JSON");
+    return reply;
+  }
+  // A refusal: the error code when the body has one, the status otherwise.
+  std::string code = "http_" + std::to_string(reply.status);
+  std::string message;
+  const json& b = reply.body;
+  if (b.is_object() && b.contains("error") && b["error"].is_object()) {
+    const json& e = b["error"];
+    if (e.contains("code") && e["code"].is_string() && e["code"].get<std::string>().size() <= 40) {
+      code = e["code"].get<std::string>();
+    }
+    if (e.contains("message") && e["message"].is_string()) message = e["message"].get<std::string>().substr(0, 200);
+  }
+  if (reply.status == 404 && code == "unknown_player") return reply;  // an answer, not a failure
+  RankingFailure failure(RankingFailure::Kind::Error, code,
+                         "the ranking server refused " + method + " " + path + " with " +
+                             std::to_string(reply.status) + " " + code + (message.empty() ? "" : ": " + message));
+  if (!reply.retryAfter.empty() && reply.retryAfter.size() < 6 &&
+      reply.retryAfter.find_first_not_of("0123456789") == std::string::npos) {
+    failure.retryAfterSeconds = std::stoi(reply.retryAfter);
+  }
+  throw failure;
+}
+
+std::vector<RankingEntry> HttpRankingStore::Top(int board, int limit) {
+  const Reply r = send("GET", "/v1/boards/" + std::to_string(board) + "/top?limit=" + std::to_string(limit), "");
+  return Entries(r.body, static_cast<size_t>(limit));
+}
+
+std::vector<RankingEntry> HttpRankingStore::Around(int board, const RankingPlayer& player, int count) {
+  // The id goes into the path: only the 32 lowercase hex digits that ids are made of.
+  if (player.playerId.size() != 32 ||
+      player.playerId.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    return {};
+  }
+  const Reply r = send("GET", "/v1/boards/" + std::to_string(board) + "/around/" + player.playerId +
+                                  "?count=" + std::to_string(count), "");
+  if (r.status == 404) return {};
+  return Entries(r.body, static_cast<size_t>(2 * count + 1));
+}
+
+RankingSubmitReply HttpRankingStore::Submit(int board, const RankingPlayer& player, int64_t score) {
+  const json body = {{"playerId", player.playerId}, {"secret", player.secret}, {"name", player.name},
+                     {"score", score}};
+  const Reply r = send("POST", "/v1/boards/" + std::to_string(board) + "/scores", body.dump());
+  if (r.status != 200) BadReply("to a submit has status " + std::to_string(r.status));
+  RankingSubmitReply reply;
+  reply.best = IntField(r.body, "best", 0, kRankingScoreMax);
+  reply.rank = static_cast<int>(IntField(r.body, "rank", 1, 1000000000));
+  if (!r.body.contains("improved") || !r.body["improved"].is_boolean()) BadReply("has no \"improved\"");
+  reply.improved = r.body["improved"].get<bool>();
+  return reply;
+}
+
+}  // namespace miro

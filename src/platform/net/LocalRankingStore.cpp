@@ -1,0 +1,244 @@
+#include "platform/net/LocalRankingStore.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace miro {
+
+namespace {
+
+/// A failed SQLite call; `damaged` when the file is not a readable database.
+struct SqlError {
+  int code;
+  std::string message;
+  bool Damaged() const {
+    const int primary = code & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  }
+};
+
+class Statement final {
+ public:
+  Statement(sqlite3* db, const char* sql) : db(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) fail();
+  }
+  ~Statement() { sqlite3_finalize(stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, int64_t value) {
+    check(sqlite3_bind_int64(stmt, index, value));
+    return *this;
+  }
+  Statement& Bind(int index, const std::string& value) {
+    check(sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  /// True while there is a row.
+  bool Step() {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail();
+  }
+  int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
+  std::string Text(int column) const {
+    const auto* text = sqlite3_column_text(stmt, column);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+                : std::string();
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) fail();
+  }
+  [[noreturn]] void fail() { throw SqlError{sqlite3_extended_errcode(db), sqlite3_errmsg(db)}; }
+
+  sqlite3* db;
+  sqlite3_stmt* stmt = nullptr;
+};
+
+void Exec(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    SqlError e{sqlite3_extended_errcode(db), error ? error : sqlite3_errmsg(db)};
+    sqlite3_free(error);
+    throw e;
+  }
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS scores ("
+    "  board INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+    "  reached INTEGER NOT NULL, PRIMARY KEY (board, name));"
+    "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (board, score DESC, reached ASC);";
+
+}  // namespace
+
+LocalRankingStore::LocalRankingStore(std::filesystem::path f) : file(std::move(f)) {}
+
+LocalRankingStore::~LocalRankingStore() { close(); }
+
+void LocalRankingStore::close() {
+  if (db) sqlite3_close(db);
+  db = nullptr;
+}
+
+bool LocalRankingStore::tryOpen(std::string& problem) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK) {
+    problem = db ? sqlite3_errmsg(db) : "cannot open";
+    const bool damaged = db && ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CORRUPT ||
+                                (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_NOTADB);
+    close();
+    if (!damaged) throw RankingFailure(RankingFailure::Kind::Error, "storage", file.string() + ": " + problem);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  try {
+    // A quick check reads every page of this small file, so that damage shows now and not
+    // halfway through a submit.
+    Statement check(db, "PRAGMA quick_check");
+    std::string verdict = check.Step() ? check.Text(0) : "no answer";
+    if (verdict != "ok") {
+      problem = "integrity check: " + verdict;
+      close();
+      return false;
+    }
+    Exec(db, kSchema);
+    Statement shape(db, "SELECT board, name, score, reached FROM scores LIMIT 0");
+    shape.Step();
+  } catch (const SqlError& e) {
+    problem = e.message;
+    close();
+    if (!e.Damaged() && (e.code & 0xFF) != SQLITE_ERROR) {
+      throw RankingFailure(RankingFailure::Kind::Error, "storage", file.string() + ": " + problem);
+    }
+    return false;  // not a database, damaged, or a table of another shape
+  }
+  return true;
+}
+
+sqlite3* LocalRankingStore::open() {
+  if (db) return db;
+  std::string problem;
+  if (tryOpen(problem)) return db;
+  setAside(problem);
+  if (!tryOpen(problem)) {
+    throw RankingFailure(RankingFailure::Kind::Error, "damaged", file.string() + ": " + problem);
+  }
+  return db;
+}
+
+void LocalRankingStore::setAside(const std::string& problem) {
+  close();
+  std::error_code ec;
+  std::filesystem::path aside;
+  for (int n = 1;; ++n) {
+    aside = file.string() + ".damaged-" + std::to_string(n);
+    if (!std::filesystem::exists(aside, ec)) break;
+  }
+  std::filesystem::rename(file, aside, ec);
+  if (ec) {
+    notices.push_back(file.string() + ": the ranking board is damaged (" + problem +
+                      ") and could not be moved aside: " + ec.message());
+    std::filesystem::remove(file, ec);
+  } else {
+    notices.push_back(file.string() + ": the ranking board is damaged (" + problem +
+                      "); it was moved to " + aside.filename().string() + " and a new board started");
+  }
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    std::filesystem::rename(file.string() + suffix, aside.string() + suffix, ec);
+  }
+}
+
+std::vector<std::string> LocalRankingStore::TakeNotices() { return std::exchange(notices, {}); }
+
+template <class F>
+auto LocalRankingStore::guarded(F&& request) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return request(open());
+    } catch (const SqlError& e) {
+      if (e.Damaged() && attempt == 0) {
+        setAside(e.message);
+        continue;
+      }
+      throw RankingFailure(RankingFailure::Kind::Error, e.Damaged() ? "damaged" : "storage",
+                           file.string() + ": " + e.message);
+    }
+  }
+}
+
+std::vector<RankingEntry> LocalRankingStore::Top(int board, int limit) {
+  return guarded([&](sqlite3* d) {
+    Statement q(d, "SELECT name, score FROM scores WHERE board = ? ORDER BY score DESC, reached ASC LIMIT ?");
+    q.Bind(1, board).Bind(2, limit);
+    std::vector<RankingEntry> entries;
+    while (q.Step()) {
+      entries.push_back({static_cast<int>(entries.size()) + 1, "", q.Text(0), q.Int(1)});
+    }
+    return entries;
+  });
+}
+
+int LocalRankingStore::rankOf(int board, int64_t score, int64_t reached) {
+  Statement q(db, "SELECT COUNT(*) FROM scores WHERE board = ? AND (score > ? OR (score = ? AND reached < ?))");
+  q.Bind(1, board).Bind(2, score).Bind(3, score).Bind(4, reached);
+  q.Step();
+  return static_cast<int>(q.Int(0)) + 1;
+}
+
+std::vector<RankingEntry> LocalRankingStore::Around(int board, const RankingPlayer& player, int count) {
+  return guarded([&](sqlite3* d) {
+    std::vector<RankingEntry> entries;
+    Statement own(d, "SELECT score, reached FROM scores WHERE board = ? AND name = ?");
+    own.Bind(1, board).Bind(2, player.name);
+    if (!own.Step()) return entries;
+    const int rank = rankOf(board, own.Int(0), own.Int(1));
+    const int first = std::max(1, rank - count);
+    Statement q(d, "SELECT name, score FROM scores WHERE board = ? ORDER BY score DESC, reached ASC LIMIT ? OFFSET ?");
+    q.Bind(1, board).Bind(2, rank + count - first + 1).Bind(3, first - 1);
+    while (q.Step()) {
+      entries.push_back({first + static_cast<int>(entries.size()), "", q.Text(0), q.Int(1)});
+    }
+    return entries;
+  });
+}
+
+RankingSubmitReply LocalRankingStore::Submit(int board, const RankingPlayer& player, int64_t score) {
+  return guarded([&](sqlite3* d) {
+    Exec(d, "BEGIN IMMEDIATE");
+    try {
+      Statement next(d, "SELECT COALESCE(MAX(reached), 0) + 1 FROM scores");
+      next.Step();
+      const int64_t reached = next.Int(0);
+      Statement up(d,
+                   "INSERT INTO scores (board, name, score, reached) VALUES (?, ?, ?, ?) "
+                   "ON CONFLICT (board, name) DO UPDATE SET score = excluded.score, "
+                   "reached = excluded.reached WHERE excluded.score > scores.score");
+      up.Bind(1, board).Bind(2, player.name).Bind(3, score).Bind(4, reached);
+      up.Step();
+      RankingSubmitReply reply;
+      reply.improved = sqlite3_changes(d) > 0;
+      Statement own(d, "SELECT score, reached FROM scores WHERE board = ? AND name = ?");
+      own.Bind(1, board).Bind(2, player.name);
+      own.Step();
+      reply.best = own.Int(0);
+      reply.rank = rankOf(board, reply.best, own.Int(1));
+      Exec(d, "COMMIT");
+      return reply;
+    } catch (...) {
+      sqlite3_exec(d, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  });
+}
+
+}  // namespace miro

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/RankingStore.h"
+
+struct sqlite3;
+
+namespace miro {
+
+/// The board on this device: an SQLite file (in the data directory) with one best score per
+/// board and player name, kept across runs. A file that is not a readable board (damaged,
+/// truncated, another kind of file) is moved aside as "<file>.damaged-N", reported once through
+/// TakeNotices, and a fresh board is started in its place.
+class LocalRankingStore final : public RankingStore {
+ public:
+  /// Opens nothing yet: the file is opened on the first request (on the client's thread).
+  explicit LocalRankingStore(std::filesystem::path file);
+  ~LocalRankingStore() override;
+
+  std::vector<RankingEntry> Top(int board, int limit) override;
+  std::vector<RankingEntry> Around(int board, const RankingPlayer& player, int count) override;
+  RankingSubmitReply Submit(int board, const RankingPlayer& player, int64_t score) override;
+  bool IsOwn(const RankingEntry& entry, const RankingPlayer& player) const override {
+    return entry.name == player.name;
+  }
+  std::vector<std::string> TakeNotices() override;
+
+  const std::filesystem::path& File() const { return file; }
+
+ private:
+  sqlite3* open();
+  bool tryOpen(std::string& problem);
+  void close();
+  void setAside(const std::string& problem);
+  /// Runs a request; a damaged file found on the way is set aside and the request tried once
+  /// more on a fresh board.
+  template <class F>
+  auto guarded(F&& request);
+  int rankOf(int board, int64_t score, int64_t reached);
+
+  std::filesystem::path file;
+  sqlite3* db = nullptr;
+  std::vector<std::string> notices;
+};
+
+}  // namespace miro

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/RankingStore.h"
+
+namespace miro {
+
+/// What a finished request brings back to the frame.
+struct RankingResult {
+  enum class Kind { Load, Send };
+  enum class Status { Ok, Offline, Error };
+
+  uint64_t ticket = 0;
+  Kind kind = Kind::Load;
+  Status status = Status::Ok;
+  std::string code;     // the failure's stable code when not Ok
+  std::string message;  // English, for the log; never holds the secret
+  int retryAfterSeconds = 0;
+
+  std::vector<RankingEntry> top;     // the best entries, best first
+  std::vector<RankingEntry> around;  // the player's entry and its neighbours, when it has one
+  std::optional<int> ownRank;        // the player's rank, when the board has their entry
+  /// For a send that went through, also when the board could not be read after it.
+  std::optional<RankingSubmitReply> submitted;
+  std::vector<std::string> notices;  // warnings about the board itself, for the log
+};
+
+/// Runs ranking board requests on a thread of its own, so that a request in flight never holds
+/// up a frame: Load and Send return a ticket at once, and the frame collects what has finished
+/// with Poll. Requests run one at a time, in order. The store is made on that thread when the
+/// first request runs.
+class RankingClient final {
+ public:
+  using StoreFactory = std::function<std::unique_ptr<RankingStore>()>;
+  /// How many entries Load brings: the top of the board, and the window around the player.
+  static constexpr int kTopCount = kRankingTopMax;
+  static constexpr int kAroundCount = 3;
+
+  explicit RankingClient(StoreFactory factory);
+  /// Lets the request in flight finish (bounded by the store's timeouts) and drops the rest.
+  ~RankingClient();
+  RankingClient(const RankingClient&) = delete;
+  RankingClient& operator=(const RankingClient&) = delete;
+
+  /// The top of the board and the player's place on it.
+  uint64_t Load(int board, RankingPlayer player);
+  /// Submits the score, then loads the board as Load does.
+  uint64_t Send(int board, RankingPlayer player, int64_t score);
+
+  /// The results finished since the last call, in the order they were asked for. Never blocks.
+  std::vector<RankingResult> Poll();
+  /// Requests asked for and not yet collected by Poll.
+  size_t Pending() const;
+
+ private:
+  struct Job {
+    uint64_t ticket;
+    RankingResult::Kind kind;
+    int board;
+    RankingPlayer player;
+    int64_t score;
+  };
+  void work();
+  RankingResult run(const Job& job);
+  uint64_t enqueue(Job job);
+
+  StoreFactory factory;
+  std::unique_ptr<RankingStore> store;  // used on the worker thread only
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> jobs;
+  std::vector<RankingResult> done;
+  uint64_t nextTicket = 1;
+  size_t pending = 0;
+  bool stopping = false;
+  std::thread worker;  // last: started once everything above is in place
+};
+
+}  // namespace miro

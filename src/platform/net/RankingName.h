@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace miro {
+
+/// The rule for a name on a ranking board, the same on the client and the server: valid UTF-8,
+/// white space trimmed from both ends, no control characters or line breaks, 1 to
+/// kRankingNameMaxLength characters (code points). A name may be in any script.
+inline constexpr int kRankingNameMaxLength = 16;
+
+struct RankingNameCheck {
+  std::optional<std::string> name;  // the trimmed name, when it is acceptable
+  std::string problem;              // why not, in English, otherwise
+};
+
+RankingNameCheck CheckRankingName(std::string_view text);
+
+/// The number of code points of valid UTF-8 text; nullopt when it is not valid UTF-8.
+std::optional<size_t> Utf8Length(std::string_view text);
+
+/// The text without its last code point (for a backspace); valid UTF-8 in, valid UTF-8 out.
+std::string DropLastCodePoint(std::string_view text);
+
+}  // namespace miro
