@@ -1,0 +1,167 @@
+// The online board's client against servers that misbehave (the real server's own behaviour
+// is tested against the real server in RankingServerTest).
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/net/HttpRankingStore.h"
+
+namespace {
+
+using miro::HttpRankingStore;
+using miro::RankingFailure;
+
+/// A loopback server on a free port, answering as the test says.
+class FakeServer {
+ public:
+  FakeServer() {
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FakeServer() {
+    server.stop();
+    thread.join();
+  }
+  httplib::Server server;
+  int port = 0;
+
+ private:
+  std::thread thread;
+};
+
+/// A port on which nothing listens: bound for a moment, then closed.
+int DeadPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t length = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+miro::ServerAddress Loopback(int port) { return *miro::ParseServerAddress("http://127.0.0.1:" + std::to_string(port)); }
+
+TEST(HttpRankingStoreTest, AddressesAreReadStrictly) {
+  auto a = miro::ParseServerAddress("http://127.0.0.1:8080/game/");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->host, "127.0.0.1");
+  EXPECT_EQ(a->port, 8080);
+  EXPECT_EQ(a->prefix, "/game");
+  EXPECT_EQ(miro::ParseServerAddress("https://rank.example.org")->port, 443);
+  for (const char* bad : {"", "127.0.0.1:8080", "ftp://host", "http://user@host", "http://host:99999",
+                          "http://host/a?b=c", "http://host/a#b", "http://ho st", "javascript:alert(1)"}) {
+    EXPECT_FALSE(miro::ParseServerAddress(bad)) << bad;
+  }
+}
+
+TEST(HttpRankingStoreTest, NoAnswerIsOfflineAndASlowAnswerTimesOut) {
+  HttpRankingStore dead(Loopback(DeadPort()));
+  try {
+    dead.Top(0, 100);
+    FAIL() << "a dead port answered";
+  } catch (const RankingFailure& f) {
+    EXPECT_EQ(f.kind, RankingFailure::Kind::Offline);
+  }
+
+  FakeServer slow;
+  slow.server.Get("/v1/boards/0/top", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    res.set_content(R"({"board":0,"entries":[],"nextCursor":null})", "application/json");
+  });
+  HttpRankingStore impatient(Loopback(slow.port), {.connectMs = 300, .readMs = 200, .writeMs = 300});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(
+      {
+        try {
+          impatient.Top(0, 100);
+        } catch (const RankingFailure& f) {
+          EXPECT_EQ(f.kind, RankingFailure::Kind::Offline);
+          throw;
+        }
+      },
+      RankingFailure);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+}
+
+TEST(HttpRankingStoreTest, RepliesThatCannotBeUsedAreErrorsNamedByCode) {
+  struct Case {
+    const char* what;
+    int status;
+    std::string body;
+    std::string code;
+    int retryAfter = 0;
+  } cases[] = {
+      {"not JSON", 200, "<html>hello</html>", "bad_reply"},
+      {"no entries", 200, R"({"board":0})", "bad_reply"},
+      {"a score as text", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"x","score":"9"}]})", "bad_reply"},
+      {"a negative score", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"x","score":-1}]})", "bad_reply"},
+      {"a name with a line break", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"a\nb","score":1}]})", "bad_reply"},
+      {"too many entries", 200,
+       [] {
+         std::string list;
+         for (int i = 0; i < 101; ++i) list += std::string(i ? "," : "") + R"({"rank":1,"playerId":"a","name":"x","score":1})";
+         return R"({"entries":[)" + list + "]}";
+       }(),
+       "bad_reply"},
+      {"a huge reply", 200, std::string(HttpRankingStore::kMaxReplyBytes + 10, ' ') + "{}", "bad_reply"},
+      {"rate limited", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})", "rate_limited", 7},
+      {"a server error without a body", 500, "", "http_500"},
+      {"an unavailable store", 503, R"({"error":{"code":"unavailable","message":"later"}})", "unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeServer fake;
+    fake.server.Get("/v1/boards/0/top", [&c](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      if (c.retryAfter) res.set_header("Retry-After", std::to_string(c.retryAfter));
+      res.set_content(c.body, "application/json");
+    });
+    HttpRankingStore store(Loopback(fake.port));
+    try {
+      store.Top(0, 100);
+      FAIL() << "accepted";
+    } catch (const RankingFailure& f) {
+      EXPECT_EQ(f.kind, RankingFailure::Kind::Error);
+      EXPECT_EQ(f.code, c.code) << f.what();
+      EXPECT_EQ(f.retryAfterSeconds, c.retryAfter);
+    }
+  }
+}
+
+TEST(HttpRankingStoreTest, TheSecretTravelsOnlyInTheBodyAndNeverInAFailure) {
+  FakeServer fake;
+  std::string seenBody;
+  std::string seenPath;
+  fake.server.Post("/prefix/v1/boards/0/scores", [&](const httplib::Request& req, httplib::Response& res) {
+    seenBody = req.body;
+    seenPath = req.path;
+    res.status = 403;
+    res.set_content(R"({"error":{"code":"wrong_secret","message":"the secret does not match"}})", "application/json");
+  });
+  HttpRankingStore store(*miro::ParseServerAddress("http://127.0.0.1:" + std::to_string(fake.port) + "/prefix"));
+  const std::string secret(64, 'c');
+  try {
+    store.Submit(0, {std::string(32, 'a'), secret, "ミロ"}, 1234);
+    FAIL();
+  } catch (const RankingFailure& f) {
+    EXPECT_EQ(f.code, "wrong_secret");
+    EXPECT_EQ(std::string(f.what()).find(secret), std::string::npos);
+  }
+  EXPECT_EQ(seenPath, "/prefix/v1/boards/0/scores");
+  EXPECT_NE(seenBody.find(secret), std::string::npos);
+  EXPECT_EQ(seenPath.find(secret), std::string::npos);
+}
+
+}  // namespace
