@@ -84,7 +84,9 @@ LocalRankingStore::LocalRankingStore(std::filesystem::path f) : file(std::move(f
 LocalRankingStore::~LocalRankingStore() { close(); }
 
 void LocalRankingStore::close() {
-  if (db) sqlite3_close(db);
+  // close_v2: a statement still open (a check that failed halfway) ends the connection when it
+  // is finalized, instead of keeping it open for ever.
+  if (db) sqlite3_close_v2(db);
   db = nullptr;
 }
 
