@@ -68,8 +68,11 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
         throw std::runtime_error(where + ": \"text\" must be the typed text, such as \"ミロ\"");
       }
       script.events.emplace(frame, Event{Event::Kind::Text, {}, j["text"].get<std::string>()});
+    } else if (j.contains("focus")) {
+      if (j["focus"] != "lost") throw std::runtime_error(where + ": \"focus\" must be \"lost\"");
+      script.events.emplace(frame, Event{Event::Kind::FocusLost, {}, {}});
     } else {
-      throw std::runtime_error(where + ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\", \"text\"");
+      throw std::runtime_error(where + ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\", \"text\", \"focus\"");
     }
   }
   return script;
@@ -89,6 +92,7 @@ void ScriptedInput::Poll(miro::Input& input, uint64_t frame) {
       case Event::Kind::Text:
         if (input.TextInputWanted()) input.AddText(e.key);
         break;
+      case Event::Kind::FocusLost: input.LoseFocus(); break;
     }
   }
 }

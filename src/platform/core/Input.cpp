@@ -6,12 +6,14 @@ void Input::BeginFrame() {
   pointerDown = false;
   pointerUp = false;
   rightDown = false;
+  focusLost = false;
   keysDown.clear();
   text.clear();
 }
 
 void Input::PressPointer(Vec2 at) {
   pointer = at;
+  downAt = at;
   pointerDown = true;
   pointerHeld = true;
 }

@@ -31,6 +31,11 @@ class Input final {
   /// shows its keyboard) and off again when nothing wants it.
   bool TextInputWanted() const { return textInputWanted; }
   void SetTextInputWanted(bool wanted) { textInputWanted = wanted; }
+  /// Where the primary button went down this frame (a tap inside one frame moves on to where
+  /// it came up).
+  Vec2 PointerDownPosition() const { return downAt; }
+  /// The window lost the focus or the app went to the background this frame.
+  bool FocusLost() const { return focusLost; }
 
   // For input sources.
   void BeginFrame();
@@ -41,13 +46,16 @@ class Input final {
   void PressKey(std::string key) { keysDown.insert(std::move(key)); }
   void AddText(std::string_view typed) { text += typed; }
   void SetComposition(std::string value) { composition = std::move(value); }
+  void LoseFocus() { focusLost = true; }
 
  private:
   bool pointerDown = false;
   bool pointerUp = false;
   bool pointerHeld = false;
   bool rightDown = false;
+  bool focusLost = false;
   Vec2 pointer;
+  Vec2 downAt;
   std::set<std::string, std::less<>> keysDown;
   std::string text;
   std::string composition;
