@@ -26,6 +26,7 @@
 #include "platform/runtime/WebBrowser.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
+#include "ui/RankingBoard.h"
 
 namespace {
 
@@ -129,6 +130,8 @@ int RunGame(const Options& o) {
   struct ResetOpener {
     ~ResetOpener() { miro::WebBrowser::SetOpener(nullptr); }
   } resetOpener;
+  // Headless frames follow no clock: the ranking board's answers come at the next frame.
+  RankingBoard::SetWaitForAnswers(o.headless);
   if (o.dataDir) miro::DataDirectory::Set(*o.dataDir);
 
   const std::filesystem::path assets = FindAssets(o);

@@ -21,6 +21,11 @@
 #include "stage/AreaManager.h"
 #include "stage/StageManager.h"
 #include "stage/StageScrollBehaviour.h"
+#include "ui/CreditUIScreen.h"
+#include "ui/RankingBoard.h"
+#include "ui/RankingRow.h"
+#include "ui/ResultUIScreen.h"
+#include "ui/TitleUIScreen.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -58,4 +63,9 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<Killer>("Killer");
   registry.Add<KillerTrigger>("KillerTrigger");
   registry.Add<KillerWarningObject>("KillerWarningObject");
+  registry.Add<TitleUIScreen>("TitleUIScreen");
+  registry.Add<ResultUIScreen>("ResultUIScreen");
+  registry.Add<CreditUIScreen>("CreditUIScreen");
+  registry.Add<RankingBoard>("RankingBoard");
+  registry.Add<RankingRow>("RankingRow");
 }

@@ -7,6 +7,7 @@
 
 #include "frame/UIScreenBase.h"
 #include "platform/core/Fields.h"
+#include "platform/store/Paths.h"
 #include "support/TestRuntime.h"
 
 namespace frame_test {
@@ -50,8 +51,13 @@ class FrameFixture : public ::testing::Test {
                  R"({"name":"Slow","components":[{"type":"TestScreen","label":"slow","exitFrames":3}]})");
     assets.Write("templates/Screen/NotAScreen.json", R"({"name":"Plain"})");
     gScreenTrace = &trace;
+    miro::DataDirectory::Set(assets.Root() / "data");  // the screens read the player's settings
   }
-  ~FrameFixture() override { gScreenTrace = nullptr; }
+  ~FrameFixture() override {
+    gScreenTrace = nullptr;
+    runtime.reset();
+    miro::DataDirectory::Set({});
+  }
 
   std::vector<std::string> trace;
   testing_support::TempAssets assets;

@@ -45,8 +45,10 @@ TEST_F(SceneFlowTest, OutGameEntryMakesThePersistentManagersAndAsksForTheTitle) 
   EXPECT_EQ(Count<SimpleFadeManager>(*rt), 1);
   EXPECT_EQ(Count<KaloUIScreenManager>(*rt), 1);
   EXPECT_EQ(rt->TargetFrameRate(), 60);
-  EXPECT_EQ(log.Count(miro::LogLevel::Error,
-                      "TitleUIScreen:は存在しないのでシーンを切り替えできませんでした。"), 1);
+  UIScreenBase* first = KaloUIScreenManager::GetInstance()->CurrentUiScreen();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->TypeName(), "TitleUIScreen");
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, ""), 0);
 }
 
 TEST_F(SceneFlowTest, ARunSetsUpInOrderAndGameOverReturnsWithTheResult) {
@@ -95,7 +97,9 @@ TEST_F(SceneFlowTest, ARunSetsUpInOrderAndGameOverReturnsWithTheResult) {
   EXPECT_FALSE(run);
   EXPECT_NE(SceneTakeOverData::GetInstance().PopResultToTakeOverData(), nullptr);
   EXPECT_EQ(rt->TargetFrameRate(), 60);  // set again on every out-game entry
-  EXPECT_EQ(log.Count(miro::LogLevel::Error, "ResultUIScreen:は存在しない"), 1);
+  UIScreenBase* result = KaloUIScreenManager::GetInstance()->CurrentUiScreen();
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->TypeName(), "ResultUIScreen");
 
   // A second run makes fresh scene-local managers.
   KaloSceneManager::GetInstance()->TransitionInGame();

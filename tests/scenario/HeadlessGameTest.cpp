@@ -90,19 +90,15 @@ class HeadlessGameTest : public ::testing::Test {
   }
 };
 
-TEST_F(HeadlessGameTest, StartsInTheOutGameSceneAndAsksForTheTitle) {
+TEST_F(HeadlessGameTest, StartsInTheOutGameSceneOnTheTitleScreen) {
   const auto events = Events("--frames 5");
   const auto scenes = OfType(events, "scene");
   ASSERT_EQ(scenes.size(), 1u);
   EXPECT_EQ(scenes[0]["name"], "OutGameScene");
-  bool titleMissing = false;
-  for (const json& e : OfType(events, "log")) {
-    if (e["level"] == "error" &&
-        e["message"] == "TitleUIScreen:は存在しないのでシーンを切り替えできませんでした。") {
-      titleMissing = true;
-    }
-  }
-  EXPECT_TRUE(titleMissing);
+  const auto screens = OfType(events, "screen");
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0]["name"], "TitleUIScreen");
+  for (const json& e : OfType(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
   for (const json& e : events) {
     EXPECT_TRUE(e.contains("frame") && e.contains("time") && e.contains("type")) << e.dump();
   }

@@ -106,13 +106,19 @@ bool LocalRankingStore::tryOpen(std::string& problem) {
   try {
     // A quick check reads every page of this small file, so that damage shows now and not
     // halfway through a submit.
-    Statement check(db, "PRAGMA quick_check");
-    std::string verdict = check.Step() ? check.Text(0) : "no answer";
+    std::string verdict = "no answer";
+    {
+      Statement check(db, "PRAGMA quick_check");
+      if (check.Step()) verdict = check.Text(0);
+    }  // finished here: the journal mode cannot change while it reads
     if (verdict != "ok") {
       problem = "integrity check: " + verdict;
       close();
       return false;
     }
+    // Write-ahead logging: one sync a submit instead of three, and readers never wait for a
+    // writer; synchronous FULL keeps every sent score across a power cut.
+    Exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
     Exec(db, kSchema);
     Statement shape(db, "SELECT board, name, score, reached FROM scores LIMIT 0");
     shape.Step();

@@ -43,6 +43,13 @@ std::vector<RankingResult> RankingClient::Poll() {
   return std::exchange(done, {});
 }
 
+std::vector<RankingResult> RankingClient::WaitAll() {
+  std::unique_lock lock(mutex);
+  finished.wait(lock, [this] { return done.size() == pending || stopping; });
+  pending -= done.size();
+  return std::exchange(done, {});
+}
+
 size_t RankingClient::Pending() const {
   std::lock_guard lock(mutex);
   return pending;
@@ -59,8 +66,11 @@ void RankingClient::work() {
       jobs.pop_front();
     }
     RankingResult result = run(job);
-    std::lock_guard lock(mutex);
-    done.push_back(std::move(result));
+    {
+      std::lock_guard lock(mutex);
+      done.push_back(std::move(result));
+    }
+    finished.notify_all();
   }
 }
 

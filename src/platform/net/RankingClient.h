@@ -59,6 +59,9 @@ class RankingClient final {
 
   /// The results finished since the last call, in the order they were asked for. Never blocks.
   std::vector<RankingResult> Poll();
+  /// Like Poll, but first waits until every request asked for has finished. For headless runs,
+  /// whose frames follow no clock: the answers then come in the same frame every time.
+  std::vector<RankingResult> WaitAll();
   /// Requests asked for and not yet collected by Poll.
   size_t Pending() const;
 
@@ -78,6 +81,7 @@ class RankingClient final {
   std::unique_ptr<RankingStore> store;  // used on the worker thread only
   mutable std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable finished;
   std::deque<Job> jobs;
   std::vector<RankingResult> done;
   uint64_t nextTicket = 1;

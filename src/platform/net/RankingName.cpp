@@ -1,64 +1,52 @@
 #include "platform/net/RankingName.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
 #include <vector>
 
 namespace miro {
 
 namespace {
 
-/// Decodes valid UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
-std::optional<std::vector<char32_t>> Decode(std::string_view s) {
-  std::vector<char32_t> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (b0 < 0x80) {
-      cp = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      extra = 1, cp = b0 & 0x1F, minimum = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      extra = 2, cp = b0 & 0x0F, minimum = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      extra = 3, cp = b0 & 0x07, minimum = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (i + static_cast<size_t>(extra) >= s.size() && extra > 0) return std::nullopt;  // cut short
-    for (int k = 1; k <= extra; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    out.push_back(cp);
-    i += 1 + extra;
+/// Characters no name may hold: controls (tabs and line breaks among them), invisible format
+/// marks (direction overrides, zero-width spaces) other than the joiners that hold emoji and
+/// some scripts together, line and paragraph separators, unassigned and private-use code points.
+bool Refused(UChar32 c) {
+  if (c == 0x200C || c == 0x200D) return false;
+  switch (u_charType(c)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SURROGATE:
+    case U_UNASSIGNED:
+    case U_PRIVATE_USE_CHAR:
+      return true;
+    default:
+      return false;
   }
+}
+
+std::optional<std::vector<UChar>> ToUtf16(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::vector<UChar> out(text.size() + 1);
+  int32_t length = 0;
+  u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, text.data(),
+                static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return std::nullopt;
+  out.resize(static_cast<size_t>(length));
   return out;
-}
-
-bool IsWhiteSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-/// Control characters, line and paragraph separators, and the invisible marks that change how
-/// the rest of a line is shown (bidirectional overrides), which could disguise a name.
-bool IsForbidden(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF ||
-         (c >= 0xFFF9 && c <= 0xFFFB);
 }
 
 }  // namespace
 
 std::optional<size_t> Utf8Length(std::string_view text) {
-  auto decoded = Decode(text);
-  if (!decoded) return std::nullopt;
-  return decoded->size();
+  auto utf16 = ToUtf16(text);
+  if (!utf16) return std::nullopt;
+  return static_cast<size_t>(u_countChar32(utf16->data(), static_cast<int32_t>(utf16->size())));
 }
 
 std::string DropLastCodePoint(std::string_view text) {
@@ -69,34 +57,50 @@ std::string DropLastCodePoint(std::string_view text) {
 }
 
 RankingNameCheck CheckRankingName(std::string_view text) {
-  const auto decoded = Decode(text);
-  if (!decoded) return {std::nullopt, "the name is not valid UTF-8"};
-  const std::vector<char32_t>& cps = *decoded;
-  size_t first = 0;
-  size_t last = cps.size();
-  while (first < last && IsWhiteSpace(cps[first])) ++first;
-  while (last > first && IsWhiteSpace(cps[last - 1])) --last;
-  if (first == last) return {std::nullopt, "the name is empty"};
-  if (last - first > static_cast<size_t>(kRankingNameMaxLength)) {
-    return {std::nullopt, "the name is longer than 16 characters"};
-  }
-  for (size_t k = first; k < last; ++k) {
-    if (IsForbidden(cps[k])) return {std::nullopt, "the name holds a control character"};
-  }
-  // Byte offsets of the trimmed part: walk the text again.
-  size_t byte = 0;
-  size_t begin = 0;
-  size_t endByte = text.size();
-  for (size_t k = 0; k <= cps.size(); ++k) {
-    if (k == first) begin = byte;
-    if (k == last) {
-      endByte = byte;
-      break;
+  static constexpr const char* kLength = "the name must be 1 to 16 characters";
+  if (text.size() > 4 * 64) return {std::nullopt, kLength};  // over the limit whatever it holds
+  const auto utf16 = ToUtf16(text);
+  if (!utf16) return {std::nullopt, "the name is not valid UTF-8"};
+  const int32_t length = static_cast<int32_t>(utf16->size());
+
+  // Trimmed, and each run of white space inside made one space.
+  std::vector<UChar> spaced;
+  bool pendingSpace = false;
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U16_NEXT(utf16->data(), i, length, c);
+    if (Refused(c)) return {std::nullopt, "the name holds a control or invisible character"};
+    if (u_isUWhiteSpace(c)) {
+      pendingSpace = !spaced.empty();
+      continue;
     }
-    const auto b0 = static_cast<unsigned char>(text[byte]);
-    byte += b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 4;
+    if (pendingSpace) spaced.push_back(u' ');
+    pendingSpace = false;
+    if (U_IS_BMP(c)) {
+      spaced.push_back(static_cast<UChar>(c));
+    } else {
+      spaced.push_back(U16_LEAD(c));
+      spaced.push_back(U16_TRAIL(c));
+    }
   }
-  return {std::string(text.substr(begin, endByte - begin)), {}};
+
+  // Composed (NFC), so that the same name typed two ways is one name.
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  std::vector<UChar> normal(spaced.size() * 3 + 1);
+  const int32_t normalLength = U_SUCCESS(status)
+                                   ? unorm2_normalize(nfc, spaced.data(), static_cast<int32_t>(spaced.size()),
+                                                      normal.data(), static_cast<int32_t>(normal.size()), &status)
+                                   : 0;
+  if (U_FAILURE(status)) return {std::nullopt, "the name cannot be normalised"};
+  const int32_t codePoints = u_countChar32(normal.data(), normalLength);
+  if (codePoints < 1 || codePoints > kRankingNameMaxLength) return {std::nullopt, kLength};
+  std::string out(static_cast<size_t>(normalLength) * 4, '\0');
+  int32_t outLength = 0;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &outLength, normal.data(), normalLength, &status);
+  if (U_FAILURE(status)) return {std::nullopt, "the name cannot be normalised"};
+  out.resize(static_cast<size_t>(outLength));
+  return {out, {}};
 }
 
 }  // namespace miro

@@ -6,9 +6,11 @@
 
 namespace miro {
 
-/// The rule for a name on a ranking board, the same on the client and the server: valid UTF-8,
-/// white space trimmed from both ends, no control characters or line breaks, 1 to
-/// kRankingNameMaxLength characters (code points). A name may be in any script.
+/// The rule for a name on a ranking board, the same on the client and the server: valid UTF-8;
+/// no control characters (tabs, line breaks), invisible format marks other than the joiners,
+/// separators, unassigned or private-use code points; white space trimmed from both ends and
+/// each run of it inside made one space; composed (NFC); then 1 to kRankingNameMaxLength
+/// characters (code points). A name may be in any script.
 inline constexpr int kRankingNameMaxLength = 16;
 
 struct RankingNameCheck {

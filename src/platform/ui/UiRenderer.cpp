@@ -76,7 +76,31 @@ void UiRenderer::drawImage(const Image& image, const Rect& r, const Rect& clip) 
     const float w = tw * s, h = th * s;
     dst = {dst.x + (dst.width - w) / 2, dst.y + (dst.height - h) / 2, w, h};
   }
-  quad(texture, {0, 0, static_cast<float>(tw), static_cast<float>(th)}, dst, clip, color);
+  picture(texture, {0, 0, static_cast<float>(tw), static_cast<float>(th)}, dst, clip, color);
+}
+
+void UiRenderer::picture(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color) {
+  if (!texture || dst.width <= 0 || dst.height <= 0 || !Visible(color)) return;
+  if (texture == white) {
+    quad(texture, src, dst, clip, color);
+    return;
+  }
+  const Rect shown = dst.Intersect(clip);
+  if (shown.Empty()) return;
+  const float sx = src.width / dst.width;
+  const float sy = src.height / dst.height;
+  src = {src.x + (shown.x - dst.x) * sx, src.y + (shown.y - dst.y) * sy, shown.width * sx, shown.height * sy};
+  // Pictures are copied, not drawn as triangles: SDL's software renderer (headless) leaves out
+  // some scaled textured triangles, so pictures at some sizes went missing from screenshots.
+  flush();
+  const SDL_Rect from{static_cast<int>(std::floor(src.x)), static_cast<int>(std::floor(src.y)),
+                      std::max(1, static_cast<int>(std::lround(src.width))),
+                      std::max(1, static_cast<int>(std::lround(src.height)))};
+  const SDL_FRect to{shown.x, shown.y, shown.width, shown.height};
+  SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
+  SDL_SetTextureAlphaMod(texture, Byte(color.a));
+  SDL_RenderCopyF(renderer, texture, &from, &to);
+  ++drawCalls;
 }
 
 void UiRenderer::drawText(const Text& text, const Rect& r, const Rect& clip, float scale) {

@@ -34,6 +34,8 @@ class UiRenderer final {
   void drawText(const Text& text, const Rect& r, const Rect& clip, float scale);
   /// A textured quad: `dst` in screen pixels (y down), `src` in texture pixels; clipped.
   void quad(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color);
+  /// A picture: copied on its own (see the source), tinted.
+  void picture(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color);
   void flush();
 
   SDL_Renderer* renderer;

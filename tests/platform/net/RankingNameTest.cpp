@@ -13,6 +13,13 @@ TEST(RankingNameTest, AcceptsAndTrimsAsTheBoardsDo) {
       {"  ミロ  ", "ミロ"},
       {"\u3000ミロ\u3000", "ミロ"},                       // ideographic spaces trimmed
       {"a b", "a b"},                                     // inner spaces stay
+      {"a \u3000\t b", std::nullopt},                     // a tab is a control character
+      {"a  \u3000 b", "a b"},                             // a run of spaces is one space
+      {"\u304B\u3099", "\u304C"},                          // か + combining mark: が (NFC)
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},  // joiners stay
+      {"a\u200Bb", std::nullopt},                         // zero-width space
+      {"\uE000", std::nullopt},                           // private use
+      {"\u0378", std::nullopt},                           // unassigned
       {"1234567890123456", "1234567890123456"},           // 16 characters
       {"ああああああああああああああああ", "ああああああああああああああああ"},  // 16 kana, 48 bytes
       {"😀", "😀"},

@@ -1,0 +1,78 @@
+#include "ui/TitleUIScreen.h"
+
+#include "frame/KaloSceneManager.h"
+#include "frame/KaloUIScreenManager.h"
+#include "frame/SimpleFadeManager.h"
+#include "platform/core/Fields.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Tween.h"
+#include "ui/CreditUIScreen.h"
+#include "ui/RankingBoard.h"
+#include "ui/ScreenSound.h"
+
+void TitleUIScreen::Describe(miro::FieldReader& f) {
+  f.Field("inGameTransitionButton", inGameTransitionButton);
+  f.Field("tapToStartText", tapToStartText);
+  f.Field("portraitWarning", portraitWarning);
+  f.Field("creditTransitionButton", creditTransitionButton);
+  f.Field("rankingTransitionButton", rankingTransitionButton);
+}
+
+bool TitleUIScreen::IsPortrait() {
+  const miro::Vec2 size = miro::Screen::Size();
+  return size.x < size.y;
+}
+
+miro::Routine TitleUIScreen::OnBoot() {
+  if (miro::Object* warning = portraitWarning.Get()) warning->SetActive(IsPortrait());
+  co_await miro::NextFrame();
+  // Coming back from the credits the music is still playing and goes on; from the results
+  // (which stopped theirs) it starts.
+  if (!ScreenSound::IsPlaying("BGM_Title")) ScreenSound::Play("BGM_Title");
+  if (miro::Button* credit = creditTransitionButton.Get()) {
+    credit->onClick.AddListener([this] {
+      ScreenSound::PlayOneShot("SE_Transition");
+      StartRoutine(KaloUIScreenManager::GetInstance()->ChangeScreenAsync<CreditUIScreen>());
+    });
+  }
+  if (miro::Button* ranking = rankingTransitionButton.Get()) {
+    // Holds nothing of the screen: the board is shown over whatever screen is up.
+    ranking->onClick.AddListener([] {
+      ScreenSound::PlayOneShot("SE_Transition");
+      RankingBoard::SubmitAndShow(0, 0, RankingBoard::Mode::NoInput);
+    });
+  }
+}
+
+void TitleUIScreen::OnInitialize() {
+  if (miro::Button* start = inGameTransitionButton.Get()) {
+    startListener = start->onClick.AddListener([this] { transitionInGame(); });
+  }
+  if (miro::Text* prompt = tapToStartText.Get()) {
+    miro::Tweens::Fade(*prompt, 0.1f, 1.0f).SetEase(miro::Ease::Linear).SetLoops(-1, miro::LoopType::Yoyo);
+  }
+}
+
+miro::Routine TitleUIScreen::OnExit() { co_return; }
+
+void TitleUIScreen::OnFixedUpdate() {
+  if (miro::Object* warning = portraitWarning.Get()) {
+    const bool portrait = IsPortrait();
+    if (warning->ActiveSelf() != portrait) warning->SetActive(portrait);
+  }
+}
+
+void TitleUIScreen::transitionInGame() {
+  // Once only: later taps during the fade do nothing.
+  if (miro::Button* start = inGameTransitionButton.Get()) start->onClick.RemoveListener(startListener);
+  ScreenSound::PlayOneShot("SE_Transition");
+  StartRoutine(startRun());
+}
+
+miro::Routine TitleUIScreen::startRun() {
+  co_await SimpleFadeManager::GetInstance()->FadeIn(0.2f);
+  KaloSceneManager::GetInstance()->TransitionInGame();
+}

@@ -1,0 +1,198 @@
+// The out-game screens through the real program, headless: buttons are found in --dump and
+// tapped through --input, as a player would, and the event log says what happened.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestRuntime.h"
+
+namespace {
+
+using nlohmann::json;
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  testing_support::TempAssets dir;
+  std::string script;  // the --input lines so far
+
+  /// Runs the game from the title for `frames` frames with the script so far; returns its events
+  /// and fills the dumps asked for (frame -> tree).
+  std::vector<json> Play(uint64_t frames, std::map<uint64_t, json>* dumps = nullptr,
+                         const std::string& extra = "") {
+    // Every pass plays from a fresh start: nothing kept from the pass before.
+    std::filesystem::remove_all(dir.Root() / "data");
+    const auto input = dir.Root() / "input.jsonl";
+    std::ofstream(input) << script;
+    const auto eventsFile = dir.Root() / "events.jsonl";
+    std::string args = " --frames " + std::to_string(frames) + " --seed 3 --input " + input.string() +
+                       " --events " + eventsFile.string() + " " + extra;
+    if (dumps) {
+      for (auto& [frame, tree] : *dumps) {
+        args += " --dump " + std::to_string(frame) + ":" + (dir.Root() / ("dump" + std::to_string(frame) + ".json")).string();
+      }
+    }
+    const std::string command = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " +
+                                (dir.Root() / "data").string() + args + " 2> " + (dir.Root() / "err.txt").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<json> events;
+    std::ifstream in(eventsFile);
+    for (std::string line; std::getline(in, line);) events.push_back(json::parse(line));
+    if (dumps) {
+      for (auto& [frame, tree] : *dumps) {
+        std::ifstream d(dir.Root() / ("dump" + std::to_string(frame) + ".json"));
+        tree = json::parse(d);
+      }
+    }
+    return events;
+  }
+
+  static std::vector<json> Ranking(const std::vector<json>& events, const std::string& action) {
+    std::vector<json> out;
+    for (const json& e : events) {
+      if (e["type"] == "ranking" && e["action"] == action) out.push_back(e);
+    }
+    return out;
+  }
+  static std::vector<json> OfType(const std::vector<json>& events, const std::string& type) {
+    std::vector<json> out;
+    for (const json& e : events) {
+      if (e["type"] == type) out.push_back(e);
+    }
+    return out;
+  }
+  static uint64_t FirstFrame(const std::vector<json>& events, const std::string& type, const std::string& key = "",
+                             const std::string& value = "", uint64_t after = 0) {
+    for (const json& e : events) {
+      if (e["type"] == type && e["frame"].get<uint64_t>() > after &&
+          (key.empty() || (e.contains(key) && e[key] == value))) {
+        return e["frame"];
+      }
+    }
+    return 0;
+  }
+
+  /// The object at a path of names from a top-level object, in a dump.
+  static const json* At(const json& tree, const std::string& path) {
+    std::istringstream parts(path);
+    std::string part;
+    std::getline(parts, part, '/');
+    const json* node = nullptr;
+    for (const json& o : tree["objects"]) {
+      if (o["name"] == part) node = &o;
+    }
+    while (node && std::getline(parts, part, '/')) {
+      const json* next = nullptr;
+      for (const json& c : (*node)["children"]) {
+        if (c["name"] == part) next = &c;
+      }
+      node = next;
+    }
+    return node;
+  }
+  /// Taps the middle of a shown element found in a dump, at a frame.
+  void Tap(const json& tree, const std::string& path, uint64_t frame) {
+    const json* node = At(tree, path);
+    ASSERT_TRUE(node) << path << " is not in the dump of frame " << tree["frame"];
+    ASSERT_TRUE((*node)["shown"].get<bool>()) << path << " is not shown";
+    const json& r = (*node)["rect"];
+    const double x = r[0].get<double>() + r[2].get<double>() / 2;
+    const double y = r[1].get<double>() + r[3].get<double>() / 2;
+    script += json{{"frame", frame}, {"tap", {x, y}}}.dump() + "\n";
+  }
+  void Add(const json& line) { script += line.dump() + "\n"; }
+
+  json Settings() {
+    std::ifstream in(dir.Root() / "data" / "settings.json");
+    return json::parse(in);
+  }
+};
+
+TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
+  // The title: its buttons.
+  std::map<uint64_t, json> dumps{{20, {}}};
+  auto events = Play(30, &dumps);
+  ASSERT_EQ(OfType(events, "screen").at(0)["name"], "TitleUIScreen");
+  const json title = dumps[20];
+
+  // Start, and a run without taps to its end: the result screen and, for a first best, the board.
+  Tap(title, "screenRoot/TitleUIScreen/TapToStart", 40);  // the prompt: the tap reaches the area behind it
+  events = Play(4000);
+  const uint64_t over = FirstFrame(events, "gameover");
+  ASSERT_GT(over, 0u) << "the run did not end";
+  const json result = OfType(events, "gameover").at(0)["result"];
+  const int score = result["finishScore"];
+  ASSERT_GT(score, 0);
+  const uint64_t shown = FirstFrame(events, "screen", "name", "ResultUIScreen");
+  ASSERT_GE(shown, over);
+  auto opens = Ranking(events, "open");
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_EQ(opens[0]["mode"], "default");
+  EXPECT_EQ(opens[0]["score"], score);
+  EXPECT_EQ(opens[0]["frame"], shown);
+
+  // The six values on the result screen, plain digits; the board's name field and send button.
+  dumps = {{shown + 10, {}}};
+  Play(shown + 20, &dumps);
+  const json board = dumps[shown + 10];
+  const std::string panel = "screenRoot/ResultUIScreen/Panel/";
+  EXPECT_EQ((*At(board, panel + "Score"))["text"], std::to_string(score));
+  EXPECT_EQ((*At(board, panel + "Stage/Value"))["text"], std::to_string(result["finishStageNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Stars/Value"))["text"], std::to_string(result["getScoreNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Blocks/Value"))["text"], std::to_string(result["getTyoBlockNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Enemies/Value"))["text"], std::to_string(result["enemyKillNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Crafts/Value"))["text"], std::to_string(result["craftNum"].get<int>()));
+
+  // A name typed and sent to the local board.
+  const uint64_t typed = shown + 40;
+  Add({{"frame", typed}, {"text", "ミロ"}});
+  Tap(board, "RankingBoard/Panel/Frame/Entry/SendButton", typed + 5);
+  events = Play(typed + 600);
+  ASSERT_EQ(Ranking(events, "send").size(), 1u);
+  EXPECT_EQ(Ranking(events, "send")[0]["name"], "ミロ");
+  const auto sent = Ranking(events, "sent");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["rank"], 1);
+  EXPECT_FLOAT_EQ(Settings()["values"]["HighScore"]["float"].get<float>(), static_cast<float>(score));
+
+  // Close the board, back to the title, and the ranking button: viewing mode with that entry.
+  // The board answers on its own thread, so a pass may see the answer a few frames later.
+  const uint64_t afterSend = sent[0]["frame"].get<uint64_t>() + 30;
+  dumps = {{afterSend, {}}};
+  Play(afterSend + 1, &dumps);
+  Tap(dumps[afterSend], "RankingBoard/Panel/Frame/CloseButton", afterSend + 5);
+  Tap(dumps[afterSend], "screenRoot/ResultUIScreen/TitleButton", afterSend + 15);
+  const uint64_t onTitle = afterSend + 40;
+  Tap(title, "screenRoot/TitleUIScreen/RankingButton", onTitle);
+  dumps = {{onTitle + 30, {}}};
+  events = Play(onTitle + 40, &dumps);
+  EXPECT_GT(FirstFrame(events, "screen", "name", "TitleUIScreen", afterSend), afterSend);
+  opens = Ranking(events, "open");
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_EQ(opens[1]["mode"], "noInput");
+  EXPECT_EQ(opens[1]["score"], 0);
+  const json viewing = dumps[onTitle + 30];
+  EXPECT_FALSE((*At(viewing, "RankingBoard/Panel/Frame/Entry"))["active"].get<bool>());
+  const json* row = At(viewing, "RankingBoard/Panel/Frame/ListViewport/ListContent/RankingRow");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->at("children").at(1)["text"], "ミロ");
+  EXPECT_EQ(row->at("children").at(2)["text"], std::to_string(score));
+
+  // Close, start again; the second run's game over with a score not above the best opens nothing.
+  Tap(viewing, "RankingBoard/Panel/Frame/CloseButton", onTitle + 40);
+  Tap(title, "screenRoot/TitleUIScreen/TapToStart", onTitle + 60);
+  events = Play(onTitle + 4000);
+  const auto overs = OfType(events, "gameover");
+  ASSERT_EQ(overs.size(), 2u);
+  const int second = overs[1]["result"]["finishScore"];
+  EXPECT_LE(second, score);
+  EXPECT_EQ(Ranking(events, "open").size(), 2u) << "the board opened for a score that is no new best";
+  EXPECT_EQ(OfType(events, "screen").back()["name"], "ResultUIScreen");
+  EXPECT_FLOAT_EQ(Settings()["values"]["HighScore"]["float"].get<float>(), static_cast<float>(score));
+}
+
+}  // namespace

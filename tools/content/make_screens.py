@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""Writes the out-game screens' templates and the ranking board's overlay:
+
+  assets/templates/Screen/TitleUIScreen.json, ResultUIScreen.json, CreditUIScreen.json
+  assets/templates/Ranking/RankingBoard.json, RankingRow.json
+
+Layouts are in canvas units of the 1920x1080 reference (the canvases keep the height and follow
+the screen's width), y up, positions from the parent's centre unless anchored elsewhere.
+Run from the repository's root: python3 tools/content/make_screens.py
+"""
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "templates")
+
+INK = [0.35, 0.17, 0.05, 1]        # the brown of the art's outlines
+CREAM = [1, 0.97, 0.9, 1]
+WHITE = [1, 1, 1, 1]
+OUTLINE = [0.33, 0.13, 0.03, 1]
+
+
+def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), pivot=(0.5, 0.5), stretch=None):
+    r = {"type": "RectTransform", "pivot": list(pivot)}
+    if stretch is not None:  # [minX, minY, maxX, maxY] anchors, size added to the span
+        r["anchorMin"] = [stretch[0], stretch[1]]
+        r["anchorMax"] = [stretch[2], stretch[3]]
+    else:
+        r["anchorMin"] = list(anchor)
+        r["anchorMax"] = list(anchor)
+    r["anchoredPosition"] = list(pos)
+    r["sizeDelta"] = list(size)
+    return r
+
+
+def node(name, *components, children=(), active=None):
+    n = {"name": name, "components": list(components)}
+    if children:
+        n["children"] = list(children)
+    if active is not None:
+        n["active"] = active
+    return n
+
+
+def image(sprite=None, color=None, hit=False, keep=False):
+    c = {"type": "Image", "raycastTarget": hit}
+    if sprite:
+        c["sprite"] = sprite
+    if color:
+        c["color"] = color
+    if keep:
+        c["preserveAspect"] = True
+    return c
+
+
+def text(value, size, align="MiddleCenter", color=WHITE, outline=0, outline_color=OUTLINE, shrink=True,
+         shadow=None):
+    c = {"type": "Text", "text": value, "fontSize": size, "alignment": align, "color": color,
+         "shrinkToFit": shrink}
+    if outline:
+        c["outlineWidth"] = outline
+        c["outlineColor"] = outline_color
+    if shadow:
+        c["shadowOffset"] = shadow
+        c["shadowColor"] = [0, 0, 0, 0.35]
+    return c
+
+
+def label(name, value, size, pos=(0, 0), box=(600, 100), **kw):
+    return node(name, rect(pos, box), text(value, size, **kw))
+
+
+def button(name, sprite, caption, icon, pos, size=(440, 138), anchor=(0.5, 0.5), caption_size=56):
+    """A picture button with an icon at its left and its caption, as the HUD's are drawn."""
+    w, h = size
+    kids = [
+        node("Icon", rect((-w / 2 + h * 0.62, h * 0.04), (h * 0.6, h * 0.6)), image("ui/" + icon, keep=True)),
+        node("Label", rect((h * 0.3, h * 0.05), (w - h * 1.2, h * 0.7)),
+             text(caption, caption_size, color=WHITE, outline=5)),
+    ]
+    return node(name, rect(pos, size, anchor=anchor), image("ui/" + sprite, hit=True),
+                {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]}, children=kids)
+
+
+def canvas_root(name, order, *components, children=()):
+    return node(name, rect(stretch=[0, 0, 1, 1], size=(0, 0)),
+                {"type": "Canvas", "renderMode": "Overlay", "scaleWithScreen": True,
+                 "referenceResolution": [1920, 1080], "match": 1, "sortingOrder": order},
+                *components, children=children)
+
+
+def backdrop(picture):
+    return node("Backdrop", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image("backgrounds/" + picture))
+
+
+def ground():
+    """The run's ground along the bottom of the screen: grass over earth."""
+    return node("Ground", rect(stretch=[0, 0, 1, 0], size=(0, 150), pivot=(0.5, 0)),
+                image(color=[0.63, 0.38, 0.18, 1]),
+                children=[node("Grass", rect(stretch=[0, 1, 1, 1], size=(0, 34), pivot=(0.5, 1)),
+                               image(color=[0.45, 0.75, 0.25, 1])),
+                          node("GrassEdge", rect(stretch=[0, 1, 1, 1], size=(0, 8), pivot=(0.5, 1), pos=(0, 0)),
+                               image(color=[0.62, 0.87, 0.38, 1]))])
+
+
+def ribbon(title, pos, width=900):
+    h = width * 300 / 1100
+    return node("Header", rect(pos, (width, h)), image("ui/ribbon.svg"),
+                children=[node("Title", rect((0, h * 0.03), (width * 0.66, h * 0.42)),
+                               text(title, h * 0.3, outline=6, outline_color=[0.42, 0.08, 0.06, 1]))])
+
+
+def write(path, data):
+    full = os.path.join(ROOT, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as f:
+        json.dump(data, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+def title_screen():
+    deco = [
+        node("Star1", rect((-700, 330), (90, 90)), image("items/star.svg", keep=True)),
+        node("Star2", rect((560, 300), (70, 70)), image("items/star.svg", keep=True)),
+        node("Block1", rect((-640, 200), (70, 70)), image("items/block_red.svg", keep=True)),
+        node("Block2", rect((640, 220), (76, 76)), image("items/block_blue.svg", keep=True)),
+        node("Block3", rect((720, 140), (60, 60)), image("items/block_green.svg", keep=True)),
+    ]
+    logo = node("Logo", rect((0, -60), (1100, 300), anchor=(0.5, 1), pivot=(0.5, 1)), image("ui/ribbon.svg"),
+                children=[
+                    node("LogoText", rect((40, 10), (700, 150)),
+                         text("Miro Run", 132, outline=9, outline_color=[0.42, 0.08, 0.06, 1], shadow=[0, -6])),
+                    node("Head", rect((-390, 30), (200, 182)), image("character/head.svg", keep=True)),
+                    node("Subtitle", rect((0, -175), (700, 70)),
+                         text("ミロ ラン", 54, outline=5, color=[1, 0.95, 0.6, 1])),
+                ])
+    runner = node("Runner", rect((-560, 150), (160, 220), anchor=(0.5, 0), pivot=(0.5, 0)),
+                  children=[node("Body", rect((0, 0), (110, 140), anchor=(0.5, 0), pivot=(0.5, 0)),
+                                 image("character/body.svg", keep=True)),
+                            node("Head", rect((6, 112), (132, 120), anchor=(0.5, 0), pivot=(0.5, 0)),
+                                 image("character/head.svg", keep=True))])
+    slime = node("Slime", rect((600, 150), (130, 100), anchor=(0.5, 0), pivot=(0.5, 0)), image("enemies/slime.svg", keep=True))
+    warning = node("PortraitWarning", rect(stretch=[0, 0, 1, 1], size=(0, 0)),
+                   image(color=[0.1, 0.07, 0.2, 0.95], hit=True), active=False,
+                   children=[
+                       node("Phone", rect((0, 150), (360, 360)), image("ui/rotate_phone.svg", keep=True)),
+                       node("Message", rect((0, -110), (-60, 110), stretch=[0, 0.5, 1, 0.5]),
+                            text("Turn your phone sideways", 60, outline=4)),
+                       node("MessageJa", rect((0, -210), (-60, 80), stretch=[0, 0.5, 1, 0.5]),
+                            text("よこむきにしてあそんでね", 46, color=[1, 0.9, 0.5, 1], outline=4)),
+                   ])
+    screen = canvas_root(
+        "TitleUIScreen", 10,
+        {"type": "TitleUIScreen", "inGameTransitionButton": "StartTapArea#Button",
+         "tapToStartText": "TapToStart#Text", "portraitWarning": "PortraitWarning",
+         "creditTransitionButton": "CreditButton#Button", "rankingTransitionButton": "RankingButton#Button"},
+        children=[
+            backdrop("meadow.svg"), ground(), *deco, runner, slime,
+            # The whole screen starts a run; the buttons in front of it take their own taps.
+            node("StartTapArea", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[1, 1, 1, 0], hit=True),
+                 {"type": "Button", "pressedColor": [1, 1, 1, 1]}),
+            logo,
+            label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
+            button("CreditButton", "button_pink.svg", "CREDITS", "icon_credits.svg", (-300, 60), anchor=(0.5, 0)),
+            button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 60), anchor=(0.5, 0)),
+            warning,
+        ])
+    # Buttons anchored at the bottom: their pivot is their centre, so lift them by half a height.
+    for child in screen["children"]:
+        if child["name"] in ("CreditButton", "RankingButton"):
+            child["components"][0]["pivot"] = [0.5, 0]
+    write("Screen/TitleUIScreen.json", screen)
+
+
+def result_screen():
+    tiles = [("Stage", "STAGE", "ui/icon_flag.svg", "stageNum"),
+             ("Crafts", "CRAFTS", "ui/icon_craft.svg", "craftNum"),
+             ("Enemies", "ENEMIES", "enemies/slime.svg", "killEnemyNum"),
+             ("Blocks", "TOY BLOCKS", "items/block_red.svg", "toyBlockNum"),
+             ("Stars", "STARS", "items/star.svg", "starNum")]
+    tile_nodes = []
+    for i, (name, caption, icon, _) in enumerate(tiles):
+        x = (i - 2) * 236
+        tile_nodes.append(node(name, rect((x, -150), (216, 250)), image(color=[0.98, 0.9, 0.74, 1]),
+                               children=[
+                                   node("Icon", rect((0, 72), (84, 84)), image(icon, keep=True)),
+                                   node("Value", rect((0, -8), (200, 80)), text("0", 66, color=INK)),
+                                   node("Caption", rect((0, -82), (200, 44)), text(caption, 32, color=[0.55, 0.33, 0.15, 1])),
+                               ]))
+    panel = node("Panel", rect((0, 10), (1300, 660)), image("ui/panel_wide.svg"),
+                 children=[
+                     label("ScoreCaption", "SCORE", 52, pos=(0, 190), box=(600, 70), color=[0.55, 0.33, 0.15, 1]),
+                     label("Score", "0", 150, pos=(0, 85), box=(1000, 160), color=[1, 0.62, 0.15, 1], outline=8),
+                     *tile_nodes,
+                 ])
+    refs = {field: f"Panel/{name}/Value#Text" for name, _, _, field in tiles}
+    refs["scoreNum"] = "Panel/Score#Text"
+    screen = canvas_root(
+        "ResultUIScreen", 10,
+        dict({"type": "ResultUIScreen", "transitionTitleButton": "TitleButton#Button",
+              "transitionRankingButton": "RankingButton#Button"}, **refs),
+        children=[
+            backdrop("sunset.svg"), ground(),
+            node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.2, 0.08, 0.05, 0.25])),
+            panel,
+            ribbon("RESULT", (0, 370), 820),
+            button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40), anchor=(0.5, 0)),
+            button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 40), anchor=(0.5, 0)),
+        ])
+    for child in screen["children"]:
+        if child["name"] in ("TitleButton", "RankingButton"):
+            child["components"][0]["pivot"] = [0.5, 0]
+    write("Screen/ResultUIScreen.json", screen)
+
+
+CREDITS_LEFT = """GAME DESIGN AND CODE
+The Miro Run team
+
+ART
+The Miro Run team, drawn in SVG
+
+MUSIC AND SOUND
+The Miro Run team, played with FluidSynth
+and the FluidR3 GM soundfont (MIT licence)"""
+
+CREDITS_RIGHT = """FONTS
+Motoya L Maruberi - Apache License 2.0
+M+ 1 - SIL Open Font License 1.1
+
+BUILT WITH
+SDL2 (zlib) - Box2D (MIT) - SQLite (public domain)
+nlohmann/json, spdlog, cpp-httplib (MIT)
+OpenSSL (Apache License 2.0)"""
+
+
+def credit_screen():
+    panel = node("Panel", rect((0, 10), (1300, 660)), image("ui/panel_wide.svg"),
+                 children=[
+                     label("Left", CREDITS_LEFT, 34, pos=(-310, -20), box=(580, 520), color=INK, align="MiddleLeft"),
+                     label("Right", CREDITS_RIGHT, 34, pos=(310, -20), box=(600, 520), color=INK, align="MiddleLeft"),
+                     label("Thanks", "Thank you for playing!", 40, pos=(0, -280), box=(900, 56), color=[0.9, 0.35, 0.5, 1]),
+                 ])
+    screen = canvas_root(
+        "CreditUIScreen", 10,
+        {"type": "CreditUIScreen", "twitterButton": "PageButton#Button", "titleButton": "TitleButton#Button"},
+        children=[
+            backdrop("night.svg"), ground(),
+            panel,
+            ribbon("CREDITS", (0, 370), 820),
+            button("PageButton", "button_blue.svg", "MAKER'S PAGE", "icon_link.svg", (300, 40), size=(500, 138),
+                   anchor=(0.5, 0), caption_size=46),
+            button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40), anchor=(0.5, 0)),
+        ])
+    for child in screen["children"]:
+        if child["name"] in ("PageButton", "TitleButton"):
+            child["components"][0]["pivot"] = [0.5, 0]
+    write("Screen/CreditUIScreen.json", screen)
+
+
+def ranking_board():
+    row = node("RankingRow", rect((0, 0), (-16, 58), stretch=[0, 1, 1, 1], pivot=(0.5, 1)),
+               image(color=[1, 1, 1, 0.9]),
+               {"type": "RankingRow", "band": "#Image", "rankText": "Rank#Text", "nameText": "Name#Text",
+                "scoreText": "Score#Text"},
+               children=[
+                   node("Rank", rect((60, 0), (100, 50), stretch=[0, 0.5, 0, 0.5]), text("1", 36, color=INK)),
+                   node("Name", rect((340, 0), (420, 50), stretch=[0, 0.5, 0, 0.5]),
+                        text("", 36, align="MiddleLeft", color=INK)),
+                   node("Score", rect((-24, 0), (220, 50), stretch=[1, 0.5, 1, 0.5], pivot=(1, 0.5)),
+                        text("0", 36, align="MiddleRight", color=INK)),
+               ])
+    write("Ranking/RankingRow.json", row)
+
+    brown = [0.55, 0.33, 0.15, 1]
+    left_x = -420
+    entry = node("Entry", rect((left_x, -40), (560, 420)), children=[
+        label("NameCaption", "NAME", 34, pos=(0, 150), box=(490, 50), color=brown, align="MiddleLeft"),
+        node("NameField", rect((0, 85), (480, 76)), image("ui/field.svg", hit=True), {"type": "Button"},
+             children=[node("NameText", rect((0, -4), (-60, 60), stretch=[0, 0.5, 1, 0.5]),
+                            text("", 42, align="MiddleLeft", color=INK))]),
+        label("NameHint", "Your name: 1 to 16 characters", 28, pos=(0, 20), box=(540, 44), color=brown),
+        button("SendButton", "button_green.svg", "SEND", "icon_send.svg", (0, -70), size=(380, 119), caption_size=50),
+    ])
+    # The send caption is the button's label.
+    entry["children"][3]["children"][1]["name"] = "SendLabel"
+    viewport = node("ListViewport", rect((265, -40), (740, 590)), image(color=[0.98, 0.92, 0.8, 1], hit=True),
+                    {"type": "Mask"},
+                    children=[node("ListContent", rect((0, 0), (0, 0), stretch=[0, 1, 1, 1], pivot=(0.5, 1)))])
+    frame = node("Frame", rect((0, -20), (1400, 900)), image("ui/panel.svg", hit=True), children=[
+        label("ScoreCaption", "YOUR SCORE", 40, pos=(left_x, 280), box=(520, 56), color=brown),
+        label("ScoreText", "0", 104, pos=(left_x, 190), box=(540, 120), color=[1, 0.62, 0.15, 1], outline=7),
+        entry,
+        label("OwnRank", "", 36, pos=(left_x, -330), box=(540, 100), color=INK),
+        label("HeadRank", "RANK", 30, pos=(-45, 290), box=(120, 44), color=brown),
+        label("HeadName", "NAME", 30, pos=(175, 290), box=(200, 44), color=brown, align="MiddleLeft"),
+        label("HeadScore", "SCORE", 30, pos=(515, 290), box=(200, 44), color=brown, align="MiddleRight"),
+        viewport,
+        label("Status", "Loading...", 44, pos=(265, 40), box=(700, 200), color=INK),
+        button("RetryButton", "button_blue.svg", "RETRY", "icon_retry.svg", (265, -120), size=(340, 106), caption_size=46),
+        node("CloseButton", rect((640, 400), (130, 130)), image("ui/round_red.svg", hit=True),
+             {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]},
+             children=[node("Icon", rect((0, 6), (64, 64)), image("ui/icon_close.svg", keep=True))]),
+    ])
+    f = "Panel/Frame/"
+    board = canvas_root(
+        "RankingBoard", 50,
+        {"type": "RankingBoard", "panel": "Panel", "scoreCaption": f + "ScoreCaption#Text",
+         "scoreText": f + "ScoreText#Text", "entryGroup": f + "Entry", "nameField": f + "Entry/NameField#Button",
+         "nameText": f + "Entry/NameField/NameText#Text", "nameHintText": f + "Entry/NameHint#Text",
+         "sendButton": f + "Entry/SendButton#Button", "sendLabel": f + "Entry/SendButton/SendLabel#Text",
+         "ownRankText": f + "OwnRank#Text", "statusText": f + "Status#Text",
+         "retryButton": f + "RetryButton#Button", "closeButton": f + "CloseButton#Button",
+         "listViewport": f + "ListViewport#RectTransform", "listContent": f + "ListViewport/ListContent#RectTransform",
+         "rowTemplate": "Ranking/RankingRow", "rowHeight": 64},
+        children=[node("Panel", rect(stretch=[0, 0, 1, 1], size=(0, 0)), active=False, children=[
+            # The shade takes every tap that misses the panel: nothing behind the board reacts.
+            node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.08, 0.05, 0.16, 0.62], hit=True)),
+            frame,
+            ribbon("RANKING", (0, 430), 760),
+        ])])
+    write("Ranking/RankingBoard.json", board)
+
+
+if __name__ == "__main__":
+    title_screen()
+    result_screen()
+    credit_screen()
+    ranking_board()
