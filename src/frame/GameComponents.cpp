@@ -9,7 +9,9 @@
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloParticleManager.h"
 #include "item/ItemManager.h"
+#include "item/CraftButton.h"
 #include "item/Items.h"
+#include "item/ToyBlockUI.h"
 #include "platform/core/ComponentRegistry.h"
 #include "player/Gimmick.h"
 #include "player/Killer.h"
@@ -26,6 +28,10 @@
 #include "ui/RankingRow.h"
 #include "ui/ResultUIScreen.h"
 #include "ui/TitleUIScreen.h"
+#include "ui/InGameUIScreen.h"
+#include "ui/PauseMenu.h"
+#include "ui/SafeAreaPadding.h"
+#include "ui/SlideAnimation.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -68,4 +74,11 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<CreditUIScreen>("CreditUIScreen");
   registry.Add<RankingBoard>("RankingBoard");
   registry.Add<RankingRow>("RankingRow");
+  registry.Add<InGameUIScreen>("InGameUIScreen");
+  registry.Add<ToyBlockUI>("ToyBlockUI");
+  registry.Add<ToyBlockUIController>("ToyBlockUIController");
+  registry.Add<CraftButton>("CraftButton");
+  registry.Add<SlideAnimation>("SlideAnimation");
+  registry.Add<SafeAreaPadding>("SafeAreaPadding");
+  registry.Add<PauseMenu>("PauseMenu");
 }

@@ -120,7 +120,7 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   const json title = dumps[20];
 
   // Start, and a run without taps to its end: the result screen and, for a first best, the board.
-  Tap(title, "screenRoot/TitleUIScreen/TapToStart", 40);  // the prompt: the tap reaches the area behind it
+  Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 40);  // the prompt: the tap reaches the area behind it
   events = Play(4000);
   const uint64_t over = FirstFrame(events, "gameover");
   ASSERT_GT(over, 0u) << "the run did not end";
@@ -139,7 +139,7 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   dumps = {{shown + 10, {}}};
   Play(shown + 20, &dumps);
   const json board = dumps[shown + 10];
-  const std::string panel = "screenRoot/ResultUIScreen/Panel/";
+  const std::string panel = "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/Panel/";
   EXPECT_EQ((*At(board, panel + "Score"))["text"], std::to_string(score));
   EXPECT_EQ((*At(board, panel + "Stage/Value"))["text"], std::to_string(result["finishStageNum"].get<int>()));
   EXPECT_EQ((*At(board, panel + "Stars/Value"))["text"], std::to_string(result["getScoreNum"].get<int>()));
@@ -150,7 +150,7 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   // A name typed and sent to the local board.
   const uint64_t typed = shown + 40;
   Add({{"frame", typed}, {"text", "ミロ"}});
-  Tap(board, "RankingBoard/Panel/Frame/Entry/SendButton", typed + 5);
+  Tap(board, "RankingBoard/Panel/SafeArea/Frame/Entry/SendButton", typed + 5);
   events = Play(typed + 600);
   ASSERT_EQ(Ranking(events, "send").size(), 1u);
   EXPECT_EQ(Ranking(events, "send")[0]["name"], "ミロ");
@@ -164,10 +164,10 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   const uint64_t afterSend = sent[0]["frame"].get<uint64_t>() + 30;
   dumps = {{afterSend, {}}};
   Play(afterSend + 1, &dumps);
-  Tap(dumps[afterSend], "RankingBoard/Panel/Frame/CloseButton", afterSend + 5);
-  Tap(dumps[afterSend], "screenRoot/ResultUIScreen/TitleButton", afterSend + 15);
+  Tap(dumps[afterSend], "RankingBoard/Panel/SafeArea/Frame/CloseButton", afterSend + 5);
+  Tap(dumps[afterSend], "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/TitleButton", afterSend + 15);
   const uint64_t onTitle = afterSend + 40;
-  Tap(title, "screenRoot/TitleUIScreen/RankingButton", onTitle);
+  Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/RankingButton", onTitle);
   dumps = {{onTitle + 30, {}}};
   events = Play(onTitle + 40, &dumps);
   EXPECT_GT(FirstFrame(events, "screen", "name", "TitleUIScreen", afterSend), afterSend);
@@ -176,15 +176,15 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   EXPECT_EQ(opens[1]["mode"], "noInput");
   EXPECT_EQ(opens[1]["score"], 0);
   const json viewing = dumps[onTitle + 30];
-  EXPECT_FALSE((*At(viewing, "RankingBoard/Panel/Frame/Entry"))["active"].get<bool>());
-  const json* row = At(viewing, "RankingBoard/Panel/Frame/ListViewport/ListContent/RankingRow");
+  EXPECT_FALSE((*At(viewing, "RankingBoard/Panel/SafeArea/Frame/Entry"))["active"].get<bool>());
+  const json* row = At(viewing, "RankingBoard/Panel/SafeArea/Frame/ListViewport/ListContent/RankingRow");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->at("children").at(1)["text"], "ミロ");
   EXPECT_EQ(row->at("children").at(2)["text"], std::to_string(score));
 
   // Close, start again; the second run's game over with a score not above the best opens nothing.
-  Tap(viewing, "RankingBoard/Panel/Frame/CloseButton", onTitle + 40);
-  Tap(title, "screenRoot/TitleUIScreen/TapToStart", onTitle + 60);
+  Tap(viewing, "RankingBoard/Panel/SafeArea/Frame/CloseButton", onTitle + 40);
+  Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", onTitle + 60);
   events = Play(onTitle + 4000);
   const auto overs = OfType(events, "gameover");
   ASSERT_EQ(overs.size(), 2u);

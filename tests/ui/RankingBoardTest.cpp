@@ -104,7 +104,7 @@ class RankingBoardTest : public ::testing::Test {
   /// The names shown in the list, top down.
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    miro::Object* content = Find("Panel/Frame/ListViewport/ListContent");
+    miro::Object* content = Find("Panel/SafeArea/Frame/ListViewport/ListContent");
     if (!content || !content->ActiveSelf()) return names;
     for (miro::Object* row : content->Children()) {
       if (row->ActiveSelf()) names.push_back(row->Find("Name")->GetComponent<miro::Text>()->GetText());
@@ -117,7 +117,7 @@ class RankingBoardTest : public ::testing::Test {
   ScriptedInput script = ScriptedInput::Parse("", "none");
   std::vector<json> log;
   std::unique_ptr<miro::EventLog> events;
-  static constexpr const char* kFrame = "Panel/Frame/";
+  static constexpr const char* kFrame = "Panel/SafeArea/Frame/";
 };
 
 TEST_F(RankingBoardTest, ASentScoreIsWrittenAsTheBestOnlyAfterTheBoardTookItAndNeverLowered) {
@@ -142,20 +142,20 @@ TEST_F(RankingBoardTest, ASentScoreIsWrittenAsTheBestOnlyAfterTheBoardTookItAndN
   EXPECT_FLOAT_EQ(miro::SettingsStore(Data() / "settings.json").GetFloat("HighScore"), 500);
 
   // A lower score sent later (the result screen's button) is on the board's side only.
-  Click("Panel/Frame/CloseButton");
+  Click("Panel/SafeArea/Frame/CloseButton");
   RankingBoard::SubmitAndShow(300, 0, RankingBoard::Mode::Default);
   Settle();
-  EXPECT_EQ(Label("Panel/Frame/Entry/NameField/NameText").rfind("ミロ", 0), 0u);  // remembered
-  Click("Panel/Frame/Entry/SendButton");
+  EXPECT_EQ(Label("Panel/SafeArea/Frame/Entry/NameField/NameText").rfind("ミロ", 0), 0u);  // remembered
+  Click("Panel/SafeArea/Frame/Entry/SendButton");
   Settle();
   EXPECT_EQ(Of("sent").size(), 2u);
   EXPECT_FLOAT_EQ(Settings().GetFloat("HighScore"), 500);
 
   // Closing without sending leaves it.
-  Click("Panel/Frame/CloseButton");
+  Click("Panel/SafeArea/Frame/CloseButton");
   RankingBoard::SubmitAndShow(900, 0, RankingBoard::Mode::Default);
   Settle();
-  Click("Panel/Frame/CloseButton");
+  Click("Panel/SafeArea/Frame/CloseButton");
   Settle();
   EXPECT_FLOAT_EQ(Settings().GetFloat("HighScore"), 500);
   EXPECT_EQ(Actions().back(), "close");
@@ -166,7 +166,7 @@ TEST_F(RankingBoardTest, NamesFollowTheBoardsRuleAsTheyAreTyped) {
   Start();
   RankingBoard::SubmitAndShow(10, 0, RankingBoard::Mode::Default);
   Settle();
-  miro::Button* send = Find("Panel/Frame/Entry/SendButton")->GetComponent<miro::Button>();
+  miro::Button* send = Find("Panel/SafeArea/Frame/Entry/SendButton")->GetComponent<miro::Button>();
   EXPECT_FALSE(send->interactable);  // nothing typed
   Type("{\"frame\":1,\"text\":\"   \"}\n{\"frame\":2,\"key\":\"Return\"}");
   runtime->Frames(3);
@@ -178,7 +178,7 @@ TEST_F(RankingBoardTest, NamesFollowTheBoardsRuleAsTheyAreTyped) {
   // Spaces first, then 13 letters fit; the backspace takes one; the tab is dropped, "!" fits.
   EXPECT_EQ(Board().TypedName(), "   abcdefghijkl!");
   EXPECT_TRUE(send->interactable);
-  Click("Panel/Frame/Entry/SendButton");
+  Click("Panel/SafeArea/Frame/Entry/SendButton");
   Settle();
   ASSERT_EQ(Of("send").size(), 1u);
   EXPECT_EQ(Of("send")[0]["name"], "abcdefghijkl!");  // trimmed before it goes
@@ -191,21 +191,21 @@ TEST_F(RankingBoardTest, ViewingModeShowsTheBoardWithoutTypingAndMarksThePlayers
   Type("{\"frame\":1,\"text\":\"Kalo\"}\n{\"frame\":2,\"key\":\"Return\"}");
   Settle();
   Settle();
-  Click("Panel/Frame/CloseButton");
+  Click("Panel/SafeArea/Frame/CloseButton");
   Settings().SetString("ranking.name", "Other");
   RankingBoard::SubmitAndShow(900, 0, RankingBoard::Mode::Default);
   Settle();
-  Click("Panel/Frame/Entry/SendButton");
+  Click("Panel/SafeArea/Frame/Entry/SendButton");
   Settle();
-  Click("Panel/Frame/CloseButton");
+  Click("Panel/SafeArea/Frame/CloseButton");
   Settings().SetString("ranking.name", "Kalo");  // the player who sends as Kalo looks
 
   RankingBoard::SubmitAndShow(0, 0, RankingBoard::Mode::NoInput);
   Settle();
   EXPECT_FALSE((*runtime)->GetInput().TextInputWanted());
-  EXPECT_FALSE(Find("Panel/Frame/Entry")->ActiveSelf());
+  EXPECT_FALSE(Find("Panel/SafeArea/Frame/Entry")->ActiveSelf());
   EXPECT_EQ(Names(), (std::vector<std::string>{"Other", "Kalo"}));
-  EXPECT_EQ(Label("Panel/Frame/OwnRank"), "Your rank: 2");
+  EXPECT_EQ(Label("Panel/SafeArea/Frame/OwnRank"), "Your rank: 2");
   EXPECT_EQ(Of("open").back()["mode"], "noInput");
   EXPECT_EQ(Of("open").back()["score"], 0);
   // Typing in viewing mode reaches nothing.
@@ -226,7 +226,7 @@ TEST_F(RankingBoardTest, ADamagedLocalBoardIsReportedSetAsideAndNeverLowersTheBe
   EXPECT_EQ(logs.Count(miro::LogLevel::Error, "damaged"), 1);
   EXPECT_EQ(Board().CurrentView(), View::Empty);  // a fresh board in its place
   EXPECT_TRUE(std::filesystem::exists(Data() / "ranking.db.damaged-1"));
-  Click("Panel/Frame/CloseButton");
+  Click("Panel/SafeArea/Frame/CloseButton");
   RankingBoard::SubmitAndShow(200, 0, RankingBoard::Mode::Default);
   Settle();
   Type("{\"frame\":1,\"text\":\"Miro\"}\n{\"frame\":2,\"key\":\"Return\"}");

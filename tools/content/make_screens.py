@@ -81,6 +81,12 @@ def button(name, sprite, caption, icon, pos, size=(440, 138), anchor=(0.5, 0.5),
                 {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]}, children=kids)
 
 
+def bottom(n):
+    """A button anchored at the bottom edge stands on it: its pivot goes to its lower edge."""
+    n["components"][0]["pivot"] = [0.5, 0]
+    return n
+
+
 def canvas_root(name, order, *components, children=()):
     return node(name, rect(stretch=[0, 0, 1, 1], size=(0, 0)),
                 {"type": "Canvas", "renderMode": "Overlay", "scaleWithScreen": True,
@@ -107,6 +113,12 @@ def ribbon(title, pos, width=900):
     return node("Header", rect(pos, (width, h)), image("ui/ribbon.svg"),
                 children=[node("Title", rect((0, h * 0.03), (width * 0.66, h * 0.42)),
                                text(title, h * 0.3, outline=6, outline_color=[0.42, 0.08, 0.06, 1]))])
+
+
+def safe_area(*children):
+    """Where what the player reads and taps goes: inside the part no notch or corner covers."""
+    return node("SafeArea", rect(stretch=[0, 0, 1, 1], size=(0, 0)), {"type": "SafeAreaPadding"},
+                children=list(children))
 
 
 def write(path, data):
@@ -151,23 +163,23 @@ def title_screen():
     screen = canvas_root(
         "TitleUIScreen", 10,
         {"type": "TitleUIScreen", "inGameTransitionButton": "StartTapArea#Button",
-         "tapToStartText": "TapToStart#Text", "portraitWarning": "PortraitWarning",
-         "creditTransitionButton": "CreditButton#Button", "rankingTransitionButton": "RankingButton#Button"},
+         "tapToStartText": "SafeArea/TapToStart#Text", "portraitWarning": "PortraitWarning",
+         "creditTransitionButton": "SafeArea/CreditButton#Button",
+         "rankingTransitionButton": "SafeArea/RankingButton#Button"},
         children=[
             backdrop("meadow.svg"), ground(), *deco, runner, slime,
             # The whole screen starts a run; the buttons in front of it take their own taps.
             node("StartTapArea", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[1, 1, 1, 0], hit=True),
                  {"type": "Button", "pressedColor": [1, 1, 1, 1]}),
-            logo,
-            label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
-            button("CreditButton", "button_pink.svg", "CREDITS", "icon_credits.svg", (-300, 60), anchor=(0.5, 0)),
-            button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 60), anchor=(0.5, 0)),
+            safe_area(
+                logo,
+                label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
+                bottom(button("CreditButton", "button_pink.svg", "CREDITS", "icon_credits.svg", (-300, 60),
+                              anchor=(0.5, 0))),
+                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 60),
+                              anchor=(0.5, 0)))),
             warning,
         ])
-    # Buttons anchored at the bottom: their pivot is their centre, so lift them by half a height.
-    for child in screen["children"]:
-        if child["name"] in ("CreditButton", "RankingButton"):
-            child["components"][0]["pivot"] = [0.5, 0]
     write("Screen/TitleUIScreen.json", screen)
 
 
@@ -192,23 +204,23 @@ def result_screen():
                      label("Score", "0", 150, pos=(0, 85), box=(1000, 160), color=[1, 0.62, 0.15, 1], outline=8),
                      *tile_nodes,
                  ])
-    refs = {field: f"Panel/{name}/Value#Text" for name, _, _, field in tiles}
-    refs["scoreNum"] = "Panel/Score#Text"
+    refs = {field: f"SafeArea/Panel/{name}/Value#Text" for name, _, _, field in tiles}
+    refs["scoreNum"] = "SafeArea/Panel/Score#Text"
     screen = canvas_root(
         "ResultUIScreen", 10,
-        dict({"type": "ResultUIScreen", "transitionTitleButton": "TitleButton#Button",
-              "transitionRankingButton": "RankingButton#Button"}, **refs),
+        dict({"type": "ResultUIScreen", "transitionTitleButton": "SafeArea/TitleButton#Button",
+              "transitionRankingButton": "SafeArea/RankingButton#Button"}, **refs),
         children=[
             backdrop("sunset.svg"), ground(),
             node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.2, 0.08, 0.05, 0.25])),
-            panel,
-            ribbon("RESULT", (0, 370), 820),
-            button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40), anchor=(0.5, 0)),
-            button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 40), anchor=(0.5, 0)),
+            safe_area(
+                panel,
+                ribbon("RESULT", (0, 370), 820),
+                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40),
+                              anchor=(0.5, 0))),
+                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 40),
+                              anchor=(0.5, 0)))),
         ])
-    for child in screen["children"]:
-        if child["name"] in ("TitleButton", "RankingButton"):
-            child["components"][0]["pivot"] = [0.5, 0]
     write("Screen/ResultUIScreen.json", screen)
 
 
@@ -241,18 +253,18 @@ def credit_screen():
                  ])
     screen = canvas_root(
         "CreditUIScreen", 10,
-        {"type": "CreditUIScreen", "twitterButton": "PageButton#Button", "titleButton": "TitleButton#Button"},
+        {"type": "CreditUIScreen", "twitterButton": "SafeArea/PageButton#Button",
+         "titleButton": "SafeArea/TitleButton#Button"},
         children=[
             backdrop("night.svg"), ground(),
-            panel,
-            ribbon("CREDITS", (0, 370), 820),
-            button("PageButton", "button_blue.svg", "MAKER'S PAGE", "icon_link.svg", (300, 40), size=(500, 138),
-                   anchor=(0.5, 0), caption_size=46),
-            button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40), anchor=(0.5, 0)),
+            safe_area(
+                panel,
+                ribbon("CREDITS", (0, 370), 820),
+                bottom(button("PageButton", "button_blue.svg", "MAKER'S PAGE", "icon_link.svg", (300, 40),
+                              size=(500, 138), anchor=(0.5, 0), caption_size=46)),
+                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40),
+                              anchor=(0.5, 0)))),
         ])
-    for child in screen["children"]:
-        if child["name"] in ("PageButton", "TitleButton"):
-            child["components"][0]["pivot"] = [0.5, 0]
     write("Screen/CreditUIScreen.json", screen)
 
 
@@ -300,7 +312,7 @@ def ranking_board():
              {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]},
              children=[node("Icon", rect((0, 6), (64, 64)), image("ui/icon_close.svg", keep=True))]),
     ])
-    f = "Panel/Frame/"
+    f = "Panel/SafeArea/Frame/"
     board = canvas_root(
         "RankingBoard", 50,
         {"type": "RankingBoard", "panel": "Panel", "scoreCaption": f + "ScoreCaption#Text",
@@ -314,8 +326,7 @@ def ranking_board():
         children=[node("Panel", rect(stretch=[0, 0, 1, 1], size=(0, 0)), active=False, children=[
             # The shade takes every tap that misses the panel: nothing behind the board reacts.
             node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.08, 0.05, 0.16, 0.62], hit=True)),
-            frame,
-            ribbon("RANKING", (0, 430), 760),
+            safe_area(frame, ribbon("RANKING", (0, 430), 760)),
         ])])
     write("Ranking/RankingBoard.json", board)
 
