@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,16 @@ struct DrawnRuntime {
   std::unique_ptr<miro::Graphics> graphics;
 };
 
+/// The frames measured; tools/hud-cost.sh counts the instructions inside this function only.
+[[gnu::noinline]] void MeasuredFrame(miro::Runtime& rt) { rt.RunFrame(1.0 / 60); }
+
+/// Fewer frames under callgrind (MIRO_HUD_FRAMES), the usual count otherwise.
+int64_t HudFrameCount() {
+  const char* v = std::getenv("MIRO_HUD_FRAMES");
+  const long n = v ? std::strtol(v, nullptr, 10) : 0;
+  return n > 0 && n < 100000 ? n : 240;
+}
+
 void HudFrames(benchmark::State& state, bool withHud) {
   DrawnRuntime d;
   d.rt->LoadScene("ingameDemoScene");
@@ -59,7 +70,7 @@ void HudFrames(benchmark::State& state, bool withHud) {
   }
   const uint64_t calls = d.graphics->UiDrawCalls();
   const uint64_t uploads = d.graphics->Glyphs().Uploads();
-  for (auto _ : state) d.rt->RunFrame(1.0 / 60);
+  for (auto _ : state) MeasuredFrame(*d.rt);
   const double frames = static_cast<double>(state.iterations());
   state.counters["ui_draw_calls_per_frame"] = static_cast<double>(d.graphics->UiDrawCalls() - calls) / frames;
   state.counters["glyph_uploads_per_frame"] = static_cast<double>(d.graphics->Glyphs().Uploads() - uploads) / frames;
@@ -67,8 +78,8 @@ void HudFrames(benchmark::State& state, bool withHud) {
 
 void BM_FrameWithHud(benchmark::State& state) { HudFrames(state, true); }
 void BM_FrameWithoutHud(benchmark::State& state) { HudFrames(state, false); }
-BENCHMARK(BM_FrameWithHud)->Iterations(240)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameWithoutHud)->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithHud)->Iterations(HudFrameCount())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithoutHud)->Iterations(HudFrameCount())->Unit(benchmark::kMillisecond);
 
 void BM_ScoreLabelEveryFrame(benchmark::State& state) {
   DrawnRuntime d;

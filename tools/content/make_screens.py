@@ -224,32 +224,34 @@ def result_screen():
     write("Screen/ResultUIScreen.json", screen)
 
 
-CREDITS_LEFT = """GAME DESIGN AND CODE
-The Miro Run team
-
-ART
-The Miro Run team, drawn in SVG
-
-MUSIC AND SOUND
-The Miro Run team, played with FluidSynth
-and the FluidR3 GM soundfont (MIT licence)"""
-
-CREDITS_RIGHT = """FONTS
-Motoya L Maruberi - Apache License 2.0
-M+ 1 - SIL Open Font License 1.1
-
-BUILT WITH
-SDL2 (zlib) - Box2D (MIT) - SQLite (public domain)
-nlohmann/json, spdlog, cpp-httplib (MIT)
-OpenSSL (Apache License 2.0)"""
+CREDITS = [
+    # (column, heading, lines)
+    (0, "GAME DESIGN AND CODE", "The Miro Run team"),
+    (0, "ART", "The Miro Run team, drawn in SVG"),
+    (0, "MUSIC AND SOUND", "The Miro Run team, played with FluidSynth\nand the FluidR3 GM soundfont (MIT)"),
+    (1, "FONTS", "Motoya L Maruberi: Apache License 2.0\nM+ 1: SIL Open Font License 1.1"),
+    (1, "BUILT WITH", "SDL2 (zlib licence), Box2D (MIT)\nSQLite (public domain)\nOpenSSL (Apache License 2.0)\n"
+                      "nlohmann/json, spdlog, cpp-httplib (MIT)\nICU (Unicode licence)"),
+]
 
 
 def credit_screen():
+    sections = []
+    y = [215, 215]
+    for column, heading, lines in CREDITS:
+        x = -315 if column == 0 else 320
+        count = lines.count("\n") + 1
+        sections.append(label(heading.title().replace(" ", ""), heading, 34, pos=(x, y[column]), box=(570, 46),
+                              color=[0.9, 0.42, 0.12, 1], align="MiddleLeft"))
+        body_h = 36 * count
+        sections.append(label(heading.title().replace(" ", "") + "Text", lines, 27, pos=(x, y[column] - 30 - body_h / 2),
+                              box=(570, body_h), color=INK, align="MiddleLeft", shrink=False))
+        y[column] -= 30 + body_h + 44
     panel = node("Panel", rect((0, 10), (1300, 660)), image("ui/panel_wide.svg"),
                  children=[
-                     label("Left", CREDITS_LEFT, 34, pos=(-310, -20), box=(580, 520), color=INK, align="MiddleLeft"),
-                     label("Right", CREDITS_RIGHT, 34, pos=(310, -20), box=(600, 520), color=INK, align="MiddleLeft"),
-                     label("Thanks", "Thank you for playing!", 40, pos=(0, -280), box=(900, 56), color=[0.9, 0.35, 0.5, 1]),
+                     node("Divider", rect((0, -10), (4, 440)), image(color=[0.95, 0.85, 0.66, 1])),
+                     *sections,
+                     label("Thanks", "Thank you for playing!", 40, pos=(0, -245), box=(900, 56), color=[0.9, 0.35, 0.5, 1]),
                  ])
     screen = canvas_root(
         "CreditUIScreen", 10,
