@@ -2,7 +2,10 @@
 // tapped through --input, as a player would, and the event log says what happened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,6 +22,7 @@ class ScreensTest : public ::testing::Test {
  protected:
   testing_support::TempAssets dir;
   std::string script;  // the --input lines so far
+  std::string seed;    // settings.json that each pass starts with, when not empty
 
   /// Runs the game from the title for `frames` frames with the script so far; returns its events
   /// and fills the dumps asked for (frame -> tree).
@@ -26,6 +30,10 @@ class ScreensTest : public ::testing::Test {
                          const std::string& extra = "") {
     // Every pass plays from a fresh start: nothing kept from the pass before.
     std::filesystem::remove_all(dir.Root() / "data");
+    if (!seed.empty()) {
+      std::filesystem::create_directories(dir.Root() / "data");
+      std::ofstream(dir.Root() / "data" / "settings.json") << seed;
+    }
     const auto input = dir.Root() / "input.jsonl";
     std::ofstream(input) << script;
     const auto eventsFile = dir.Root() / "events.jsonl";
@@ -193,6 +201,85 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   EXPECT_EQ(Ranking(events, "open").size(), 2u) << "the board opened for a score that is no new best";
   EXPECT_EQ(OfType(events, "screen").back()["name"], "ResultUIScreen");
   EXPECT_FLOAT_EQ(Settings()["values"]["HighScore"]["float"].get<float>(), static_cast<float>(score));
+}
+
+TEST_F(ScreensTest, TheTitlesButtonsWakeInTheirOrderAndAStartTapCountsOnce) {
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  const json title = dumps[20];
+  const json* credit = At(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/CreditButton");
+  ASSERT_TRUE(credit);
+  const double cx = (*credit)["rect"][0].get<double>() + (*credit)["rect"][2].get<double>() / 2;
+  const double cy = (*credit)["rect"][1].get<double>() + (*credit)["rect"][3].get<double>() / 2;
+  // A click within the screen's first frame, on the credits: nothing yet.
+  Add({{"frame", 1}, {"pointer", "down"}, {"x", cx}, {"y", cy}});
+  Add({{"frame", 1}, {"pointer", "up"}, {"x", cx}, {"y", cy}});
+  // Start, then a second tap during the cover's fade: one start only.
+  Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 10);
+  Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 14);
+  const auto events = Play(60);
+  int transitions = 0;
+  for (const json& e : OfType(events, "log")) {
+    if (e["message"].get<std::string>().find("SE_Transition") != std::string::npos) ++transitions;
+  }
+  EXPECT_EQ(transitions, 1);
+  std::vector<std::string> screens;
+  for (const json& e : OfType(events, "screen")) screens.push_back(e["name"]);
+  EXPECT_EQ(screens.front(), "TitleUIScreen");
+  EXPECT_EQ(std::count(screens.begin(), screens.end(), "CreditUIScreen"), 0);
+  std::vector<std::string> scenes;
+  for (const json& e : OfType(events, "scene")) scenes.push_back(e["name"]);
+  EXPECT_EQ(scenes, (std::vector<std::string>{"OutGameScene", "ingameScene"}));
+}
+
+TEST_F(ScreensTest, TheCreditsOpenTheMakersPageEachTimeAndGoBack) {
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  Tap(dumps[20], "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/CreditButton", 10);
+  dumps = {{30, {}}};
+  Play(31, &dumps);
+  const json credits = dumps[30];
+  Tap(credits, "KaloUIScreenManager/screenRoot/CreditUIScreen/SafeArea/PageButton", 40);
+  Tap(credits, "KaloUIScreenManager/screenRoot/CreditUIScreen/SafeArea/PageButton", 50);
+  Tap(credits, "KaloUIScreenManager/screenRoot/CreditUIScreen/SafeArea/TitleButton", 60);
+  // The address is a setting; an address that is no web address is refused.
+  for (const std::string url : {"", "https://example.org/miro", "file:///etc/passwd"}) {
+    SCOPED_TRACE(url);
+    seed = url.empty() ? "" : json{{"values", {{"credit.pageUrl", {{"string", url}}}}}}.dump();
+    const auto events = Play(70);
+    std::vector<std::string> opened;
+    int refused = 0;
+    for (const json& e : OfType(events, "log")) {
+      const std::string m = e["message"];
+      if (m.starts_with("open url: ")) opened.push_back(m.substr(10));
+      if (e["level"] == "warning" && m.find("not a web address") != std::string::npos) ++refused;
+    }
+    const std::string expected = url.empty() ? "https://twitter.com/MiroRunGame" : url;
+    if (url.starts_with("file:")) {
+      EXPECT_TRUE(opened.empty());
+      EXPECT_EQ(refused, 2);
+    } else {
+      EXPECT_EQ(opened, (std::vector<std::string>{expected, expected}));
+    }
+    std::vector<std::string> screens;
+    for (const json& e : OfType(events, "screen")) screens.push_back(e["name"]);
+    EXPECT_EQ(screens, (std::vector<std::string>{"TitleUIScreen", "CreditUIScreen", "TitleUIScreen"}));
+  }
+}
+
+TEST_F(ScreensTest, TheUprightWarningShowsWhileTheScreenIsTallerThanWide) {
+  struct Case {
+    const char* size;
+    bool warned;
+  } cases[] = {{"1080x1920", true}, {"1000x1000", false}, {"1920x1080", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::map<uint64_t, json> dumps{{3, {}}};
+    Play(4, &dumps, std::string("--size ") + c.size);
+    const json* warning = At(dumps[3], "KaloUIScreenManager/screenRoot/TitleUIScreen/PortraitWarning");
+    ASSERT_TRUE(warning);
+    EXPECT_EQ((*warning)["active"].get<bool>(), c.warned);
+  }
 }
 
 }  // namespace

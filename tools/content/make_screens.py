@@ -77,8 +77,14 @@ def button(name, sprite, caption, icon, pos, size=(440, 138), anchor=(0.5, 0.5),
         node("Label", rect((h * 0.3, h * 0.05), (w - h * 1.2, h * 0.7)),
              text(caption, caption_size, color=WHITE, outline=5)),
     ]
-    return node(name, rect(pos, size, anchor=anchor), image("ui/" + sprite, hit=True),
-                {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]}, children=kids)
+    return touchable(node(name, rect(pos, size, anchor=anchor), image("ui/" + sprite, hit=True),
+                          {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]}, children=kids))
+
+
+def touchable(n):
+    """Touchable UI is on the "UIButton" layer, as the game's probes expect."""
+    n["layer"] = "UIButton"
+    return n
 
 
 def bottom(n):
@@ -169,8 +175,8 @@ def title_screen():
         children=[
             backdrop("meadow.svg"), ground(), *deco, runner, slime,
             # The whole screen starts a run; the buttons in front of it take their own taps.
-            node("StartTapArea", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[1, 1, 1, 0], hit=True),
-                 {"type": "Button", "pressedColor": [1, 1, 1, 1]}),
+            touchable(node("StartTapArea", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[1, 1, 1, 0], hit=True),
+                           {"type": "Button", "pressedColor": [1, 1, 1, 1]})),
             safe_area(
                 logo,
                 label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
@@ -288,9 +294,9 @@ def ranking_board():
     left_x = -420
     entry = node("Entry", rect((left_x, -40), (560, 420)), children=[
         label("NameCaption", "NAME", 34, pos=(0, 150), box=(490, 50), color=brown, align="MiddleLeft"),
-        node("NameField", rect((0, 85), (480, 76)), image("ui/field.svg", hit=True), {"type": "Button"},
+        touchable(node("NameField", rect((0, 85), (480, 76)), image("ui/field.svg", hit=True), {"type": "Button"},
              children=[node("NameText", rect((0, -4), (-60, 60), stretch=[0, 0.5, 1, 0.5]),
-                            text("", 42, align="MiddleLeft", color=INK))]),
+                            text("", 42, align="MiddleLeft", color=INK))])),
         label("NameHint", "Your name: 1 to 16 characters", 28, pos=(0, 20), box=(540, 44), color=brown),
         button("SendButton", "button_green.svg", "SEND", "icon_send.svg", (0, -70), size=(380, 119), caption_size=50),
     ])
@@ -310,9 +316,9 @@ def ranking_board():
         viewport,
         label("Status", "Loading...", 44, pos=(265, 40), box=(700, 200), color=INK),
         button("RetryButton", "button_blue.svg", "RETRY", "icon_retry.svg", (265, -120), size=(340, 106), caption_size=46),
-        node("CloseButton", rect((640, 400), (130, 130)), image("ui/round_red.svg", hit=True),
-             {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]},
-             children=[node("Icon", rect((0, 6), (64, 64)), image("ui/icon_close.svg", keep=True))]),
+        touchable(node("CloseButton", rect((640, 400), (130, 130)), image("ui/round_red.svg", hit=True),
+                       {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]},
+                       children=[node("Icon", rect((0, 6), (64, 64)), image("ui/icon_close.svg", keep=True))])),
     ])
     f = "Panel/SafeArea/Frame/"
     board = canvas_root(
