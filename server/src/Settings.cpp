@@ -46,6 +46,7 @@ const std::vector<Option> &Options() {
       {"port", IntInto(&Settings::port, 0, 65535)},
       {"port-file", [](Settings &s, const std::string &v) { s.portFile = v; return !v.empty(); }},
       {"db", [](Settings &s, const std::string &v) { s.db = v; return !v.empty(); }},
+      {"redis", [](Settings &s, const std::string &v) { s.redis = v; return true; }},
       {"sync",
        [](Settings &s, const std::string &v) {
          s.fullSync = v == "full";
@@ -104,6 +105,8 @@ const char *SettingsHelp() {
   return R"(miro-rank-server: the Miro Run ranking board over HTTP
 
   --db FILE              SQLite file holding the boards (default miro-rank.db)
+  --redis HOST:PORT      keep the boards in Redis instead, shared by several servers; a
+                         password, if Redis wants one, goes in MIRO_RANK_REDIS_PASSWORD
   --host ADDR            address to listen on (default 127.0.0.1)
   --port N               port to listen on (default 8080; 0 picks a free one)
   --port-file FILE       write the port there once listening
@@ -131,6 +134,9 @@ std::optional<Settings> ParseSettings(const std::vector<std::string> &args, std:
                                       bool &help) {
   Settings settings;
   help = false;
+  if (const char *password = std::getenv("MIRO_RANK_REDIS_PASSWORD")) {
+    settings.redisPassword = password;
+  }
   for (const Option &option : Options()) {
     if (const char *value = std::getenv(EnvName(option.flag).c_str())) {
       if (!option.apply(settings, value)) {

@@ -18,6 +18,7 @@ struct Settings {
   std::string portFile;  // written with the bound port once the server listens
   std::string db = "miro-rank.db";
   std::string redis;     // HOST:PORT; when set, Redis holds the boards instead of the file
+  std::string redisPassword;  // from MIRO_RANK_REDIS_PASSWORD only, never a flag (ps shows flags)
   bool fullSync = true;
   int threads = 16;
   ApiSettings api;

@@ -192,7 +192,7 @@ TEST_P(BoardApi, SearchFindsPlayersByNamePrefix) {
   EXPECT_EQ(Get("/v1/boards/0/search?name=").body["error"]["code"], "bad_name");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, BoardApi, ::testing::Values("sqlite"), StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, BoardApi, ::testing::Values("sqlite", "redis"), StoreName);
 
 }  // namespace
 }  // namespace rank::test

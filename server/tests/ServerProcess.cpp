@@ -31,7 +31,8 @@ TempDir::~TempDir() {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string> &argv,
-                           const std::filesystem::path &logFile) {
+                           const std::filesystem::path &logFile,
+                           const std::filesystem::path &outFile) {
   std::vector<char *> args;
   for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
   args.push_back(nullptr);
@@ -42,6 +43,10 @@ ChildProcess::ChildProcess(const std::vector<std::string> &argv,
     if (fd >= 0) {
       dup2(fd, STDOUT_FILENO);
       dup2(fd, STDERR_FILENO);
+    }
+    if (!outFile.empty()) {
+      int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out >= 0) dup2(out, STDOUT_FILENO);
     }
     execv(args[0], args.data());
     _exit(127);
@@ -179,6 +184,8 @@ int ServerProcess::Stop() {
   }
   return status;
 }
+
+int ServerProcess::WaitExit() { return process_->Wait(20s); }
 
 void ServerProcess::Kill9() {
   process_->Signal(SIGKILL);

@@ -25,7 +25,9 @@ class TempDir {
 // A child process with its output in a file; killed if still running when dropped.
 class ChildProcess {
  public:
-  ChildProcess(const std::vector<std::string> &argv, const std::filesystem::path &logFile);
+  // Standard output goes to `outFile` when one is given, else with standard error to `logFile`.
+  ChildProcess(const std::vector<std::string> &argv, const std::filesystem::path &logFile,
+               const std::filesystem::path &outFile = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess &) = delete;
   ChildProcess &operator=(const ChildProcess &) = delete;
@@ -67,6 +69,9 @@ class ServerProcess {
   // SIGTERM, then the exit status.
   int Stop();
   void Kill9();
+  pid_t Pid() const { return process_->Pid(); }
+  // Waits (up to 20 s) for the process to end by itself; its exit status, -1 on a timeout.
+  int WaitExit();
   std::string Log() const;
 
  private:
