@@ -28,7 +28,11 @@ bool TitleUIScreen::IsPortrait() {
 
 miro::Routine TitleUIScreen::OnBoot() {
   if (miro::Object* warning = portraitWarning.Get()) warning->SetActive(IsPortrait());
+  // The routine belongs to the screen manager and may outlive this screen (a scene change in
+  // its first frame): it goes on only while the screen does.
+  const miro::Handle<TitleUIScreen> self(this);
   co_await miro::NextFrame();
+  if (!self.Get()) co_return;
   // Coming back from the credits the music is still playing and goes on; from the results
   // (which stopped theirs) it starts.
   if (!ScreenSound::IsPlaying("BGM_Title")) ScreenSound::Play("BGM_Title");

@@ -44,6 +44,7 @@ class RankingBoardTest : public ::testing::Test {
 
   miro::Runtime& Start() {
     runtime.reset();  // one runtime at a time
+    script = ScriptedInput::Parse("", "none");  // frames count again from the start
     runtime = std::make_unique<testing_support::TestRuntime>(assets.Root());
     (*runtime)->SetInputSource(&script);
     return **runtime;
