@@ -1,5 +1,6 @@
 #include "ingame/DemoAutopilot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ingame/KaloInGameManager.h"
@@ -33,10 +34,14 @@ void DemoAutopilot::OnDestroy() {
 }
 
 void DemoAutopilot::OnUpdate() {
-  // A craft as soon as one is possible (the craft button comes with the HUD).
+  // A craft as soon as the craft button could be pressed: a craft is possible and the gauge of
+  // the last craft has run out (the button stays disabled for the form's time).
+  craftButtonWait = std::max(0.0f, craftButtonWait - miro::Time::DeltaTime());
   ItemManager* items = ItemManager::GetInstance();
   KaloInGameManager* run = KaloInGameManager::GetInstance();
-  if (items && run && run->Controller() && items->CanCraft()) run->Controller()->Craft();
+  if (craftButtonWait > 0 || !items || !run || !run->Controller() || !items->CanCraft()) return;
+  const CharacterViewData* form = run->Controller()->Craft();
+  if (form && form->paramData) craftButtonWait = form->paramData->time;
 }
 
 bool DemoAutopilot::groundAhead(float dx) const {

@@ -98,4 +98,50 @@ TEST_F(CraftTest, TheCraftChangesTheFormForItsTimeAndBack) {
   EXPECT_EQ(Of("form").back()["form"], "MiroRun");
 }
 
+struct FormCase {
+  const char* recipe;
+  std::vector<const char*> blocks;
+  GameDefine::CharacterType form;
+  int star, block, slime;  // what each is worth in that form
+  friend void PrintTo(const FormCase& c, std::ostream* os) { *os << c.recipe; }
+};
+
+class FormScoreTest : public CraftTest, public ::testing::WithParamInterface<FormCase> {};
+
+// Each form scores pickups and kills with its own multiplier, and only that one.
+TEST_P(FormScoreTest, PickupsAndKillsScoreUnderTheFormsMultipliers) {
+  const FormCase c = GetParam();
+  for (const char* block : c.blocks) Take(block);
+  Take(c.recipe);
+  ASSERT_TRUE(items()->CanCraft());
+  ASSERT_NE(controller->Craft(), nullptr);
+  ASSERT_EQ(player->CurrentViewType(), c.form);
+  int before = Score();
+  Take("Item/Star");
+  EXPECT_EQ(Score() - before, c.star) << "star";
+  before = Score();
+  Take("Item/BlockGreen");
+  EXPECT_EQ(Score() - before, c.block) << "block";
+  // A slime trampled from above.
+  before = Score();
+  const miro::Vec2 feet{player->PlayerBounds().Center().x, player->PlayerBounds().min.y};
+  miro::Handle<miro::Object> slime = Spawn("Enemy/Slime", {feet.x, feet.y})->GetHandle();
+  player->GetObject().SetPosition({player->GetObject().Position().x, feet.y + 2.5f, 0});
+  for (int i = 0; i < 120 && slime; ++i) Frames(1);
+  ASSERT_FALSE(slime);
+  EXPECT_EQ(Score() - before, c.slime) << "slime";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormScoreTest,
+    ::testing::Values(
+        FormCase{"Item/RecipeCar", {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed"}, GameDefine::CharacterType::Car,
+                 15, 30, 100},
+        FormCase{"Item/RecipeTrain", {"Item/BlockGreen", "Item/BlockGreen", "Item/BlockBlue"},
+                 GameDefine::CharacterType::Train, 10, 60, 100},
+        FormCase{"Item/RecipeRocket", {"Item/BlockRed", "Item/BlockRed", "Item/BlockPink", "Item/BlockPink"},
+                 GameDefine::CharacterType::Rocket, 20, 30, 100},
+        FormCase{"Item/RecipeRobot", {"Item/BlockBlue", "Item/BlockRed", "Item/BlockPink", "Item/BlockGreen"},
+                 GameDefine::CharacterType::Robot, 10, 30, 200}));
+
 }  // namespace

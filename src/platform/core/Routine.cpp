@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Log.h"
 
 namespace miro {
@@ -141,6 +142,9 @@ void Scheduler::resume(const std::shared_ptr<detail::RoutineState>& state) {
     if (body.done() && body.promise().error) {
       try {
         std::rethrow_exception(body.promise().error);
+      } catch (const ContentError& e) {
+        if (onContentError) onContentError(std::string("routine failed: ") + e.what());
+        else Log::Error(std::string("routine failed: ") + e.what());
       } catch (const std::exception& e) {
         Log::Error(std::string("routine failed: ") + e.what());
       } catch (...) {

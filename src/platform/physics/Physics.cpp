@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -62,7 +63,12 @@ struct PhysicsWorld::Listener final : b2ContactListener {
     const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
     if (trigger && !begin) return;  // triggers report entering only
     Event e{trigger ? Event::Kind::Trigger : (begin ? Event::Kind::Enter : Event::Kind::Exit),
-            Handle<Component>(a), Handle<Component>(b), {}, {}};
+            Handle<Component>(a),
+            Handle<Component>(b),
+            {},
+            {},
+            V2(contact->GetFixtureA()->GetBody()->GetLinearVelocity()),
+            V2(contact->GetFixtureB()->GetBody()->GetLinearVelocity())};
     if (begin && contact->GetManifold()->pointCount > 0) {
       b2WorldManifold m;
       contact->GetWorldManifold(&m);
@@ -372,6 +378,8 @@ void PhysicsWorld::deliver(Collider& self, const Collision& what, Event::Kind ki
           case Event::Kind::Exit: c->OnCollisionExit(what); break;
           case Event::Kind::Trigger: c->OnTriggerEnter(what); break;
         }
+      } catch (const ContentError& e) {
+        runtime.ReportContentError(std::string(c->TypeName()) + " contact event: " + e.what());
       } catch (const std::exception& e) {
         Log::Error(std::string(c->TypeName()) + " contact event: " + e.what());
       }
@@ -389,11 +397,11 @@ void PhysicsWorld::dispatch() {
     auto* a = static_cast<Collider*>(e.a.Get());
     auto* b = static_cast<Collider*>(e.b.Get());
     if (!live(a) || !live(b)) continue;
-    deliver(*a, {b, &b->GetObject(), e.normal, e.point}, e.kind);
+    deliver(*a, {b, &b->GetObject(), e.normal, e.point, e.velocityA}, e.kind);
     a = static_cast<Collider*>(e.a.Get());
     b = static_cast<Collider*>(e.b.Get());
     if (!live(a) || !live(b)) continue;
-    deliver(*b, {a, &a->GetObject(), e.normal * -1.0f, e.point}, e.kind);
+    deliver(*b, {a, &a->GetObject(), e.normal * -1.0f, e.point, e.velocityB}, e.kind);
   }
 }
 

@@ -155,6 +155,8 @@ class PhysicsWorld final {
     Handle<Component> b;
     Vec2 normal;  // from a to b
     Vec2 point;
+    Vec2 velocityA;  // of each side's body when the contact began
+    Vec2 velocityB;
   };
 
   void add(RigidBody& body);
