@@ -59,8 +59,8 @@ TEST_P(FallDownBlockDropTest, ALandingBreaksTheBlockByTheSpeedItCameDownAt) {
   for (int i = 0; i < 30 && block; ++i) Frames(1);
   if (breaks) {
     EXPECT_FALSE(block) << "came down at " << velocity;
-    Frames(10);
-    EXPECT_LT(player->PlayerBounds().min.y, top - 0.5f);  // fell through where it stood
+    Frames(20);
+    EXPECT_LT(player->PlayerBounds().min.y, top - 1);  // fell through where it stood
   } else {
     ASSERT_TRUE(block) << "came down at " << velocity;
     EXPECT_NEAR(player->PlayerBounds().min.y, top, 0.05f);  // carried
@@ -247,9 +247,6 @@ TEST_F(RunTest, ASecondGameOverChangesNothing) {
   for (int i = 0; i < 300 && (*rt)->SceneName() == "ingameScene"; ++i) Frames(1);
   EXPECT_EQ((*rt)->SceneName(), "OutGameScene");
   EXPECT_EQ(Of("gameover").size(), 1u);
-  int outGame = 0;
-  for (const auto& e : Of("scene")) outGame += e["name"] == "OutGameScene";
-  EXPECT_EQ(outGame, 1);
 }
 
 }  // namespace

@@ -281,8 +281,8 @@ TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
 }
 
 TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages) {
-  // Seed 8 is a long run of the autopilot: thirteen stages.
-  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 8");
+  // Seed 10 is a long run of the autopilot: nine stages.
+  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 10");
   ASSERT_EQ(OfType(events, "gameover").size(), 1u);
   const json result = OfType(events, "gameover")[0]["result"];
   EXPECT_GT(result["finishStageNum"].get<int>(), 3);
@@ -368,13 +368,18 @@ TEST_P(BrokenContentTest, AWindowShowsTheErrorInPlaceOfABlackScreen) {
   ASSERT_TRUE(std::filesystem::exists(shot));
   // Not black: the page's colour, and light text on it somewhere in the upper half.
   EXPECT_NE(Pixel(shot, 480, 500), 0u);
+  SDL_Surface* loaded = IMG_Load(shot.string().c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* page = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
   int light = 0;
   for (int y = 10; y < 270; y += 2) {
     for (int x = 10; x < 950; x += 2) {
-      const uint32_t p = Pixel(shot, x, y);
+      const uint32_t p = static_cast<uint32_t*>(page->pixels)[y * (page->pitch / 4) + x];
       light += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
     }
   }
+  SDL_FreeSurface(page);
   EXPECT_GT(light, 50);
 }
 

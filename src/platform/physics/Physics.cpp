@@ -62,13 +62,15 @@ struct PhysicsWorld::Listener final : b2ContactListener {
     if (!a || !b) return;
     const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
     if (trigger && !begin) return;  // triggers report entering only
+    const Vec2 va = world.contactVelocity(*contact->GetFixtureA()->GetBody(), trigger, begin);
+    const Vec2 vb = world.contactVelocity(*contact->GetFixtureB()->GetBody(), trigger, begin);
     Event e{trigger ? Event::Kind::Trigger : (begin ? Event::Kind::Enter : Event::Kind::Exit),
             Handle<Component>(a),
             Handle<Component>(b),
             {},
             {},
-            V2(contact->GetFixtureA()->GetBody()->GetLinearVelocity()),
-            V2(contact->GetFixtureB()->GetBody()->GetLinearVelocity())};
+            va,
+            vb};
     if (begin && contact->GetManifold()->pointCount > 0) {
       b2WorldManifold m;
       contact->GetWorldManifold(&m);
@@ -405,7 +407,24 @@ void PhysicsWorld::dispatch() {
   }
 }
 
+Vec2 PhysicsWorld::contactVelocity(b2Body& body, bool trigger, bool begin) {
+  const Vec2 now = V2(body.GetLinearVelocity());
+  auto* rb = reinterpret_cast<RigidBody*>(body.GetUserData().pointer);
+  if (!rb || !begin) return now;
+  if (!trigger) {
+    // A solid contact begins before the solver stops the body: this is the speed it hit with.
+    rb->impactVelocity = now;
+    rb->impactStep = stepCount;
+    return now;
+  }
+  // A trigger carried by a body that hit something in this step or the last one: Box2D finds
+  // the trigger's overlap only at the step after the hit, when the body has already stopped.
+  // It tells the speed the body came in with.
+  return rb->impactStep != 0 && rb->impactStep + 1 >= stepCount ? rb->impactVelocity : now;
+}
+
 void PhysicsWorld::Step() {
+  ++stepCount;
   syncBefore();
   world->Step(Runtime::kFixedDeltaTime, 8, 3);
   syncAfter();
