@@ -1,3 +1,4 @@
+#include "ingame/DemoAutopilot.h"
 #include "ingame/ScoreManager.h"
 #include "item/ItemManager.h"
 #include "player/RunFixture.h"
@@ -96,6 +97,26 @@ TEST_F(CraftTest, TheCraftChangesTheFormForItsTimeAndBack) {
   EXPECT_FALSE(controller->IsEnemyKill);
   EXPECT_EQ(stage->SpeedAreaMove, 10);
   EXPECT_EQ(Of("form").back()["form"], "MiroRun");
+}
+
+TEST_F(CraftTest, TheAutopilotCraftsOnlyWhenTheCraftButtonCouldBePressed) {
+  auto giveCar = [&] {
+    for (const char* path : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) Take(path);
+  };
+  giveCar();
+  (*rt)->CreateObject("pilot").AddComponent<DemoAutopilot>();
+  Frames(2);
+  ASSERT_EQ(Of("craft").size(), 1u);
+  const float time = Of("craft")[0]["time"].get<float>();
+  // A second craft becomes possible while the first one's gauge still runs: the button is
+  // disabled, so the pilot waits for the gauge, and the car lasts its whole time.
+  giveCar();
+  ASSERT_TRUE(items()->CanCraft());
+  Frames(static_cast<int>(time * 60) - 20);
+  EXPECT_EQ(Of("craft").size(), 1u);
+  EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::Car);
+  Frames(30);
+  EXPECT_EQ(Of("craft").size(), 2u);
 }
 
 struct FormCase {
