@@ -4,14 +4,17 @@
 #include <cmath>
 
 #include "ingame/KaloInGameManager.h"
+#include "item/CraftButton.h"
 #include "item/ItemManager.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "player/RayLauncher.h"
 #include "stage/StageManager.h"
+#include "ui/InGameUIScreen.h"
 
 namespace {
 Player* ThePlayer() {
@@ -34,14 +37,22 @@ void DemoAutopilot::OnDestroy() {
 }
 
 void DemoAutopilot::OnUpdate() {
-  // A craft as soon as the craft button could be pressed: a craft is possible and the gauge of
-  // the last craft has run out (the button stays disabled for the form's time).
+  // A craft as soon as the craft button could be pressed: through the HUD's button, as a
+  // player would, while it is shown and usable; without a HUD, once a craft is possible and the
+  // last craft's time (the button's disabled gauge) has run out.
   craftButtonWait = std::max(0.0f, craftButtonWait - miro::Time::DeltaTime());
   ItemManager* items = ItemManager::GetInstance();
   KaloInGameManager* run = KaloInGameManager::GetInstance();
-  if (craftButtonWait > 0 || !items || !run || !run->Controller() || !items->CanCraft()) return;
-  const CharacterViewData* form = run->Controller()->Craft();
-  if (form && form->paramData) craftButtonWait = form->paramData->time;
+  if (!items || !run || !run->Controller() || !items->CanCraft()) return;
+  InGameUIScreen* hud = items->TryGetUIScreen();
+  CraftButton* button = hud ? hud->GetCraftButton() : nullptr;
+  if (!button) {
+    if (craftButtonWait > 0) return;
+    const CharacterViewData* form = run->Controller()->Craft();
+    if (form && form->paramData) craftButtonWait = form->paramData->time;
+  } else if (button->Enable() && button->GetCraftButton() && button->GetCraftButton()->IsInteractable()) {
+    button->GetCraftButton()->Click();
+  }
 }
 
 bool DemoAutopilot::groundAhead(float dx) const {
@@ -118,11 +129,15 @@ bool DemoAutopilot::shouldJump() const {
 
 void DemoAutopilot::Poll(miro::Input& input, uint64_t frame) {
   if (previous) previous->Poll(input, frame);
+  // The autopilot's hand rests while the run is paused, and its clock counts only frames of
+  // play, so that a paused run goes on exactly as it would have.
+  if (miro::Runtime::Current()->Paused()) return;
+  ++playFrames;
   // A tap lasts one frame; taps at least six frames apart, as a quick finger does.
-  if (frame < lastTap + 6) return;
+  if (playFrames < lastTap + 6) return;
   if (ThePlayer() && shouldJump()) {
     const miro::Vec2 centre = miro::Runtime::Current()->ScreenSize() * 0.5f;
     input.PressPointer(centre);
-    lastTap = frame;
+    lastTap = playFrames;
   }
 }

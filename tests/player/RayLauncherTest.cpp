@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Input.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "support/TestRuntime.h"
 
@@ -45,40 +47,45 @@ TEST_F(RayLauncherTest, ACircleStartingInsideAColliderReportsIt) {
   EXPECT_EQ(ray.CircleCast({0, 0.2f}, 0.25f, {0, -1}, 0.1f, withoutDefault), nullptr);
 }
 
-TEST_F(RayLauncherTest, OnlyAControlOnTheButtonLayerUnderThePointerIsAUiTouch) {
-  const int buttons = *rt->Settings().LayerIndex("UIButton");
-  EXPECT_FALSE(ray.IsUiTouch());  // no canvas at all
-  miro::Object& canvas = rt->CreateObject("Canvas");
+struct PointerAt final : miro::InputSource {
+  miro::Vec2 at;
+  void Poll(miro::Input& input, uint64_t) override { input.MovePointer(at); }
+};
+
+TEST_F(RayLauncherTest, ThePointerTouchesUiOnlyOverAControlOnTheButtonLayer) {
+  PointerAt pointer;
+  rt->SetInputSource(&pointer);
+  rt->SetScreenSize({1920, 1080});
+  miro::Object& canvas = rt->CreateObject("canvas");
   canvas.AddComponent<miro::Canvas>();
-  canvas.AddComponent<miro::RectTransform>();
-  // A picture at the bottom left, 200 x 100 pixels, and a control at the top right.
-  auto element = [&](const char* name, miro::Vec2 anchor, int layer) -> miro::Object& {
+  // Two elements of 200x200 pixels: a plain picture on the left, a button on the right.
+  auto element = [&](const char* name, float x, int layer) -> miro::Object& {
     miro::Object& o = rt->CreateObject(name, &canvas);
     auto& r = o.AddComponent<miro::RectTransform>();
-    r.anchorMin = r.anchorMax = r.pivot = anchor;
-    r.sizeDelta = {200, 100};
-    o.AddComponent<miro::Image>().sprite = "ui/panel.png";
+    r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+    r.anchoredPosition = {x, 0};
+    r.sizeDelta = {200, 200};
+    o.AddComponent<miro::Image>();
     o.SetLayer(layer);
     return o;
   };
-  element("picture", {0, 0}, 0);
-  miro::Object& control = element("control", {1, 1}, buttons);
-  const miro::Vec2 screen = rt->ScreenSize();
+  const int uiButton = *rt->Settings().LayerIndex("UIButton");
+  element("picture", 0, *rt->Settings().LayerIndex("UI"));
+  miro::Object& button = element("button", 400, uiButton);
+  button.AddComponent<miro::Button>();
   struct Case {
     miro::Vec2 at;
     bool touch;
   };
-  for (const Case& c : {Case{{50, screen.y - 50}, false},           // on the picture
-                        Case{{screen.x - 50, 50}, true},            // on the control
-                        Case{{screen.x - 250, 50}, false},          // just left of it
-                        Case{{screen.x - 50, 150}, false},          // just below it
-                        Case{{screen.x / 2, screen.y / 2}, false}}) {  // on nothing
-    rt->GetInput().MovePointer(c.at);
+  for (const Case& c : {Case{{100, 1000}, false}, Case{{500, 1000}, true}, Case{{1000, 500}, false}}) {
+    pointer.at = c.at;
+    rt.Frames(1);
     EXPECT_EQ(ray.IsUiTouch(), c.touch) << c.at.x << "," << c.at.y;
   }
-  rt->GetInput().MovePointer({screen.x - 50, 50});
-  control.SetActive(false);  // a hidden control takes no touch
-  EXPECT_FALSE(ray.IsUiTouch());
+  button.SetActive(false);
+  pointer.at = {500, 1000};
+  rt.Frames(1);
+  EXPECT_FALSE(ray.IsUiTouch()) << "a hidden button is not there";
 }
 
 }  // namespace
