@@ -241,10 +241,21 @@ TEST_F(RunTest, EffectsTravelWithTheGroundUnderTheNewestArea) {
   EXPECT_NEAR(holder->Position().x, 2 + moved, 1e-3);
 }
 
+/// Ends the run twice within one frame, as two game-over zones entered in one step do.
+struct EndsTwice final : miro::Component {
+  void OnUpdate() override {
+    if (done) return;
+    done = true;
+    for (int i = 0; i < 2; ++i) {
+      if (KaloInGameManager* run = KaloInGameManager::GetInstance()) run->GameOver();
+    }
+  }
+  bool done = false;
+};
+
 TEST_F(RunTest, ASecondGameOverChangesNothing) {
-  KaloInGameManager* run = KaloInGameManager::GetInstance();
-  run->GameOver();
-  run->GameOver();
+  (*rt)->CreateObject("twice").AddComponent<EndsTwice>();
+  Frames(1);
   EXPECT_EQ(Of("gameover").size(), 1u);
   for (int i = 0; i < 300 && (*rt)->SceneName() == "ingameScene"; ++i) Frames(1);
   EXPECT_EQ((*rt)->SceneName(), "OutGameScene");
