@@ -10,6 +10,8 @@ packages=(
   libcpp-httplib-dev zlib1g-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core openssl valgrind xvfb xauth python3-tk
   tiled
+  libicu-dev libhiredis-dev
+  redis-server redis-tools chromium wrk
 )
 
 missing=()
