@@ -9,6 +9,10 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
   libcpp-httplib-dev zlib1g-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core openssl
+  libvorbis-dev
+  # authoring the sounds (tools/sound/render.sh): note data through a General MIDI soundfont,
+  # encoded to Ogg Vorbis, measured with sox
+  fluidsynth fluid-soundfont-gm vorbis-tools sox python3
 )
 
 missing=()

@@ -57,6 +57,16 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
         if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) quit = true;
         input.PressKey(KeyName(e.key.keysym.scancode));
         break;
+      // Another window in front, or the app sent to the background: the game goes quiet.
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          input.SetFocused(false);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          input.SetFocused(true);
+        }
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: input.SetFocused(false); break;
+      case SDL_APP_DIDENTERFOREGROUND: input.SetFocused(true); break;
       default: break;
     }
   }

@@ -21,6 +21,7 @@
 #include "stage/AreaManager.h"
 #include "stage/StageManager.h"
 #include "stage/StageScrollBehaviour.h"
+#include "system/SoundManager.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -29,6 +30,7 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<KaloSceneManager>("KaloSceneManager");
   registry.Add<SimpleFadeManager>("SimpleFadeManager");
   registry.Add<KaloUIScreenManager>("KaloUIScreenManager");
+  registry.Add<SoundManager>("SoundManager");
   registry.Add<KaloInGameManager>("KaloInGameManager");
   registry.Add<StageManager>("StageManager");
   registry.Add<AreaManager>("AreaManager");

@@ -45,6 +45,10 @@ void EmitParticle(std::string_view name, float x, float y) {
   miro::EventLog::Emit(Particle, {{"name", name}, {"x", std::round(x * 1e4) / 1e4}, {"y", std::round(y * 1e4) / 1e4}});
 }
 
+void EmitSound(std::string_view action, std::string_view key) {
+  miro::EventLog::Emit(Sound, {{"action", action}, {"key", key}});
+}
+
 void EmitStage(int num) { miro::EventLog::Emit(Stage, {{"num", num}}); }
 
 void EmitArea(std::string_view action, std::string_view name, float x) {

@@ -20,6 +20,9 @@ class Input final {
   bool RightDown() const { return rightDown; }
   bool KeyDown(std::string_view key) const { return keysDown.contains(key); }
   Vec2 PointerPosition() const { return pointer; }
+  /// False while the game is not in front: another window has the focus, or the app is in the
+  /// background. It stays as last set from frame to frame.
+  bool Focused() const { return focused; }
 
   // For input sources.
   void BeginFrame();
@@ -28,12 +31,14 @@ class Input final {
   void MovePointer(Vec2 at) { pointer = at; }
   void PressRight() { rightDown = true; }
   void PressKey(std::string key) { keysDown.insert(std::move(key)); }
+  void SetFocused(bool value) { focused = value; }
 
  private:
   bool pointerDown = false;
   bool pointerUp = false;
   bool pointerHeld = false;
   bool rightDown = false;
+  bool focused = true;
   Vec2 pointer;
   std::set<std::string, std::less<>> keysDown;
 };

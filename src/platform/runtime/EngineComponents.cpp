@@ -1,3 +1,4 @@
+#include "platform/audio/AudioComponents.h"
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
@@ -21,6 +22,8 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<AnimationRoot>("AnimationRoot");
   registry.Add<AnimationDrawManager>("AnimationDrawManager");
   registry.Add<ParticleEffect>("ParticleEffect");
+  registry.Add<AudioMixer>("AudioMixer");
+  registry.Add<AudioSource>("AudioSource");
 }
 
 }  // namespace miro

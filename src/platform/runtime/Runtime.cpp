@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Fields.h"
@@ -63,6 +64,7 @@ Runtime::Runtime(const RuntimeConfig& config)
       random(config.seed) {
   Alive().push_back(this);
   current = this;
+  audio = std::make_unique<AudioSystem>(config.assetRoot / "sounds", config.audioDevice);
   physics = std::make_unique<PhysicsWorld>(*this);
 }
 
@@ -75,6 +77,7 @@ Runtime::~Runtime() {
   flushDestroyed();
   scheduler.StopAll();
   physics.reset();  // while this runtime is still current: colliders are gone already
+  audio.reset();    // after the sources: their voices have stopped
   std::erase(Alive(), this);
   current = Alive().empty() ? nullptr : Alive().back();
 }
@@ -402,6 +405,10 @@ void Runtime::RunFrame(double realDelta) {
   // 1. Input.
   input.BeginFrame();
   if (inputSource) inputSource->Poll(input, frameCount);
+  //    Sound keeps real time: its clock moves by the unscaled frame, delayed sounds that are
+  //    due start and finished ones end before any hook asks whether a sound is playing.
+  audio->SetFocused(input.Focused());
+  audio->Advance(realDelta);
 
   // 2. First-frame hooks, then every-frame hooks. Components made during this phase start in
   //    the next frame.

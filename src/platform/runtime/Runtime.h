@@ -19,6 +19,8 @@
 
 namespace miro {
 
+class AudioDevice;
+class AudioSystem;
 class ComponentRegistry;
 class ScreenDrawer;
 class PhysicsWorld;
@@ -34,6 +36,7 @@ struct RuntimeConfig {
   std::filesystem::path assetRoot = "assets";
   uint64_t seed = 0;
   const ComponentRegistry* registry = nullptr;  // nullptr: the global registry
+  AudioDevice* audioDevice = nullptr;  // nullptr: a silent device (headless, tests, no sound)
 };
 
 /// The object runtime: owns every object, the loaded scene, the routines and the clock, and runs
@@ -101,6 +104,8 @@ class Runtime final {
   // Services.
   Scheduler& Routines() { return scheduler; }
   PhysicsWorld& Physics() { return *physics; }
+  /// Sounds are read from sounds/ under the asset root.
+  AudioSystem& Audio() { return *audio; }
   TemplateCache& Templates() { return *templates; }
   const ProjectSettings& Settings() const { return settings; }
   Input& GetInput() { return input; }
@@ -152,6 +157,7 @@ class Runtime final {
   const ComponentRegistry& registry;
   std::unique_ptr<TemplateCache> templates;
   std::unique_ptr<PhysicsWorld> physics;  // stepped at every fixed step, after OnFixedUpdate
+  std::unique_ptr<AudioSystem> audio;  // its clock moves on by the real time of each frame
   Scheduler scheduler;
   Input input;
   Random random;
