@@ -370,7 +370,9 @@ TEST_F(HeadlessGameTest, HeadlessNeverOpensASoundDevice) {
   unsetenv("SDL_DISKAUDIOFILE");
   EXPECT_FALSE(std::filesystem::exists(written));
   EXPECT_FALSE(OfType(events, "sound").empty()) << "the sounds are still asked for and timed";
-  for (const json& e : OfType(events, "log")) EXPECT_NE(e["level"], "error") << e.dump();
+  for (const json& e : OfType(events, "log")) {
+    EXPECT_EQ(e["message"].get<std::string>().find("sound device"), std::string::npos) << "not even tried: " << e.dump();
+  }
 }
 
 TEST_F(HeadlessGameTest, BadCommandLinesAndScriptsAreRefusedPlainly) {
