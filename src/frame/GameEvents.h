@@ -56,6 +56,13 @@ inline constexpr std::string_view Particle = "particle";
 // of the sound manager (a "play" starts 0.1 s later).
 inline constexpr std::string_view Sound = "sound";
 
+// {"type":"ui","action":"click","button":"<object path>"} when a button is clicked (by the
+// pointer or from code); {"type":"pause","paused":bool} when the run pauses or goes on.
+inline constexpr std::string_view Ui = "ui";
+inline constexpr std::string_view Pause = "pause";
+
+void EmitUiClick(std::string_view buttonPath);
+void EmitPause(bool paused);
 void EmitSimple(std::string_view type);
 void EmitScore(int score, int added);
 void EmitKill(bool isEnemy);

@@ -364,7 +364,7 @@ TEST_F(HeadlessGameTest, HeadlessNeverOpensASoundDevice) {
   const auto written = dir.Root() / "device.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);
-  dir.Write("focus.jsonl", "{\"frame\":20,\"focus\":false}\n{\"frame\":40,\"focus\":true}\n");
+  dir.Write("focus.jsonl", "{\"frame\":20,\"focus\":\"lost\"}\n{\"frame\":40,\"focus\":\"gained\"}\n");
   const auto events = Events("--scene ingameScene --frames 60 --input " + (dir.Root() / "focus.jsonl").string());
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");

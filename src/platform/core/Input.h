@@ -20,8 +20,12 @@ class Input final {
   bool RightDown() const { return rightDown; }
   bool KeyDown(std::string_view key) const { return keysDown.contains(key); }
   Vec2 PointerPosition() const { return pointer; }
-  /// False while the game is not in front: another window has the focus, or the app is in the
-  /// background. It stays as last set from frame to frame.
+  /// Where the primary button went down this frame (a tap inside one frame moves on to where
+  /// it came up).
+  Vec2 PointerDownPosition() const { return downAt; }
+  /// The window lost the focus or the app went to the background this frame.
+  bool FocusLost() const { return focusLost; }
+  /// False from a focus loss until the focus comes back: the game is not in front.
   bool Focused() const { return focused; }
 
   // For input sources.
@@ -31,15 +35,21 @@ class Input final {
   void MovePointer(Vec2 at) { pointer = at; }
   void PressRight() { rightDown = true; }
   void PressKey(std::string key) { keysDown.insert(std::move(key)); }
-  void SetFocused(bool value) { focused = value; }
+  void LoseFocus() {
+    focusLost = true;
+    focused = false;
+  }
+  void GainFocus() { focused = true; }
 
  private:
   bool pointerDown = false;
   bool pointerUp = false;
   bool pointerHeld = false;
   bool rightDown = false;
+  bool focusLost = false;
   bool focused = true;
   Vec2 pointer;
+  Vec2 downAt;
   std::set<std::string, std::less<>> keysDown;
 };
 

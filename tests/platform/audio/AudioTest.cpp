@@ -150,7 +150,7 @@ TEST_F(AudioTest, GroupGainsInDecibelsAndTheFocusMute) {
 
   struct Blur final : miro::InputSource {
     bool focused = true;
-    void Poll(miro::Input& input, uint64_t) override { input.SetFocused(focused); }
+    void Poll(miro::Input& input, uint64_t) override { focused ? input.GainFocus() : input.LoseFocus(); }
   } blur;
   (*runtime)->SetInputSource(&blur);
   blur.focused = false;
