@@ -22,6 +22,7 @@
 #include "stage/StageManager.h"
 #include "stage/StageScrollBehaviour.h"
 #include "system/SoundManager.h"
+#include "ui/SoundSettingPanel.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -31,6 +32,8 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<SimpleFadeManager>("SimpleFadeManager");
   registry.Add<KaloUIScreenManager>("KaloUIScreenManager");
   registry.Add<SoundManager>("SoundManager");
+  registry.Add<SoundSettingPanel>("SoundSettingPanel");
+  registry.Add<SoundSettingButton>("SoundSettingButton");
   registry.Add<KaloInGameManager>("KaloInGameManager");
   registry.Add<StageManager>("StageManager");
   registry.Add<AreaManager>("AreaManager");

@@ -118,7 +118,7 @@ TEST_F(SoundAssetsTest, LengthsAndFormats) {
 
 TEST_F(SoundAssetsTest, PeaksBelowFullScaleAndLoudnessMatched) {
   for (bool music : {true, false}) {
-    const double target = music ? -20 : -16;
+    const double target = music ? -22 : -18;
     double quietest = 0;
     double loudest = -200;
     for (const Sound& s : *sounds) {

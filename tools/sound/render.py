@@ -29,8 +29,9 @@ SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 RATE = 48000
 
 # Loudness targets (dBFS RMS): the music over its whole loop, an effect over its loudest 0.4 s.
-# The effects sit a little above the music so that they carry over it.
-TARGET = {"music": -20.0, "effect": -16.0}
+# The effects sit a little above the music so that they carry over it, and both leave room for
+# a few effects at once over the music before the mix reaches full scale.
+TARGET = {"music": -22.0, "effect": -18.0}
 PEAK_CEILING = -2.5  # dBFS before encoding; the decoded file stays below -1
 MUSIC_TAIL_SECONDS = 4.0  # rendered past the loop point, then folded back onto its start
 

@@ -4,6 +4,7 @@
 #include "platform/render/Particles.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/core/ComponentRegistry.h"
@@ -25,6 +26,7 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<Text>("Text");
   registry.Add<Button>("Button");
   registry.Add<Mask>("Mask");
+  registry.Add<Slider>("Slider");
   registry.Add<UpdateWhenPaused>("UpdateWhenPaused");
   registry.Add<AnimationRoot>("AnimationRoot");
   registry.Add<AnimationDrawManager>("AnimationDrawManager");
