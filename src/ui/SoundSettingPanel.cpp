@@ -19,6 +19,10 @@ SoundSettingPanel* SoundSettingPanel::Open() {
   return made ? made->GetComponent<SoundSettingPanel>() : nullptr;
 }
 
+void SoundSettingPanel::CloseAll() {
+  for (SoundSettingPanel* open : miro::Runtime::Current()->FindComponents<SoundSettingPanel>()) open->Close();
+}
+
 void SoundSettingPanel::Describe(miro::FieldReader& f) {
   f.Field("bgmSlider", bgmSlider);
   f.Field("seSlider", seSlider);

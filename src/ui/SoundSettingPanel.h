@@ -17,11 +17,13 @@
 class SoundSettingPanel final : public miro::Component {
  public:
   static constexpr std::string_view TemplatePath = "UI/SoundSettingPanel";
-  static constexpr std::string_view MuteOnText = "ミュート：オン";
-  static constexpr std::string_view MuteOffText = "ミュート：オフ";
+  static constexpr std::string_view MuteOnText = "MUTE: ON";
+  static constexpr std::string_view MuteOffText = "MUTE: OFF";
 
   /// Opens the panel on top of everything, or gives the one already open.
   static SoundSettingPanel* Open();
+  /// Closes an open panel (the screen under it is going away or going on).
+  static void CloseAll();
 
   void Describe(miro::FieldReader& f) override;
   /// Keeps the settings and closes the panel (at the end of the frame).

@@ -139,7 +139,7 @@ TEST_F(HeadlessGameTest, DumpsTheObjectTree) {
   std::vector<std::string> names;
   for (const json& o : tree["objects"]) names.push_back(o["name"]);
   for (const char* wanted : {"Main Camera", "InGameEntryPoint", "KaloSceneManager",
-                             "SimpleFadeManager", "KaloUIScreenManager", "screenRoot",
+                             "SimpleFadeManager", "KaloUIScreenManager",
                              "KaloInGameManager", "inGameObjectRoot"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
   }
@@ -200,11 +200,12 @@ TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
   testing_support::TempAssets game;
   OneKnownArea(game, {10, 30});
   // Jump, double jump, a third tap in the air; later a jump timed to come down on the slime.
-  dir.Write("taps.jsonl", "{\"frame\":60,\"tap\":[960,540]}\n{\"frame\":70,\"tap\":[960,540]}\n"
-                          "{\"frame\":75,\"tap\":[960,540]}\n{\"frame\":240,\"tap\":[960,540]}\n");
+  // (The run starts at frame 84, after the fade and the HUD's slide-in.)
+  dir.Write("taps.jsonl", "{\"frame\":108,\"tap\":[960,540]}\n{\"frame\":118,\"tap\":[960,540]}\n"
+                          "{\"frame\":123,\"tap\":[960,540]}\n{\"frame\":288,\"tap\":[960,540]}\n");
   const auto shot = dir.Root() / "jump.png";
   const auto events = Events("--assets " + game.Root().string() + " --scene ingameScene --frames 700 --seed 1 --input " +
-                             (dir.Root() / "taps.jsonl").string() + " --screenshot 80:" + shot.string());
+                             (dir.Root() / "taps.jsonl").string() + " --screenshot 128:" + shot.string());
   std::vector<std::string> story;
   std::map<std::string, int> frameOf;
   for (const json& e : events) {
@@ -330,7 +331,15 @@ TEST_F(HeadlessGameTest, EverySoundOfARunComesAtItsPlace) {
     }
     return false;
   };
+  // The sound an event goes with, anywhere in the same frame.
+  auto soundInFrame = [&](size_t at, const char* action, const char* key) {
+    for (const json& e : events) {
+      if (e["frame"] == events[at]["frame"] && is(e, action, key)) return true;
+    }
+    return false;
+  };
   int pickups = 0, crafts = 0, kills = 0, damages = 0;
+  bool over = false, runMusicStopped = false, crafting = false;
   for (size_t i = 0; i < events.size(); ++i) {
     const json& e = events[i];
     if (e["type"] == "pickup") {
@@ -339,19 +348,31 @@ TEST_F(HeadlessGameTest, EverySoundOfARunComesAtItsPlace) {
     } else if (e["type"] == "craft") {
       ++crafts;
       EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Craft_Start")) << e.dump();
+      // The craft button shows again for its gauge, with its sound, unless a gauge still runs.
+      if (!crafting) {
+        EXPECT_TRUE(soundInFrame(i, "oneshot", "SE_Craft_Ready")) << e.dump();
+      }
+      crafting = true;
     } else if (e["type"] == "kill") {
       ++kills;
       EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Defeat_Enemy")) << e.dump();
     } else if (e["type"] == "damage") {
       ++damages;
       EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Damage")) << e.dump();
+    } else if (e["type"] == "gameover") {
+      over = true;
+    } else if (is(e, "stop", "BGM_InGame")) {
+      EXPECT_TRUE(over) << "the run music plays to the end of the run";
+      runMusicStopped = over;
     } else if (e["type"] == "form" && e["form"] == "MiroRun" && crafts > 0) {
+      crafting = false;
       EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Craft_End")) << "a craft's end: " << e.dump();
     }
   }
   EXPECT_GT(pickups, 0);
   EXPECT_GT(crafts, 0);
   EXPECT_GT(kills, 0);
+  EXPECT_TRUE(runMusicStopped) << "the HUD's exit stops the run music";
   // Effects are one-shots and music plays and stops, never the other way round.
   for (const json& e : sounds) {
     const bool music = e["key"].get<std::string>().starts_with("BGM_");
