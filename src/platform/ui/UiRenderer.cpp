@@ -38,7 +38,10 @@ void UiRenderer::flush() {
 }
 
 void UiRenderer::quad(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color) {
-  if (!texture || dst.width <= 0 || dst.height <= 0 || !Visible(color)) return;
+  // Authored rectangles may hold anything: what is not a finite, positive area draws nothing.
+  const bool finite = std::isfinite(dst.x) && std::isfinite(dst.y) && std::isfinite(dst.width) &&
+                      std::isfinite(dst.height) && std::isfinite(color.a);
+  if (!texture || !finite || !(dst.width > 0) || !(dst.height > 0) || !Visible(color)) return;
   // Snapped to whole pixels: crisp edges, and the software renderer drops some quads whose
   // corners fall between pixels.
   const Rect cut = dst.Intersect(clip);
