@@ -27,18 +27,26 @@ float SavedVolume(const miro::SettingsStore& store, std::string_view key) {
 }  // namespace
 
 void SoundSetting::LoadSettingFile() {
-  const miro::SettingsStore& store = miro::SettingsStore::Player();
-  SetSEVolume(SavedVolume(store, SEVolumeKey));
-  SetBGMVolume(SavedVolume(store, BGMVolumeKey));
-  mute = store.GetInt(std::string(MuteKey), 0) != 0;
+  // Full volume and sound on unless something else was saved, also when nothing can be read.
+  SetSEVolume(1.0f);
+  SetBGMVolume(1.0f);
+  mute = false;
+  try {
+    const miro::SettingsStore& store = miro::SettingsStore::Player();
+    SetSEVolume(SavedVolume(store, SEVolumeKey));
+    SetBGMVolume(SavedVolume(store, BGMVolumeKey));
+    mute = store.GetInt(std::string(MuteKey), 0) != 0;
+  } catch (const std::exception& e) {
+    miro::Log::Warning(std::string("the saved sound settings cannot be read: ") + e.what());
+  }
 }
 
 void SoundSetting::SaveSettingFile() const {
-  miro::SettingsStore& store = miro::SettingsStore::Player();
-  store.SetFloat(std::string(SEVolumeKey), SEVolume());
-  store.SetFloat(std::string(BGMVolumeKey), BGMVolume());
-  store.SetInt(std::string(MuteKey), mute ? 1 : 0);
   try {
+    miro::SettingsStore& store = miro::SettingsStore::Player();
+    store.SetFloat(std::string(SEVolumeKey), SEVolume());
+    store.SetFloat(std::string(BGMVolumeKey), BGMVolume());
+    store.SetInt(std::string(MuteKey), mute ? 1 : 0);
     store.Save();
   } catch (const std::exception& e) {
     miro::Log::Warning(std::string("the sound settings are not kept: ") + e.what());
