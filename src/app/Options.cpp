@@ -52,7 +52,8 @@ the CPU allows):
                           {"frame":140,"mouse":"right"}
                           {"frame":150,"key":"LeftShift"}  also "Backspace", "Return", ...
                           {"frame":160,"text":"ミロ"}  typed into the text field that has focus
-                          {"frame":170,"focus":"lost"}  the window loses the focus
+                          {"frame":170,"focus":"lost"}  the window loses the focus (the game
+                                                        is muted until {"focus":"gained"})
                         positions are screen pixels from the top left
   --events FILE         write every game event as JSON Lines to FILE ("-": standard output)
   --screenshot F:PATH   save a PNG of what a player sees at the end of frame F (repeatable)

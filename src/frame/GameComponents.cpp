@@ -23,6 +23,7 @@
 #include "stage/AreaManager.h"
 #include "stage/StageManager.h"
 #include "stage/StageScrollBehaviour.h"
+#include "system/SoundManager.h"
 #include "ui/CreditUIScreen.h"
 #include "ui/RankingBoard.h"
 #include "ui/RankingRow.h"
@@ -32,6 +33,7 @@
 #include "ui/PauseMenu.h"
 #include "ui/SafeAreaPadding.h"
 #include "ui/SlideAnimation.h"
+#include "ui/SoundSettingPanel.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -40,6 +42,9 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<KaloSceneManager>("KaloSceneManager");
   registry.Add<SimpleFadeManager>("SimpleFadeManager");
   registry.Add<KaloUIScreenManager>("KaloUIScreenManager");
+  registry.Add<SoundManager>("SoundManager");
+  registry.Add<SoundSettingPanel>("SoundSettingPanel");
+  registry.Add<SoundSettingButton>("SoundSettingButton");
   registry.Add<KaloInGameManager>("KaloInGameManager");
   registry.Add<StageManager>("StageManager");
   registry.Add<AreaManager>("AreaManager");

@@ -2,14 +2,23 @@
 
 #include <string>
 
-#include "platform/core/Log.h"
+#include "system/SoundManager.h"
 
-// Until the sound manager is in the game, the calls are logged.
+// The screens' sounds go through the sound manager, which lives for the whole process.
 namespace ScreenSound {
 
-void Play(std::string_view key) { miro::Log::Info("sound: Play " + std::string(key)); }
-void PlayOneShot(std::string_view key) { miro::Log::Info("sound: PlayOneShot " + std::string(key)); }
-void Stop(std::string_view key) { miro::Log::Info("sound: Stop " + std::string(key)); }
-bool IsPlaying(std::string_view) { return false; }
+void Play(std::string_view key) {
+  if (SoundManager* s = SoundManager::GetInstance()) s->Play(std::string(key));
+}
+void PlayOneShot(std::string_view key) {
+  if (SoundManager* s = SoundManager::GetInstance()) s->PlayOneShot(std::string(key));
+}
+void Stop(std::string_view key) {
+  if (SoundManager* s = SoundManager::GetInstance()) s->Stop(std::string(key));
+}
+bool IsPlaying(std::string_view key) {
+  SoundManager* s = SoundManager::GetInstance();
+  return s && s->IsPlaying(s->ConvertAudioKey(std::string(key)));
+}
 
 }  // namespace ScreenSound

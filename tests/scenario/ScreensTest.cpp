@@ -219,8 +219,8 @@ TEST_F(ScreensTest, TheTitlesButtonsWakeInTheirOrderAndAStartTapCountsOnce) {
   Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 14);
   const auto events = Play(60);
   int transitions = 0;
-  for (const json& e : OfType(events, "log")) {
-    if (e["message"].get<std::string>().find("SE_Transition") != std::string::npos) ++transitions;
+  for (const json& e : OfType(events, "sound")) {
+    if (e["key"] == "SE_Transition") ++transitions;
   }
   EXPECT_EQ(transitions, 1);
   std::vector<std::string> screens;

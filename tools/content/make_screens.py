@@ -180,7 +180,7 @@ def title_screen():
             safe_area(
                 logo,
                 label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
-                bottom(button("CreditButton", "button_pink.svg", "CREDITS", "icon_credits.svg", (-300, 60),
+                bottom(button("CreditButton", "button_rose.svg", "CREDITS", "icon_credits.svg", (-300, 60),
                               anchor=(0.5, 0))),
                 bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 60),
                               anchor=(0.5, 0)))),
@@ -305,7 +305,7 @@ def ranking_board():
     viewport = node("ListViewport", rect((265, -40), (740, 590)), image(color=[0.98, 0.92, 0.8, 1], hit=True),
                     {"type": "Mask"},
                     children=[node("ListContent", rect((0, 0), (0, 0), stretch=[0, 1, 1, 1], pivot=(0.5, 1)))])
-    frame = node("Frame", rect((0, -20), (1400, 900)), image("ui/panel.svg", hit=True), children=[
+    frame = node("Frame", rect((0, -20), (1400, 900)), image("ui/board_panel.svg", hit=True), children=[
         label("ScoreCaption", "YOUR SCORE", 40, pos=(left_x, 280), box=(520, 56), color=brown),
         label("ScoreText", "0", 104, pos=(left_x, 190), box=(540, 120), color=[1, 0.62, 0.15, 1], outline=7),
         entry,

@@ -15,6 +15,7 @@ namespace miro {
 SettingsStore::SettingsStore(std::filesystem::path f) : file(std::move(f)) { load(); }
 
 SettingsStore& SettingsStore::Player() {
+  // Follows the data directory, which tests and tools point elsewhere.
   static std::unique_ptr<SettingsStore> store;
   const std::filesystem::path file = DataDirectory::Get() / "settings.json";
   if (!store || store->File() != file) store = std::make_unique<SettingsStore>(file);
