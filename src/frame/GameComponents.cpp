@@ -16,6 +16,7 @@
 #include "player/Player.h"
 #include "player/PlayerAnimator.h"
 #include "player/PlayerController.h"
+#include "player/PlayerFeedback.h"
 #include "player/PlayerParts.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/AreaManager.h"
@@ -35,6 +36,11 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<AreaBehaviour>("AreaBehaviour");
   registry.Add<AreaEditBehaviour>("AreaEditBehaviour");
   registry.Add<StageScrollBehaviour>("StageScrollBehaviour");
+  registry.Add<StageScrollLayer>("StageScrollLayer");
+  registry.Add<PlayerTopMarker>("PlayerTopMarker");
+  registry.Add<PlayerHurtFeedback>("PlayerHurtFeedback");
+  registry.Add<DefeatEffect>("DefeatEffect");
+  registry.Add<SquashAway>("SquashAway");
   registry.Add<KaloParticleManager>("KaloParticleManager");
   registry.Add<CrushingGameOverCollider>("CrushingGameOverCollider");
   registry.Add<UnderFloorGameOverCollider>("UnderFloorGameOverCollider");

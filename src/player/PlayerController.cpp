@@ -11,6 +11,7 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "player/Player.h"
+#include "player/PlayerFeedback.h"
 
 using miro::Object;
 using miro::Runtime;
@@ -49,6 +50,7 @@ void PlayerController::InitMoveStart() {
 void PlayerController::UpdateParam(const CraftParamData* paramData) {
   if (!paramData) return;
   normalJumpNum = paramData->jumpNum;
+  jumpPowerMagnification = paramData->jumpPowerMagnification;
   KaloInGameManager* run = KaloInGameManager::GetInstance();
   if (ScoreManager* score = run ? run->Score() : nullptr) {
     score->SetScoreBonusMagnification(paramData->scoreBonusMagnification);
@@ -74,7 +76,7 @@ void PlayerController::OnUpdate() {
   const AnimationType animation =
       remainedJumpCount < static_cast<float>(normalJumpNum) ? AnimationType::DoubleJumpStart : AnimationType::JumpStart;
   p->PlayAnimation(animation);
-  p->Jump(jumpPower, true);
+  p->Jump(JumpPower(), true);
   remainedJumpCount -= 1;
   GameEvents::EmitJump(static_cast<int>(remainedJumpCount), AnimationTypeName(animation));
 }
@@ -195,6 +197,7 @@ void PlayerController::KillEnemy(Object& enemy) {
     if (ScoreManager* score = run ? run->Score() : nullptr) score->AddScoreEnemy(points->BaseScore(), !points->IsIgnore());
     GameEvents::EmitKill(!points->IsIgnore());
   }
+  if (const DefeatEffect* effect = enemy.GetComponent<DefeatEffect>()) effect->Play();
   Runtime::Current()->Destroy(enemy);
 }
 

@@ -49,7 +49,10 @@ class Graphics final : public FrameRenderer {
   /// Writes a PNG of what was drawn last. Returns false (and logs) on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
   /// A picture by path under the picture folder; nullptr (logged once) when it cannot be read.
-  SDL_Texture* Texture(const std::string& path);
+  /// An SVG picture is rasterised at the pixel size it is drawn at (width × height, each at
+  /// most 4096), once per size; with no size, at its own size scaled to the screen's height.
+  /// Every picture is filtered when scaled, so edges stay smooth.
+  SDL_Texture* Texture(const std::string& path, float width = 0, float height = 0);
 
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
@@ -60,6 +63,9 @@ class Graphics final : public FrameRenderer {
   /// A picture in the world: `at` is where its pivot goes, `size` in world units.
   void drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
                    Vec2 pivot, float degrees, Color color, bool flipX);
+
+  /// A canvas picture in `dst`, slid left by `offset` of its width and wrapped round.
+  void drawWrapped(SDL_Texture* texture, SDL_Rect dst, float offset);
 
   Display& display;
   std::filesystem::path pictureRoot;

@@ -71,6 +71,7 @@ RectTransform::Rect Canvas::RootRect(Vec2 screen) const {
 void Image::Describe(FieldReader& f) {
   f.Field("sprite", sprite);
   f.Field("color", color);
+  f.Field("wrapOffset", wrapOffset);
 }
 
 Vec2 PictureSize(const std::string& path) {

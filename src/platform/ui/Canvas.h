@@ -53,10 +53,13 @@ class Canvas final : public Component {
 };
 
 /// A picture in a rectangle of a canvas (PNG or SVG under assets/pictures), tinted by `color`.
+/// `wrapOffset` (a fraction of the width) slides the picture to the left inside its rectangle,
+/// what leaves on the left coming back on the right: a picture that tiles scrolls in place.
 class Image final : public Component {
  public:
   std::string sprite;
   Color color;
+  float wrapOffset = 0;
 
   void Describe(FieldReader& f) override;
 };
