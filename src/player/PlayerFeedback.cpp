@@ -27,7 +27,8 @@ void PlayerTopMarker::OnUpdate() {
   if (!m || !player || !camera) return;
   const float top = camera->GetObject().Position().y + camera->orthographicSize;
   const miro::Bounds b = player->PlayerBounds();
-  const bool above = b.max.y > top && !player->IsDead();
+  // Shown once half the character is out of view; until it is all out, it hangs under the feet.
+  const bool above = b.Center().y > top && !player->IsDead();
   if (above != shown) {
     shown = above;
     m->SetActive(above);
@@ -37,7 +38,7 @@ void PlayerTopMarker::OnUpdate() {
   const float far = std::clamp((b.min.y - top) / 6.0f, 0.0f, 1.0f);
   const float scale = 1.0f - 0.35f * far;
   m->SetLocalScale({scale, scale});
-  m->SetPosition({b.Center().x, top - inset, 0});
+  m->SetPosition({b.Center().x, std::min(top - inset, b.min.y - inset * 0.9f), 0});
 }
 
 void PlayerHurtFeedback::Describe(miro::FieldReader& f) {

@@ -9,9 +9,10 @@ namespace miro {
 class Object;
 }
 
-/// Shows where the character is while it is above the view: its marker object is put at the
-/// view's top edge, over the character, and hidden again once the character's top is back in
-/// view. On the character's object, next to `Player`.
+/// Shows where the character is while it is above the view: once half of it is above the top
+/// edge its marker object is put at the edge, over the character (under its feet while they are
+/// still in view), and hidden again when the character comes back. On the character's object,
+/// next to `Player`.
 class PlayerTopMarker final : public miro::Component {
  public:
   void Describe(miro::FieldReader& f) override;
