@@ -8,6 +8,7 @@
 #include "ingame/DemoAutopilot.h"
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloParticleManager.h"
+#include "ingame/ScorePop.h"
 #include "item/ItemManager.h"
 #include "item/Items.h"
 #include "platform/core/ComponentRegistry.h"
@@ -41,6 +42,7 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<PlayerHurtFeedback>("PlayerHurtFeedback");
   registry.Add<DefeatEffect>("DefeatEffect");
   registry.Add<SquashAway>("SquashAway");
+  registry.Add<ScorePop>("ScorePop");
   registry.Add<KaloParticleManager>("KaloParticleManager");
   registry.Add<CrushingGameOverCollider>("CrushingGameOverCollider");
   registry.Add<UnderFloorGameOverCollider>("UnderFloorGameOverCollider");

@@ -4,6 +4,7 @@
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
+#include "ingame/ScorePop.h"
 #include "item/ItemManager.h"
 #include "ingame/KaloParticleManager.h"
 #include "platform/core/Input.h"
@@ -133,7 +134,9 @@ const CharacterViewData* PlayerController::Craft() {
   }
   craftNum += 1;
   if (KaloInGameManager* run = KaloInGameManager::GetInstance(); run && run->Score()) {
+    const int before = run->Score()->Score();
     run->Score()->AddScoreScoreItem(craftBonusScore);
+    if (Player* p = player.Get()) ScorePop::Show(run->Score()->Score() - before, p->GetObject().Position().xy());
   }
   GameEvents::EmitCraft(CharacterTypeName(recipe->changeType),
                         viewData && viewData->paramData ? viewData->paramData->time : 0);
@@ -194,7 +197,11 @@ void PlayerController::KillEnemy(Object& enemy) {
   // The defeat sound plays here once the sound manager lands.
   if (const DestroyScoreObject* points = enemy.GetComponent<DestroyScoreObject>()) {
     KaloInGameManager* run = KaloInGameManager::GetInstance();
-    if (ScoreManager* score = run ? run->Score() : nullptr) score->AddScoreEnemy(points->BaseScore(), !points->IsIgnore());
+    if (ScoreManager* score = run ? run->Score() : nullptr) {
+      const int before = score->Score();
+      score->AddScoreEnemy(points->BaseScore(), !points->IsIgnore());
+      ScorePop::Show(score->Score() - before, enemy.Position().xy());
+    }
     GameEvents::EmitKill(!points->IsIgnore());
   }
   if (const DefeatEffect* effect = enemy.GetComponent<DefeatEffect>()) effect->Play();
@@ -231,7 +238,11 @@ void PlayerController::OnCollisionEnterItem(miro::Collider& collider) {
     return;
   }
   item->ShotParticle();
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  ScoreManager* score = run ? run->Score() : nullptr;
+  const int before = score ? score->Score() : 0;
   if (ItemManager* items = ItemManager::GetInstance()) items->GetItem(*item);
+  if (score) ScorePop::Show(score->Score() - before, object.Position().xy());
   Runtime::Current()->Destroy(object);
 }
 

@@ -1,6 +1,7 @@
 // What a player sees of demo runs: the character never far above the view without its marker,
 // and no background seam showing the clear colour. The real program, headless, over twenty
-// seeds; object dumps give where things are, screenshots what was drawn.
+// seeds; object dumps give where things are, screenshots what was drawn. The seams are looked
+// for with the background running fast, so that each run sees its panels wrap many times.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -80,13 +81,27 @@ std::map<std::string, float> HalfHeights() {
 
 class DemoViewTest : public ::testing::TestWithParam<int> {
  protected:
+  /// The game's content with the background ten times as fast, so that its panels wrap round
+  /// many times in a short run; nothing else in the game looks at it.
+  void FastBackground() {
+    dir.CopyGameContent();
+    for (const char* form : {"MiroRun", "Car", "Train", "Rocket", "Robot"}) {
+      const auto file = dir.Root() / "data" / "Player" / (std::string(form) + "Param.json");
+      json param = json::parse(std::ifstream(file));
+      param["backStageSpeed"] = param.value("backStageSpeed", 100.0f) * 10;
+      dir.Write("data/Player/" + std::string(form) + "Param.json", param.dump());
+    }
+  }
+
   testing_support::TempAssets dir;
 };
 
 TEST_P(DemoViewTest, TheCharacterIsShownAndNoSeamShowsTheClearColour) {
   const int seed = GetParam();
+  FastBackground();
   const auto root = dir.Root();
-  std::string command = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " + (root / "data").string() +
+  std::string command = std::string(MIRO_RUN_BINARY) + " --headless --assets " + root.string() +
+                        " --data-dir " + (root / "save").string() +
                         " --scene ingameDemoScene --seed " + std::to_string(seed) + " --size " +
                         std::to_string(kWidth) + "x" + std::to_string(kHeight) + " --frames " +
                         std::to_string(kFrames) + " --events " + (root / "events.jsonl").string();

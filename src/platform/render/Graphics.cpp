@@ -10,6 +10,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/GlyphCache.h"
+#include "platform/ui/UiRenderer.h"
 #include "platform/core/Log.h"
 #include "platform/render/ScreenDrawer.h"
 #include "platform/render/SpriteRenderer.h"
@@ -113,9 +115,16 @@ Graphics::Graphics(Display& d, std::filesystem::path root)
   white = SDL_CreateTextureFromSurface(display.Renderer(), pixel);
   SDL_FreeSurface(pixel);
   SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+  glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts");
+  ui = std::make_unique<UiRenderer>(display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Texture(p, w, h); },
+                                    white);
 }
 
+uint64_t Graphics::UiDrawCalls() const { return ui->DrawCalls(); }
+
 Graphics::~Graphics() {
+  ui.reset();
+  glyphs.reset();
   for (auto& [_, t] : textures) {
     if (t) SDL_DestroyTexture(t);
   }
@@ -313,62 +322,6 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
   }
 }
 
-void Graphics::drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases) {
-  auto canvases = runtime.FindComponents<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Canvas* canvas : canvases) {
-    if (!canvas->Enabled() || (canvas->renderMode == Canvas::RenderMode::Camera) != cameraCanvases) continue;
-    const float scale = canvas->ScaleFactor(screen);
-    // Images in tree order: later ones in front.
-    std::vector<const Object*> stack{&canvas->GetObject()};
-    while (!stack.empty()) {
-      const Object* o = stack.back();
-      stack.pop_back();
-      if (!o->ActiveInHierarchy() || o->IsDestroying()) continue;
-      const Image* image = o->GetComponent<Image>();
-      const RectTransform* rect = o->GetComponent<RectTransform>();
-      if (image && rect && image->Enabled() && !image->sprite.empty() && image->color.a > 0) {
-        const RectTransform::Rect r = rect->WorldRect();
-        // Edges on whole pixels, the left one rounded down and the right one up: rectangles laid
-        // side by side overlap rather than leave a line between them, whatever the rounding of
-        // their positions.
-        const int x0 = static_cast<int>(std::floor(r.x * scale + 0.01f));
-        const int x1 = static_cast<int>(std::ceil((r.x + r.width) * scale - 0.01f));
-        const int y0 = static_cast<int>(std::lround(screen.y - (r.y + r.height) * scale));
-        const int y1 = static_cast<int>(std::lround(screen.y - r.y * scale));
-        if (SDL_Texture* texture = Texture(image->sprite, static_cast<float>(x1 - x0), static_cast<float>(y1 - y0))) {
-          SDL_SetTextureColorMod(texture, Byte(image->color.r), Byte(image->color.g), Byte(image->color.b));
-          SDL_SetTextureAlphaMod(texture, Byte(image->color.a));
-          drawWrapped(texture, {x0, y0, x1 - x0, y1 - y0}, image->wrapOffset);
-        }
-      }
-      const auto& children = o->Children();
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-  }
-}
-
-void Graphics::drawWrapped(SDL_Texture* texture, SDL_Rect dst, float offset) {
-  offset -= std::floor(offset);
-  int tw = 0;
-  int th = 0;
-  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-  const int cut = static_cast<int>(std::lround(offset * static_cast<float>(tw)));
-  const int split = static_cast<int>(std::lround((1 - offset) * static_cast<float>(dst.w)));
-  if (cut <= 0 || cut >= tw || split <= 0 || split >= dst.w) {
-    SDL_RenderCopy(display.Renderer(), texture, nullptr, &dst);
-    return;
-  }
-  // The picture's right part from the rectangle's left edge, then its left part after it.
-  const SDL_Rect rightPart{cut, 0, tw - cut, th};
-  const SDL_Rect rightAt{dst.x, dst.y, split, dst.h};
-  const SDL_Rect leftPart{0, 0, cut, th};
-  const SDL_Rect leftAt{dst.x + split, dst.y, dst.w - split, dst.h};
-  SDL_RenderCopy(display.Renderer(), texture, &rightPart, &rightAt);
-  SDL_RenderCopy(display.Renderer(), texture, &leftPart, &leftAt);
-}
-
 void Graphics::Render(Runtime& runtime) {
   SDL_Renderer* r = display.Renderer();
   const Vec2 screen = display.Size();
@@ -376,12 +329,12 @@ void Graphics::Render(Runtime& runtime) {
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
   SDL_RenderClear(r);
-  drawCanvases(runtime, screen, true);  // background canvases, through the camera, behind the world
+  ui->Draw(runtime, screen, true);  // background canvases, through the camera, behind the world
   drawTileMaps(runtime, screen);
   drawSprites(runtime, screen);
   drawAnimations(runtime, screen);
   drawParticles(runtime, screen);
-  drawCanvases(runtime, screen, false);  // the screen UI
+  ui->Draw(runtime, screen, false);  // the screen UI
   SdlScreenDrawer drawer(r, white, screen);
   runtime.DrawScreenHooks(drawer);
   display.Present();

@@ -13,6 +13,8 @@
 namespace miro {
 
 class Camera;
+class GlyphCache;
+class UiRenderer;
 
 /// Where frames are drawn: a window with its renderer, or an off-screen surface with the
 /// software renderer in headless mode. Says plainly why when it cannot be opened.
@@ -53,24 +55,26 @@ class Graphics final : public FrameRenderer {
   /// most 4096), once per size; with no size, at its own size scaled to the screen's height.
   /// Every picture is filtered when scaled, so edges stay smooth.
   SDL_Texture* Texture(const std::string& path, float width = 0, float height = 0);
+  /// The glyphs of every label (fonts from the font folder beside the picture folder).
+  GlyphCache& Glyphs() { return *glyphs; }
+  /// Batches the UI has sent to the renderer so far.
+  uint64_t UiDrawCalls() const;
 
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
   void drawTileMaps(Runtime& runtime, Vec2 screen);
-  void drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases);
   void drawAnimations(Runtime& runtime, Vec2 screen);
   void drawParticles(Runtime& runtime, Vec2 screen);
   /// A picture in the world: `at` is where its pivot goes, `size` in world units.
   void drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
                    Vec2 pivot, float degrees, Color color, bool flipX);
 
-  /// A canvas picture in `dst`, slid left by `offset` of its width and wrapped round.
-  void drawWrapped(SDL_Texture* texture, SDL_Rect dst, float offset);
-
   Display& display;
   std::filesystem::path pictureRoot;
   SDL_Texture* white = nullptr;
   std::unordered_map<std::string, SDL_Texture*> textures;
+  std::unique_ptr<GlyphCache> glyphs;
+  std::unique_ptr<UiRenderer> ui;
 };
 
 }  // namespace miro
