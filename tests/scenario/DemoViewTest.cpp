@@ -178,3 +178,27 @@ TEST_P(DemoViewTest, TheCharacterIsShownAndNoSeamShowsTheClearColour) {
 INSTANTIATE_TEST_SUITE_P(Seeds, DemoViewTest, ::testing::Range(1, 21));
 
 }  // namespace
+
+namespace {
+
+TEST(DemoSignTest, TheKillerSignStaysInsideTheSafeArea) {
+  // On a wide screen whose right 120 pixels a rounded corner covers, the sign stands at the
+  // safe area's edge: 1.2 units in from the screen's edge at 2400x1080 (100 pixels a unit).
+  testing_support::TempAssets dir;
+  const auto root = dir.Root();
+  const auto run = [&](const std::string& insets, const std::string& name) {
+    const std::string command = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " + (root / "save").string() +
+                                " --scene ingameDemoScene --seed 1 --size 2400x1080 --frames 240 --safe-area " + insets +
+                                " --dump 230:" + (root / name).string() + " 2> " + (root / "stderr.txt").string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(root / name);
+    const json* sign = nullptr;
+    const json dump = json::parse(in);
+    sign = Find(dump["objects"], "KillerWarning");
+    return sign ? sign->at("position")[0].get<float>() : -100.0f;
+  };
+  EXPECT_NEAR(run("0,0,0,0", "bare.json"), 12.0f, 0.01f);
+  EXPECT_NEAR(run("0,0,120,0", "corner.json"), 10.8f, 0.01f);
+}
+
+}  // namespace
