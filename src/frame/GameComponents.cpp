@@ -10,7 +10,9 @@
 #include "ingame/KaloParticleManager.h"
 #include "ingame/ScorePop.h"
 #include "item/ItemManager.h"
+#include "item/CraftButton.h"
 #include "item/Items.h"
+#include "item/ToyBlockUI.h"
 #include "platform/core/ComponentRegistry.h"
 #include "player/Gimmick.h"
 #include "player/Killer.h"
@@ -23,6 +25,10 @@
 #include "stage/AreaManager.h"
 #include "stage/StageManager.h"
 #include "stage/StageScrollBehaviour.h"
+#include "ui/InGameUIScreen.h"
+#include "ui/PauseMenu.h"
+#include "ui/SafeAreaPadding.h"
+#include "ui/SlideAnimation.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -66,4 +72,11 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<Killer>("Killer");
   registry.Add<KillerTrigger>("KillerTrigger");
   registry.Add<KillerWarningObject>("KillerWarningObject");
+  registry.Add<InGameUIScreen>("InGameUIScreen");
+  registry.Add<ToyBlockUI>("ToyBlockUI");
+  registry.Add<ToyBlockUIController>("ToyBlockUIController");
+  registry.Add<CraftButton>("CraftButton");
+  registry.Add<SlideAnimation>("SlideAnimation");
+  registry.Add<SafeAreaPadding>("SafeAreaPadding");
+  registry.Add<PauseMenu>("PauseMenu");
 }
