@@ -38,7 +38,7 @@ void PlayerTopMarker::OnUpdate() {
   const float far = std::clamp((b.min.y - top) / 6.0f, 0.0f, 1.0f);
   const float scale = 1.0f - 0.35f * far;
   m->SetLocalScale({scale, scale});
-  m->SetPosition({b.Center().x, std::min(top - inset, b.min.y - inset * 0.9f), 0});
+  m->SetPosition({b.Center().x, std::min(top - inset, b.min.y - 0.42f), 0});
 }
 
 void PlayerHurtFeedback::Describe(miro::FieldReader& f) {

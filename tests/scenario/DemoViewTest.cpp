@@ -186,10 +186,22 @@ TEST(DemoSignTest, TheKillerSignStaysInsideTheSafeArea) {
   // safe area's edge: 1.2 units in from the screen's edge at 2400x1080 (100 pixels a unit).
   testing_support::TempAssets dir;
   const auto root = dir.Root();
+  const std::string game = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " + (root / "save").string() +
+                           " --scene ingameDemoScene --seed 1 --size 2400x1080 ";
+  // The first killer's frame, then the sign just after it.
+  EXPECT_EQ(std::system((game + "--frames 1200 --events " + (root / "events.jsonl").string() + " 2> " +
+                         (root / "stderr.txt").string()).c_str()), 0);
+  int killer = -1;
+  std::ifstream events(root / "events.jsonl");
+  for (std::string line; killer < 0 && std::getline(events, line);) {
+    const json e = json::parse(line);
+    if (e["type"] == "killer") killer = e["frame"];
+  }
+  ASSERT_GT(killer, 0);
+  const std::string at = std::to_string(killer + 3);
   const auto run = [&](const std::string& insets, const std::string& name) {
-    const std::string command = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " + (root / "save").string() +
-                                " --scene ingameDemoScene --seed 1 --size 2400x1080 --frames 240 --safe-area " + insets +
-                                " --dump 230:" + (root / name).string() + " 2> " + (root / "stderr.txt").string();
+    const std::string command = game + "--frames " + at + " --safe-area " + insets + " --dump " + at + ":" +
+                                (root / name).string() + " 2> " + (root / "stderr.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(root / name);
     const json* sign = nullptr;
