@@ -1,5 +1,6 @@
 #include "platform/store/SettingsStore.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "platform/store/AtomicFile.h"
@@ -14,8 +15,11 @@ namespace miro {
 SettingsStore::SettingsStore(std::filesystem::path f) : file(std::move(f)) { load(); }
 
 SettingsStore& SettingsStore::Player() {
-  static SettingsStore store(DataDirectory::Get() / "settings.json");
-  return store;
+  // Follows the data directory, which tests and tools point elsewhere.
+  static std::unique_ptr<SettingsStore> store;
+  const std::filesystem::path file = DataDirectory::Get() / "settings.json";
+  if (!store || store->File() != file) store = std::make_unique<SettingsStore>(file);
+  return *store;
 }
 
 void SettingsStore::load() {
