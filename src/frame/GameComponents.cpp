@@ -8,6 +8,7 @@
 #include "ingame/DemoAutopilot.h"
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloParticleManager.h"
+#include "ingame/ScorePop.h"
 #include "item/ItemManager.h"
 #include "item/CraftButton.h"
 #include "item/Items.h"
@@ -18,6 +19,7 @@
 #include "player/Player.h"
 #include "player/PlayerAnimator.h"
 #include "player/PlayerController.h"
+#include "player/PlayerFeedback.h"
 #include "player/PlayerParts.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/AreaManager.h"
@@ -51,6 +53,12 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<AreaBehaviour>("AreaBehaviour");
   registry.Add<AreaEditBehaviour>("AreaEditBehaviour");
   registry.Add<StageScrollBehaviour>("StageScrollBehaviour");
+  registry.Add<StageScrollLayer>("StageScrollLayer");
+  registry.Add<PlayerTopMarker>("PlayerTopMarker");
+  registry.Add<PlayerHurtFeedback>("PlayerHurtFeedback");
+  registry.Add<DefeatEffect>("DefeatEffect");
+  registry.Add<SquashAway>("SquashAway");
+  registry.Add<ScorePop>("ScorePop");
   registry.Add<KaloParticleManager>("KaloParticleManager");
   registry.Add<CrushingGameOverCollider>("CrushingGameOverCollider");
   registry.Add<UnderFloorGameOverCollider>("UnderFloorGameOverCollider");

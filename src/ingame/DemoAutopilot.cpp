@@ -66,19 +66,32 @@ bool DemoAutopilot::groundAhead(float dx) const {
 
 namespace {
 
-constexpr float kJumpSpeed = 18;       // a tap's push of 900 for one step on mass 1
-constexpr float kGravity = 9.81f * 3;  // the character's gravity scale
+/// The speed a tap gives (its push for one physics step on the character's mass of 1) and the
+/// character's gravity, in the current form.
+float JumpSpeed() {
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  const PlayerController* controller = run ? run->Controller() : nullptr;
+  return controller ? controller->JumpPower() * 0.02f : 18.0f;
+}
+
+float Gravity() {
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  const PlayerController* controller = run ? run->Controller() : nullptr;
+  return 9.81f * (controller ? controller->GravityScale() : 3.0f);
+}
 
 /// Whether a jump started now, with the stage running at `speed`, comes down on something to
 /// stand on without running into anything solid on the way.
 bool SafeJump(const miro::Bounds& b, float speed) {
+  const float jumpSpeed = JumpSpeed();
+  const float gravity = Gravity();
   miro::PhysicsWorld& physics = miro::PhysicsWorld::Current();
   const uint32_t ground = RayLauncher::MaskWithout({"Player", "Trigger", "Item", "PlayerDamage"});
   for (float t = 0.05f; t < 2.0f; t += 0.05f) {
     const float x = b.Center().x + speed * t;  // the ground comes to the character
-    const float feet = b.min.y + kJumpSpeed * t - 0.5f * kGravity * t * t;
+    const float feet = b.min.y + jumpSpeed * t - 0.5f * gravity * t * t;
     if (feet < -6) return false;
-    if (kJumpSpeed - kGravity * t < 0) {
+    if (jumpSpeed - gravity * t < 0) {
       auto under = physics.Raycast({x, feet + 0.15f}, {0, -1}, 0.3f, ground);
       if (under && !under->collider->isTrigger) return true;
     }
@@ -113,11 +126,12 @@ bool DemoAutopilot::shouldJump() const {
   }
   // Falling where the fall finds nothing to land on: use the next jump.
   if (!onGround && p->Velocity().y < -1) {
+    const float gravity = Gravity();
     const uint32_t ground = RayLauncher::MaskWithout({"Player", "Trigger", "Item", "PlayerDamage"});
     const float vy = p->Velocity().y;
     bool landing = false;
     for (float t = 0.05f; t < 1.2f && !landing; t += 0.05f) {
-      const float feet = b.min.y + vy * t - 0.5f * kGravity * t * t;
+      const float feet = b.min.y + vy * t - 0.5f * gravity * t * t;
       if (feet < -5.5f) break;
       auto under = physics.Raycast({b.Center().x + speed * t, feet + 0.3f}, {0, -1}, 0.6f, ground);
       landing = under && !under->collider->isTrigger;

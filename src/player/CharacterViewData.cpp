@@ -9,6 +9,7 @@ void CraftParamData::Describe(miro::FieldReader& f) {
   f.Field("stageSpeed", stageSpeed);
   f.Field("backStageSpeed", backStageSpeed);
   f.Field("enemyKill", enemyKill);
+  f.Field("jumpPowerMagnification", jumpPowerMagnification);
 }
 
 void CharacterViewData::AnimationData::Describe(miro::FieldReader& f) {

@@ -19,6 +19,9 @@ struct CraftParamData {
   float stageSpeed = 10;
   float backStageSpeed = 100;
   bool enemyKill = false;
+  /// The form's jump against the controller's jump power: a form with more jumps jumps lower,
+  /// so that its highest climb stays near the view.
+  float jumpPowerMagnification = 1;
 
   void Describe(miro::FieldReader& f);
 };

@@ -6,6 +6,7 @@
 #include "platform/render/Camera.h"
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/Screen.h"
 #include "player/PlayerParts.h"
 #include "ui/ScreenUtility.h"
 
@@ -55,13 +56,27 @@ void KillerTrigger::KillerMoveStart(Killer& killer) {
   CreateWarningObject(y);
 }
 
+namespace {
+
+/// The world x of the safe area's right edge: the screen's right edge less what a rounded
+/// corner or a camera cut-out covers there.
+float SafeRight(const miro::Camera& camera) {
+  const miro::Vec2 screen = miro::Screen::Size();
+  const miro::Rect safe = miro::Screen::SafeArea();
+  if (screen.x <= 0 || safe.width <= 0) return ScreenUtility::GetScreenBottomRight(camera).x;
+  return camera.ScreenToWorld({safe.XMax(), screen.y * 0.5f}, screen).x;
+}
+
+}  // namespace
+
 void KillerTrigger::CreateWarningObject(float posY) {
   if (!warningObjectPrefab) return;
   miro::Runtime& rt = *miro::Runtime::Current();
   KaloInGameManager* run = KaloInGameManager::GetInstance();
   miro::Object* sign = rt.Instantiate(*warningObjectPrefab.Get(), run ? run->InGameObjectRoot() : nullptr);
   const miro::Camera* camera = miro::Camera::Main();
-  const float right = camera ? ScreenUtility::GetScreenBottomRight(*camera).x : 9.6f;
+  // At the edge of the part of the screen that shows: inside the safe area.
+  const float right = camera ? SafeRight(*camera) : 9.6f;
   if (sign) sign->SetPosition({right, posY, 0});
 }
 

@@ -6,6 +6,7 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "player/Gimmick.h"
+#include "player/PlayerFeedback.h"
 #include "stage/StageManager.h"
 #include "system/SoundManager.h"
 
@@ -95,6 +96,7 @@ void Player::Damage() {
     if (StageManager* stage = run->Stage()) stage->Stop();
   }
   GameEvents::EmitSimple(GameEvents::DamageEvent);
+  if (PlayerHurtFeedback* feedback = GetObject().GetComponent<PlayerHurtFeedback>()) feedback->Play();
   dead = true;
   deadAnimRoutine = StartRoutine(PlayerDeadAnimation());
 }

@@ -4,6 +4,7 @@
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
+#include "ingame/ScorePop.h"
 #include "item/ItemManager.h"
 #include "ingame/KaloParticleManager.h"
 #include "platform/core/Input.h"
@@ -11,6 +12,7 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "player/Player.h"
+#include "player/PlayerFeedback.h"
 #include "system/SoundManager.h"
 
 using miro::Object;
@@ -50,6 +52,7 @@ void PlayerController::InitMoveStart() {
 void PlayerController::UpdateParam(const CraftParamData* paramData) {
   if (!paramData) return;
   normalJumpNum = paramData->jumpNum;
+  jumpPowerMagnification = paramData->jumpPowerMagnification;
   KaloInGameManager* run = KaloInGameManager::GetInstance();
   if (ScoreManager* score = run ? run->Score() : nullptr) {
     score->SetScoreBonusMagnification(paramData->scoreBonusMagnification);
@@ -75,7 +78,7 @@ void PlayerController::OnUpdate() {
   const AnimationType animation =
       remainedJumpCount < static_cast<float>(normalJumpNum) ? AnimationType::DoubleJumpStart : AnimationType::JumpStart;
   p->PlayAnimation(animation);
-  p->Jump(jumpPower, true);
+  p->Jump(JumpPower(), true);
   remainedJumpCount -= 1;
   GameEvents::EmitJump(static_cast<int>(remainedJumpCount), AnimationTypeName(animation));
 }
@@ -132,7 +135,9 @@ const CharacterViewData* PlayerController::Craft() {
   }
   craftNum += 1;
   if (KaloInGameManager* run = KaloInGameManager::GetInstance(); run && run->Score()) {
+    const int before = run->Score()->Score();
     run->Score()->AddScoreScoreItem(craftBonusScore);
+    if (Player* p = player.Get()) ScorePop::Show(run->Score()->Score() - before, p->GetObject().Position().xy());
   }
   GameEvents::EmitCraft(CharacterTypeName(recipe->changeType),
                         viewData && viewData->paramData ? viewData->paramData->time : 0);
@@ -193,9 +198,14 @@ void PlayerController::KillEnemy(Object& enemy) {
   if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Defeat_Enemy);
   if (const DestroyScoreObject* points = enemy.GetComponent<DestroyScoreObject>()) {
     KaloInGameManager* run = KaloInGameManager::GetInstance();
-    if (ScoreManager* score = run ? run->Score() : nullptr) score->AddScoreEnemy(points->BaseScore(), !points->IsIgnore());
+    if (ScoreManager* score = run ? run->Score() : nullptr) {
+      const int before = score->Score();
+      score->AddScoreEnemy(points->BaseScore(), !points->IsIgnore());
+      ScorePop::Show(score->Score() - before, enemy.Position().xy());
+    }
     GameEvents::EmitKill(!points->IsIgnore());
   }
+  if (const DefeatEffect* effect = enemy.GetComponent<DefeatEffect>()) effect->Play();
   Runtime::Current()->Destroy(enemy);
 }
 
@@ -229,7 +239,11 @@ void PlayerController::OnCollisionEnterItem(miro::Collider& collider) {
     return;
   }
   item->ShotParticle();
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  ScoreManager* score = run ? run->Score() : nullptr;
+  const int before = score ? score->Score() : 0;
   if (ItemManager* items = ItemManager::GetInstance()) items->GetItem(*item);
+  if (score) ScorePop::Show(score->Score() - before, object.Position().xy());
   Runtime::Current()->Destroy(object);
 }
 

@@ -30,6 +30,9 @@ class PlayerController final : public miro::Component {
   int CraftNum() const { return craftNum; }
   float RemainedJumpCount() const { return remainedJumpCount; }
   int NormalJumpNum() const { return normalJumpNum; }
+  /// The push of a tap jump in the current form.
+  float JumpPower() const { return jumpPower * jumpPowerMagnification; }
+  float GravityScale() const { return gravityScale; }
   Player* GetPlayer() const;
 
   /// Destroys an enemy with its sound and score. Used by obstacles too.
@@ -58,6 +61,7 @@ class PlayerController final : public miro::Component {
   float bouncePower = 675;
   float gravityScale = 3;
   int normalJumpNum = 0;
+  float jumpPowerMagnification = 1;
   miro::Handle<PlayerViewDataContainer> viewDataContainer;
   int craftBonusScore = 150;
   miro::Handle<Player> player;

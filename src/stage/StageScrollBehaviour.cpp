@@ -1,6 +1,7 @@
 #include "stage/StageScrollBehaviour.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/render/Camera.h"
 #include "platform/core/Log.h"
@@ -58,6 +59,25 @@ void StageScrollBehaviour::Background::UpdateSpriteAlfa(float speedFade) {
       i->color.a = std::max(i->color.a - step, 0.0f);
     }
   }
+}
+
+void StageScrollLayer::Describe(miro::FieldReader& f) {
+  f.Field("suffix", suffix);
+  f.Field("rate", rate);
+}
+
+void StageScrollLayer::Follow(const miro::Image& picture, double distance, float panelWidth) {
+  miro::Image* own = GetObject().GetComponent<miro::Image>();
+  if (!own) return;
+  if (picture.sprite != followed) {
+    followed = picture.sprite;
+    const size_t dot = followed.rfind('.');
+    own->sprite = dot == std::string::npos ? followed + suffix : followed.substr(0, dot) + suffix + followed.substr(dot);
+  }
+  own->color.a = picture.color.a;
+  // The panel carries the layer `distance` to the left; the layer goes on by (rate - 1) times it.
+  const double slide = panelWidth > 0 ? distance * (rate - 1) / panelWidth : 0.0;
+  own->wrapOffset = static_cast<float>(slide - std::floor(slide));
 }
 
 void StageScrollBehaviour::Describe(miro::FieldReader& f) {
@@ -161,10 +181,20 @@ void StageScrollBehaviour::UpdateSprite() {
   rateSpeedBackgroundMove = rate;
   const Vec2 step{-(rate * SpeedBackgroundMove * miro::Time::DeltaTime()), 0};
   const float rowWidth = sizeBackground.x * static_cast<float>(backgrounds.size());
+  scrolled -= static_cast<double>(step.x);
   for (Background& b : backgrounds) {
     if (!b.rectTrans) continue;
     b.SetPos(b.GetPos() + step);
     b.UpdateSpriteAlfa(1);
     if (b.GetPos().x <= -sizeBackground.x) b.SetPos(b.GetPos() + Vec2{rowWidth, 0});
+    for (const auto& image : b.images) {
+      const miro::Image* picture = image.Get();
+      if (!picture) continue;
+      for (miro::Object* child : picture->GetObject().Children()) {
+        if (StageScrollLayer* layer = child->GetComponent<StageScrollLayer>()) {
+          layer->Follow(*picture, scrolled, sizeBackground.x);
+        }
+      }
+    }
   }
 }

@@ -8,6 +8,25 @@
 #include "platform/core/Fields.h"
 #include "stage/StageDefine.h"
 
+/// One depth of a background picture, on a child of a panel's image layer: it shows the
+/// picture's own layer of that depth (the picture's name with `suffix` before the extension:
+/// "backgrounds/meadow.svg" gives "backgrounds/meadow_hills.svg"), fades with the image it
+/// belongs to, and scrolls `rate` times as fast as the panel, wrapping round inside it, so that
+/// nearer layers pass faster.
+class StageScrollLayer final : public miro::Component {
+ public:
+  std::string suffix;
+  float rate = 1;
+
+  void Describe(miro::FieldReader& f) override;
+  /// Takes the picture and fade of `picture` and the place for a panel that has scrolled
+  /// `scrolled` canvas units, `panelWidth` wide.
+  void Follow(const miro::Image& picture, double scrolled, float panelWidth);
+
+ private:
+  std::string followed;
+};
+
 /// The background behind the areas: a row of panels on a canvas drawn through the camera,
 /// sized to cover the screen with a margin, scrolled at their own speed, wrapped around, and
 /// cross-faded to another picture at every new stage.
@@ -63,4 +82,5 @@ class StageScrollBehaviour final : public miro::Component {
   int tempNoStage = 0;
   miro::Vec2 tempScreenSize;
   std::string currentSprite;
+  double scrolled = 0;  // how far the panels have moved since the start, for their depth layers
 };

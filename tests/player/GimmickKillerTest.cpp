@@ -88,10 +88,11 @@ TEST_F(RunTest, ABlockCarriesTheCharacterAndGoesWhenLeft) {
 
 TEST_F(RunTest, KillersStartAtTheTriggerWithASignAtTheirHeight) {
   miro::Object* area = &KaloInGameManager::GetInstance()->Stage()->Areas()->Areas()[0]->GetObject();
-  // Two killers at two heights, a little right of the view, and a slime that is no killer.
-  miro::Object* high = Spawn("Enemy/Killer", {13, 3});
-  miro::Object* low = Spawn("Enemy/Killer", {15, 0});
-  miro::Object* slime = Spawn("Enemy/Slime", {14, -2.4f});
+  // Two killers at two heights, a little right of the trigger, and a slime that is no killer.
+  const float trigger = (*rt)->FindComponents<KillerTrigger>()[0]->GetObject().Position().x;
+  miro::Object* high = Spawn("Enemy/Killer", {trigger + 1, 3});
+  miro::Object* low = Spawn("Enemy/Killer", {trigger + 3, 0});
+  miro::Object* slime = Spawn("Enemy/Slime", {trigger + 2, -2.4f});
   for (miro::Object* o : {high, low, slime}) o->SetParent(area);
   for (int i = 0; i < 120 && Of("killer").size() < 2; ++i) Frames(1);
   const auto killers = Of("killer");

@@ -278,8 +278,8 @@ TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
 }
 
 TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages) {
-  // Seed 10 is a long run of the autopilot: nine stages.
-  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 10");
+  // Seed 13 is a long run of the autopilot: nine stages.
+  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 13");
   ASSERT_EQ(OfType(events, "gameover").size(), 1u);
   const json result = OfType(events, "gameover")[0]["result"];
   EXPECT_GT(result["finishStageNum"].get<int>(), 3);

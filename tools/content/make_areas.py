@@ -207,6 +207,7 @@ GRASS_L, GRASS, GRASS_R, GRASS_1 = 1, 2, 3, 4
 EARTH_L, EARTH, EARTH_R, EARTH_1 = 5, 6, 7, 8
 PLAT_L, PLAT, PLAT_R, PLAT_1 = 9, 10, 11, 12
 BRICK, FLOWER, BUSH, FENCE = 13, 14, 15, 16
+GRASS_WALL_R, GRASS_WALL_L = 17, 18
 
 
 def cell(rows, r, c):
@@ -227,7 +228,14 @@ def floor_tile(rows, r, c):
         left_open = cell(rows, r, c - 1) != "#" if c > 0 else False
         right_open = cell(rows, r, c + 1) != "#" if c < W - 1 else False
         if top:
-            return GRASS_1 if left_open and right_open else GRASS_L if left_open else GRASS_R if right_open else GRASS
+            if left_open or right_open:
+                return GRASS_1 if left_open and right_open else GRASS_L if left_open else GRASS_R
+            # Ground that runs into a step rising beside it.
+            if c < W - 1 and cell(rows, r - 1, c + 1) == "#":
+                return GRASS_WALL_R
+            if c > 0 and cell(rows, r - 1, c - 1) == "#":
+                return GRASS_WALL_L
+            return GRASS
         return EARTH_1 if left_open and right_open else EARTH_L if left_open else EARTH_R if right_open else EARTH
     if ch == "=":
         left = cell(rows, r, c - 1) == "="
@@ -324,8 +332,8 @@ def make_map(name, rows):
 def main():
     write_json(os.path.join(ROOT, "maps", "ground.tsj"), {
         "type": "tileset", "version": "1.8", "tiledversion": "1.8.2", "name": "ground",
-        "image": "../pictures/tiles/ground.png", "imagewidth": 264, "imageheight": 264,
-        "tilewidth": 64, "tileheight": 64, "tilecount": 16, "columns": 4, "margin": 1, "spacing": 2,
+        "image": "../pictures/tiles/ground.png", "imagewidth": 264, "imageheight": 330,
+        "tilewidth": 64, "tileheight": 64, "tilecount": 18, "columns": 4, "margin": 1, "spacing": 2,
     })
     for name, rows in AREAS.items():
         write_json(os.path.join(ROOT, "maps", name + ".tmj"), make_map(name, rows))

@@ -116,7 +116,7 @@ Graphics::Graphics(Display& d, std::filesystem::path root)
   SDL_FreeSurface(pixel);
   SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
   glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts");
-  ui = std::make_unique<UiRenderer>(display.Renderer(), *glyphs, [this](const std::string& p) { return Texture(p); },
+  ui = std::make_unique<UiRenderer>(display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Texture(p, w, h); },
                                     white);
 }
 
@@ -131,27 +131,32 @@ Graphics::~Graphics() {
   if (white) SDL_DestroyTexture(white);
 }
 
-SDL_Texture* Graphics::Texture(const std::string& path) {
-  auto it = textures.find(path);
+SDL_Texture* Graphics::Texture(const std::string& path, float width, float height) {
+  const bool svg = path.ends_with(".svg");
+  // Drawn sizes are whole pixels; nothing is rasterised larger than a big texture may be.
+  const int w = svg && width > 0 ? std::clamp(static_cast<int>(std::ceil(width - 0.01f)), 1, 4096) : 0;
+  const int h = svg && height > 0 ? std::clamp(static_cast<int>(std::ceil(height - 0.01f)), 1, 4096) : 0;
+  const std::string key = w > 0 && h > 0 ? path + "@" + std::to_string(w) + "x" + std::to_string(h) : path;
+  auto it = textures.find(key);
   if (it != textures.end()) return it->second;
   const auto file = (pictureRoot / path).string();
   SDL_Surface* surface = nullptr;
-  if (path.ends_with(".svg")) {
-    // SVG pictures are rasterised for this screen: authored at 1080 lines, scaled to ours.
-    const float scale = display.Size().y / 1080.0f;
+  if (svg) {
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    if (rw) {
-      SDL_Surface* natural = IMG_LoadSVG_RW(rw);
-      SDL_RWclose(rw);
-      if (natural) {
-        const int w = std::max(1, static_cast<int>(natural->w * scale));
-        const int h = std::max(1, static_cast<int>(natural->h * scale));
+    if (rw && w > 0 && h > 0) {
+      surface = IMG_LoadSizedSVG_RW(rw, w, h);
+    } else if (rw) {
+      // Authored at 1080 lines, scaled to ours.
+      const float scale = display.Size().y / 1080.0f;
+      if (SDL_Surface* natural = IMG_LoadSVG_RW(rw)) {
+        const int nw = std::max(1, static_cast<int>(natural->w * scale));
+        const int nh = std::max(1, static_cast<int>(natural->h * scale));
         SDL_FreeSurface(natural);
-        rw = SDL_RWFromFile(file.c_str(), "rb");
-        surface = IMG_LoadSizedSVG_RW(rw, w, h);
-        SDL_RWclose(rw);
+        SDL_RWseek(rw, 0, RW_SEEK_SET);
+        surface = IMG_LoadSizedSVG_RW(rw, nw, nh);
       }
     }
+    if (rw) SDL_RWclose(rw);
   } else {
     surface = IMG_Load(file.c_str());
   }
@@ -161,8 +166,11 @@ SDL_Texture* Graphics::Texture(const std::string& path) {
     SDL_FreeSurface(surface);
   }
   if (!texture) Log::Error("cannot read the picture " + file + ": " + IMG_GetError());
-  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  textures[path] = texture;
+  if (texture) {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  }
+  textures[key] = texture;
   return texture;
 }
 
@@ -196,15 +204,21 @@ void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
   });
   for (SpriteRenderer* s : sprites) {
     if (!s->Enabled() || s->sprite.empty()) continue;
-    SDL_Texture* texture = Texture(s->sprite);
-    if (!texture) continue;
-    int tw = 0;
-    int th = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
     const Object& o = s->GetObject();
     const Vec2 scale = o.WorldScale();
     Vec2 size = s->size;
-    if (size.x <= 0 || size.y <= 0) size = {tw / 100.0f, th / 100.0f};
+    SDL_Texture* texture = nullptr;
+    if (size.x <= 0 || size.y <= 0) {
+      texture = Texture(s->sprite);
+      int tw = 0;
+      int th = 0;
+      if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+      size = {tw / 100.0f, th / 100.0f};
+    } else {
+      const float ppu = camera->PixelsPerUnit(screen);
+      texture = Texture(s->sprite, size.x * std::abs(scale.x) * ppu, size.y * std::abs(scale.y) * ppu);
+    }
+    if (!texture) continue;
     drawPicture(texture, *camera, screen, o.Position().xy(), {size.x * scale.x, size.y * scale.y},
                 s->pivot, o.WorldRotation(), s->color, s->flipX);
   }
@@ -229,7 +243,10 @@ void Graphics::drawAnimations(Runtime& runtime, Vec2 screen) {
         const PartPose pose = root->Pose(i);
         const AnimationPack::Part& part = pack.parts[i];
         if (!pose.visible || part.sprite.empty()) continue;
-        SDL_Texture* texture = Texture(part.sprite);
+        // Rasterised at the part's size; squash and stretch scale that picture.
+        const float ppu = camera->PixelsPerUnit(screen);
+        SDL_Texture* texture = Texture(part.sprite, part.size.x * std::abs(scale.x) * ppu,
+                                       part.size.y * std::abs(scale.y) * ppu);
         if (!texture) continue;
         const Vec2 at = o.TransformPoint({pose.position.x * mirror, pose.position.y});
         drawPicture(texture, *camera, screen, at,
@@ -246,7 +263,8 @@ void Graphics::drawParticles(Runtime& runtime, Vec2 screen) {
   for (ParticleEffect* effect : runtime.FindComponents<ParticleEffect>()) {
     const ParticleDescription* d = effect->effect.Get();
     if (!d || d->picture.empty() || !effect->Enabled()) continue;
-    SDL_Texture* texture = Texture(d->picture);
+    const float largest = std::max(d->size.x, d->size.y) * camera->PixelsPerUnit(screen);
+    SDL_Texture* texture = Texture(d->picture, largest, largest);
     if (!texture) continue;
     SDL_SetTextureBlendMode(texture, d->blend == "add" ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
     for (const ParticleEffect::Particle& p : effect->Particles()) {

@@ -51,7 +51,10 @@ class Graphics final : public FrameRenderer {
   /// Writes a PNG of what was drawn last. Returns false (and logs) on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
   /// A picture by path under the picture folder; nullptr (logged once) when it cannot be read.
-  SDL_Texture* Texture(const std::string& path);
+  /// An SVG picture is rasterised at the pixel size it is drawn at (width × height, each at
+  /// most 4096), once per size; with no size, at its own size scaled to the screen's height.
+  /// Every picture is filtered when scaled, so edges stay smooth.
+  SDL_Texture* Texture(const std::string& path, float width = 0, float height = 0);
   /// The glyphs of every label (fonts from the font folder beside the picture folder).
   GlyphCache& Glyphs() { return *glyphs; }
   /// Batches the UI has sent to the renderer so far.

@@ -137,6 +137,7 @@ void Image::Describe(FieldReader& f) {
   Graphic::Describe(f);
   f.Field("sprite", sprite);
   f.Field("preserveAspect", preserveAspect);
+  f.Field("wrapOffset", wrapOffset);
 }
 
 void Mask::Describe(FieldReader&) {}

@@ -86,12 +86,15 @@ class Graphic : public Component {
 };
 
 /// A picture in a rectangle of a canvas (PNG or SVG under assets/pictures), tinted by `color`.
-/// With no picture it is a plain rectangle of its colour.
+/// With no picture it is a plain rectangle of its colour. `wrapOffset` (a fraction of the width)
+/// slides the picture to the left inside its rectangle, what leaves on the left coming back on
+/// the right: a picture that tiles scrolls in place.
 class Image final : public Graphic {
  public:
   std::string sprite;
   /// Keeps the picture's proportions inside the rectangle.
   bool preserveAspect = false;
+  float wrapOffset = 0;
 
   void Describe(FieldReader& f) override;
 };

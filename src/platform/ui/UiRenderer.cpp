@@ -59,7 +59,11 @@ void UiRenderer::quad(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip
   int tw = 1, th = 1;
   SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
   const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
-  const float u0 = src.x / tw, v0 = src.y / th, u1 = (src.x + src.width) / tw, v1 = (src.y + src.height) / th;
+  // Texture coordinates stay half a texel inside the far edges: the software renderer drops a
+  // triangle that reaches the texture's right or bottom edge in some places (a background
+  // panel about to wrap round vanished and showed the clear colour).
+  const float u0 = src.x / tw, v0 = src.y / th;
+  const float u1 = std::min(src.x + src.width, tw - 0.5f) / tw, v1 = std::min(src.y + src.height, th - 0.5f) / th;
   const int base = static_cast<int>(vertices.size());
   vertices.push_back({{shown.x, shown.y}, c, {u0, v0}});
   vertices.push_back({{shown.XMax(), shown.y}, c, {u1, v0}});
@@ -77,19 +81,33 @@ void UiRenderer::drawImage(const Image& image, const Rect& r, const Rect& clip) 
     const Color tint = button->StateColor();
     color = {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
   }
-  SDL_Texture* texture = sprite.empty() ? white : pictures(sprite);
+  // Edges on whole pixels, the left one rounded down and the right one up: rectangles laid side
+  // by side overlap rather than leave a line between them, whatever the rounding of their
+  // positions.
+  const float x0 = std::floor(r.x + 0.01f), y0 = std::round(r.y);
+  Rect dst{x0, y0, std::ceil(r.x + r.width - 0.01f) - x0, std::round(r.y + r.height) - y0};
+  if (image.preserveAspect && !sprite.empty() && dst.width > 0 && dst.height > 0) {
+    const Vec2 natural = PictureSize(sprite);
+    if (natural.x > 0 && natural.y > 0) {
+      const float s = std::min(dst.width / natural.x, dst.height / natural.y);
+      const float w = std::round(natural.x * s), h = std::round(natural.y * s);
+      dst = {std::round(dst.x + (dst.width - w) / 2), std::round(dst.y + (dst.height - h) / 2), w, h};
+    }
+  }
+  SDL_Texture* texture = sprite.empty() ? white : pictures(sprite, dst.width, dst.height);
   if (!texture) return;
   int tw = 1, th = 1;
   SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-  // Edges on whole pixels: panels laid side by side meet without a seam.
-  const float x0 = std::round(r.x), y0 = std::round(r.y);
-  Rect dst{x0, y0, std::round(r.x + r.width) - x0, std::round(r.y + r.height) - y0};
-  if (image.preserveAspect && tw > 0 && th > 0 && dst.width > 0 && dst.height > 0) {
-    const float s = std::min(dst.width / tw, dst.height / th);
-    const float w = std::round(tw * s), h = std::round(th * s);
-    dst = {std::round(dst.x + (dst.width - w) / 2), std::round(dst.y + (dst.height - h) / 2), w, h};
+  const float offset = image.wrapOffset - std::floor(image.wrapOffset);
+  const float cut = std::round(offset * static_cast<float>(tw));
+  const float split = std::round((1 - offset) * dst.width);
+  if (cut <= 0 || cut >= tw || split <= 0 || split >= dst.width) {
+    picture(texture, {0, 0, static_cast<float>(tw), static_cast<float>(th)}, dst, clip, color);
+    return;
   }
-  picture(texture, {0, 0, static_cast<float>(tw), static_cast<float>(th)}, dst, clip, color);
+  // Wrapped round: the picture's right part from the rectangle's left edge, then its left part.
+  picture(texture, {cut, 0, tw - cut, static_cast<float>(th)}, {dst.x, dst.y, split, dst.height}, clip, color);
+  picture(texture, {0, 0, cut, static_cast<float>(th)}, {dst.x + split, dst.y, dst.width - split, dst.height}, clip, color);
 }
 
 void UiRenderer::picture(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color) {

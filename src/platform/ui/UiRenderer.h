@@ -21,7 +21,8 @@ class Text;
 /// (SDL_RenderGeometry), so a label is one draw call however long it is.
 class UiRenderer final {
  public:
-  using PictureLookup = std::function<SDL_Texture*(const std::string&)>;
+  /// A picture by path, rasterised for the pixel size it is drawn at (0 × 0: its own size).
+  using PictureLookup = std::function<SDL_Texture*(const std::string&, float, float)>;
   UiRenderer(SDL_Renderer* renderer, GlyphCache& glyphs, PictureLookup pictures, SDL_Texture* white);
 
   /// The camera canvases (behind the world) or the overlay canvases (in front of it).

@@ -1,0 +1,48 @@
+#include "ingame/ScorePop.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/Object.h"
+#include "platform/render/Camera.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+
+void ScorePop::Describe(miro::FieldReader& f) {
+  f.Field("label", label);
+  f.Field("rect", rect);
+  f.Field("rise", rise);
+  f.Field("time", time);
+}
+
+void ScorePop::Show(int points, miro::Vec2 at) {
+  if (points <= 0) return;
+  miro::Runtime& rt = *miro::Runtime::Current();
+  const miro::Camera* camera = miro::Camera::Main();
+  auto prefab = rt.Templates().Find("Effect/ScorePop");
+  if (!camera || !prefab) return;
+  miro::Object* made = rt.Instantiate(*prefab);
+  ScorePop* pop = made ? made->GetComponent<ScorePop>() : nullptr;
+  const miro::Canvas* canvas = made ? made->GetComponent<miro::Canvas>() : nullptr;
+  if (!pop || !canvas) return;
+  const miro::Vec2 screen = rt.ScreenSize();
+  // A little above the place, clear of the character that took it.
+  pop->from = canvas->ScreenToCanvas(camera->WorldToScreen({at.x, at.y + 0.7f}, screen), screen);
+  if (miro::Text* text = pop->label.Get()) text->SetText("+" + std::to_string(points));
+  pop->OnUpdate();
+}
+
+void ScorePop::OnUpdate() {
+  const float t = time > 0 ? std::min(age / time, 1.0f) : 1.0f;
+  age += miro::Time::DeltaTime();
+  // Up quickly, then slowing; it fades over the second half of its life.
+  const float up = 1.0f - (1.0f - t) * (1.0f - t);
+  if (miro::RectTransform* r = rect.Get()) r->anchoredPosition = {from.x, from.y + rise * up};
+  const float alpha = std::clamp(2.0f - 2.0f * t, 0.0f, 1.0f);
+  if (miro::Text* text = label.Get()) {
+    text->color.a = alpha;
+    text->outlineColor.a = alpha;
+  }
+  if (t >= 1) miro::Runtime::Current()->Destroy(GetObject());
+}
