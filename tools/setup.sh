@@ -9,6 +9,7 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
   libcpp-httplib-dev zlib1g-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core openssl
+  clang libclang-rt-14-dev
 )
 
 missing=()
