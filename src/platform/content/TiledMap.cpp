@@ -345,8 +345,12 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
         layer.gids = r.Decode(r.Need(l, "data", at), encoding, compression,
                               static_cast<size_t>(layer.width) * layer.height, at + ".data");
       }
+      // Runs of one id are common (and compress to nothing): each id is looked up once a run.
+      uint32_t known = 0;
       for (size_t g = 0; g < layer.gids.size(); ++g) {
-        if (layer.gids[g] != 0 && !map.TilesetOf(layer.gids[g])) {
+        if (layer.gids[g] == known) continue;
+        known = map.TilesetOf(layer.gids[g]) ? layer.gids[g] : 0;
+        if (layer.gids[g] != 0 && known == 0) {
           r.Fail(at + ".data[" + std::to_string(g) + "]",
                  "tile id " + std::to_string(layer.gids[g]) + " belongs to no tileset");
         }
