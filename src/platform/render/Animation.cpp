@@ -78,6 +78,7 @@ void AnimationRoot::OnUpdate() {
   if (!playing || paused || !pack || index < 0) return;
   const auto& clip = pack->animations[static_cast<size_t>(index)];
   frame += Time::DeltaTime() * clip.fps * speed;
+  if (!std::isfinite(frame)) frame = 0;  // a rate of infinity or NaN starts the play over
   const float length = static_cast<float>(clip.frames);
   if (frame < length && frame >= 0) return;
   // Whole passes past an end, counted at once so that a long frame at a high rate costs the
