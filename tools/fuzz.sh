@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer and UndefinedBehaviorSanitizer) and runs
 # each for a given time from its seeds, a few at once. Fails when any target finds something;
-# the input that shows it is kept in build-fuzz/fuzz/findings/.
+# the input that shows it is kept in build-asan-clang/fuzz/findings/.
 #
 #   tools/fuzz.sh [SECONDS] [TARGET...]     default: 600 seconds each, every target
 #   MIRO_JOBS=N                             targets run at once (and compile jobs); default 4
@@ -15,10 +15,11 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(tiled template data save settings input)
 jobs=${MIRO_JOBS:-4}
-dir=build-fuzz
+# The test command's sanitizer build, configured the same way, so that the two share it.
+dir=build-asan-clang
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_TESTS=OFF -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON >/dev/null
+  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON >/dev/null
 cmake --build "$dir" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
