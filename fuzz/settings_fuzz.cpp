@@ -11,7 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = fuzz_support::Text(data, size);
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("miro-fuzz-settings-" + std::to_string(getpid()));
+    // In memory when it can be: every save is flushed to disk, which would be most of the time.
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    auto d = base / ("miro-fuzz-settings-" + std::to_string(getpid()));
     std::filesystem::create_directories(d);
     return d;
   }();
