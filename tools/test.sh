@@ -30,3 +30,4 @@ run_suite build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWi
 
 echo "== benchmarks (a short pass, figures printed) =="
 ./build/bench/miro_bench --benchmark_min_time=0.05
+bash bench/rank_server.sh --short build
