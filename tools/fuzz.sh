@@ -19,7 +19,7 @@ jobs=${MIRO_JOBS:-4}
 dir=build-asan-clang
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON >/dev/null
+  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON -DMIRO_CHECK_HEADERS=OFF >/dev/null
 cmake --build "$dir" -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

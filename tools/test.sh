@@ -26,7 +26,8 @@ echo "== build and test with sanitizers (clang), fuzz targets briefly =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON
+  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
+  -DMIRO_CHECK_HEADERS=OFF  # the normal build has checked every header alone
 
 echo "== benchmarks (a short pass, figures printed) =="
 ./build/bench/miro_bench --benchmark_min_time=0.05

@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
 #include "platform/store/RecordJson.h"
 #include "system/DirectoryUtility.h"
@@ -44,8 +46,11 @@ class SaveSingleton {
     } catch (const std::exception& e) {
       throw SaveFileError(path, e.what());
     }
-    if (SaveSettings::LogJson()) miro::Log::Info("[Encrypt]json:" + json);
-    miro::Log::Info("[Encrypt]base64:" + parts.base64);
+    // Both only for the developer: with a known key the cipher text gives the clear text away.
+    if (SaveSettings::LogJson()) {
+      miro::Log::Info("[Encrypt]json:" + json);
+      miro::Log::Info("[Encrypt]base64:" + parts.base64);
+    }
     try {
       miro::WriteFileAtomically(path, SaveFile::Pack(parts));
     } catch (const std::runtime_error& e) {

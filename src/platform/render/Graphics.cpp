@@ -274,11 +274,15 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
   for (TileMap* map : maps) {
     if (!map->Enabled() || map->width <= 0) continue;
     const Vec2 corner = map->GetObject().TransformPoint({map->left, map->top});
+    // A cell is one unit times the object's scale (a tile object larger than its tile).
+    const Vec2 scale = map->GetObject().WorldScale();
+    const float cw = std::abs(scale.x) > 1e-6f ? std::abs(scale.x) : 1.0f;
+    const float ch = std::abs(scale.y) > 1e-6f ? std::abs(scale.y) : 1.0f;
     // Only the columns and rows in view are drawn.
-    const int c0 = std::max(0, static_cast<int>(std::floor(eye.x - half.x - corner.x)));
-    const int c1 = std::min(map->width, static_cast<int>(std::ceil(eye.x + half.x - corner.x)) + 1);
-    const int r0 = std::max(0, static_cast<int>(std::floor(corner.y - (eye.y + half.y))));
-    const int r1 = std::min(map->height, static_cast<int>(std::ceil(corner.y - (eye.y - half.y))) + 1);
+    const int c0 = std::max(0, static_cast<int>(std::floor((eye.x - half.x - corner.x) / cw)));
+    const int c1 = std::min(map->width, static_cast<int>(std::ceil((eye.x + half.x - corner.x) / cw)) + 1);
+    const int r0 = std::max(0, static_cast<int>(std::floor((corner.y - (eye.y + half.y)) / ch)));
+    const int r1 = std::min(map->height, static_cast<int>(std::ceil((corner.y - (eye.y - half.y)) / ch)) + 1);
     const Uint8 alpha = Byte(map->opacity);
     for (int r = r0; r < r1; ++r) {
       for (int c = c0; c < c1; ++c) {
@@ -293,14 +297,37 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
                            sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing),
                            sheet->tileWidth, sheet->tileHeight};
         // Edges rounded to whole pixels, so neighbouring tiles meet without seams.
-        const Vec2 a = camera->WorldToScreen({corner.x + c, corner.y - r}, screen);
-        const Vec2 b = camera->WorldToScreen({corner.x + c + 1, corner.y - r - 1}, screen);
+        const float fc = static_cast<float>(c), fr = static_cast<float>(r);
+        const Vec2 a = camera->WorldToScreen({corner.x + fc * cw, corner.y - fr * ch}, screen);
+        const Vec2 b = camera->WorldToScreen({corner.x + (fc + 1) * cw, corner.y - (fr + 1) * ch}, screen);
         const int x0 = static_cast<int>(std::lround(a.x)), y0 = static_cast<int>(std::lround(a.y));
         const int x1 = static_cast<int>(std::lround(b.x)), y1 = static_cast<int>(std::lround(b.y));
         const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, alpha);
-        SDL_RenderCopy(display.Renderer(), texture, &src, &dst);
+        const int flips = map->FlipsAt(c, r);
+        if (flips == 0) {
+          SDL_RenderCopy(display.Renderer(), texture, &src, &dst);
+          continue;
+        }
+        // Tiled's flips as SDL's: a mirror of the picture, then a turn (clockwise, about the
+        // cell's centre). The diagonal flip is a quarter turn of a mirrored tile.
+        struct Turn {
+          double degrees;
+          SDL_RendererFlip flip;
+        };
+        static constexpr Turn kTurns[8] = {
+            {0, SDL_FLIP_NONE},        // none
+            {90, SDL_FLIP_VERTICAL},   // diagonal
+            {0, SDL_FLIP_VERTICAL},    // vertical
+            {270, SDL_FLIP_NONE},      // vertical + diagonal
+            {0, SDL_FLIP_HORIZONTAL},  // horizontal
+            {90, SDL_FLIP_NONE},       // horizontal + diagonal
+            {180, SDL_FLIP_NONE},      // horizontal + vertical
+            {270, SDL_FLIP_VERTICAL},  // all three
+        };
+        const Turn& t = kTurns[flips];
+        SDL_RenderCopyEx(display.Renderer(), texture, &src, &dst, t.degrees, nullptr, t.flip);
       }
     }
   }
