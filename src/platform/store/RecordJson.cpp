@@ -1,5 +1,6 @@
 #include "platform/store/RecordJson.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -80,12 +81,18 @@ std::string ValueMismatch(const nlohmann::json& given, const nlohmann::json& hel
     return given == held ? "" : at;
   }
   if (given.is_array() && held.is_array()) {
-    if (given.size() != held.size()) return at;
-    for (size_t i = 0; i < given.size(); ++i) {
-      if (auto deeper = ValueMismatch(given[i], held[i], at + "[" + std::to_string(i) + "]");
-          !deeper.empty()) {
-        return deeper;
+    // A record may write a list in its own way: a dictionary writes its pairs in key order and
+    // only the pairs it keeps. Entries it dropped are not changes, and an entry found elsewhere
+    // in the list is not changed either.
+    const size_t n = std::min(given.size(), held.size());
+    for (size_t i = 0; i < n; ++i) {
+      auto deeper = ValueMismatch(given[i], held[i], at + "[" + std::to_string(i) + "]");
+      if (deeper.empty()) continue;
+      bool elsewhere = false;
+      for (size_t k = 0; k < held.size() && !elsewhere; ++k) {
+        elsewhere = k != i && ValueMismatch(given[i], held[k], "x").empty();
       }
+      if (!elsewhere) return deeper;
     }
     return "";
   }
