@@ -12,6 +12,10 @@ packages=(
   tiled
   libicu-dev libhiredis-dev
   redis-server redis-tools chromium wrk
+  libvorbis-dev
+  # authoring the sounds (tools/sound/render.py): note data through a General MIDI soundfont,
+  # encoded to Ogg Vorbis, measured with sox
+  fluidsynth fluid-soundfont-gm vorbis-tools sox python3
   clang libclang-rt-14-dev
 )
 

@@ -20,6 +20,7 @@
 #include "frame/GameComponents.h"
 #include "frame/GameDefine.h"
 #include "frame/GameEvents.h"
+#include "platform/audio/MixerAudioDevice.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/EventLog.h"
@@ -76,10 +77,9 @@ std::filesystem::path FindAssets(const Options& o) {
 struct SdlSession {
   explicit SdlSession(bool headless) {
     if (headless) {
+      // No sound device is ever opened headless (the runtime plays on its silent one).
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-      SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
       setenv("SDL_VIDEODRIVER", "dummy", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
@@ -183,7 +183,20 @@ int RunGame(const Options& o) {
 
   const std::filesystem::path assets = FindAssets(o);
   RegisterGameComponents(miro::ComponentRegistry::Global());
+  // The window's game plays on the sound device; without one it says so and goes on silent,
+  // with the same timing.
+  std::unique_ptr<miro::MixerAudioDevice> soundDevice;
+  if (!o.headless) {
+    std::string why;
+    soundDevice = miro::MixerAudioDevice::Open(why);
+    if (soundDevice) {
+      miro::Log::Info("sound: " + std::string(soundDevice->Name()));
+    } else {
+      miro::Log::Warning("no sound device (" + why + "): the game goes on without sound");
+    }
+  }
   miro::RuntimeConfig config;
+  config.audioDevice = soundDevice.get();
   config.assetRoot = assets;
   config.seed = o.seed ? *o.seed : std::random_device{}();
   miro::Runtime rt(config);

@@ -51,7 +51,8 @@ the CPU allows):
                           {"frame":130,"pointer":"down","x":960,"y":540}  also "up", "move"
                           {"frame":140,"mouse":"right"}
                           {"frame":150,"key":"LeftShift"}
-                          {"frame":160,"focus":"lost"}  the window loses the focus
+                          {"frame":160,"focus":"lost"}  the window loses the focus (the game
+                                                        is muted until {"focus":"gained"})
                         positions are screen pixels from the top left
   --events FILE         write every game event as JSON Lines to FILE ("-": standard output)
   --screenshot F:PATH   save a PNG of what a player sees at the end of frame F (repeatable)

@@ -81,8 +81,10 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
       }
       script.events.emplace(frame, Event{Event::Kind::Key, {}, j["key"].get<std::string>()});
     } else if (j.contains("focus")) {
-      if (j["focus"] != "lost") throw std::runtime_error(where + ": \"focus\" must be \"lost\"");
-      script.events.emplace(frame, Event{Event::Kind::FocusLost, {}, {}});
+      if (j["focus"] != "lost" && j["focus"] != "gained") {
+        throw std::runtime_error(where + ": \"focus\" must be \"lost\" or \"gained\"");
+      }
+      script.events.emplace(frame, Event{j["focus"] == "lost" ? Event::Kind::FocusLost : Event::Kind::FocusGained, {}, {}});
     } else {
       throw std::runtime_error(where + ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\", \"focus\"");
     }
@@ -101,6 +103,7 @@ void ScriptedInput::Poll(miro::Input& input, uint64_t frame) {
       case Event::Kind::Right: input.PressRight(); break;
       case Event::Kind::Key: input.PressKey(e.key); break;
       case Event::Kind::FocusLost: input.LoseFocus(); break;
+      case Event::Kind::FocusGained: input.GainFocus(); break;
     }
   }
 }

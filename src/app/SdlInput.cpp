@@ -36,12 +36,17 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: quit = true; break;
+      // Another window in front, or the app sent to the background: the game goes quiet
+      // until it is back in front.
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
           input.LoseFocus();
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          input.GainFocus();
         }
         break;
       case SDL_APP_WILLENTERBACKGROUND: input.LoseFocus(); break;
+      case SDL_APP_DIDENTERFOREGROUND: input.GainFocus(); break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;  // touches come as finger events
         if (e.button.button == SDL_BUTTON_LEFT) input.PressPointer({e.button.x * sx, e.button.y * sy});

@@ -23,10 +23,12 @@
 #include "stage/AreaManager.h"
 #include "stage/StageManager.h"
 #include "stage/StageScrollBehaviour.h"
+#include "system/SoundManager.h"
 #include "ui/InGameUIScreen.h"
 #include "ui/PauseMenu.h"
 #include "ui/SafeAreaPadding.h"
 #include "ui/SlideAnimation.h"
+#include "ui/SoundSettingPanel.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -35,6 +37,9 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<KaloSceneManager>("KaloSceneManager");
   registry.Add<SimpleFadeManager>("SimpleFadeManager");
   registry.Add<KaloUIScreenManager>("KaloUIScreenManager");
+  registry.Add<SoundManager>("SoundManager");
+  registry.Add<SoundSettingPanel>("SoundSettingPanel");
+  registry.Add<SoundSettingButton>("SoundSettingButton");
   registry.Add<KaloInGameManager>("KaloInGameManager");
   registry.Add<StageManager>("StageManager");
   registry.Add<AreaManager>("AreaManager");

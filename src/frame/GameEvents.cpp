@@ -51,6 +51,10 @@ void EmitUiClick(std::string_view buttonPath) {
 
 void EmitPause(bool paused) { miro::EventLog::Emit(Pause, {{"paused", paused}}); }
 
+void EmitSound(std::string_view action, std::string_view key) {
+  miro::EventLog::Emit(Sound, {{"action", action}, {"key", key}});
+}
+
 void EmitStage(int num) { miro::EventLog::Emit(Stage, {{"num", num}}); }
 
 void EmitArea(std::string_view action, std::string_view name, float x) {

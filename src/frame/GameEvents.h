@@ -52,6 +52,9 @@ inline constexpr std::string_view Pickup = "pickup";
 inline constexpr std::string_view CraftEvent = "craft";
 // {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
 inline constexpr std::string_view Particle = "particle";
+// {"type":"sound","action":"play|oneshot|stop","key":"SE_Craft_Ready"} for every sound asked
+// of the sound manager (a "play" starts 0.1 s later).
+inline constexpr std::string_view Sound = "sound";
 
 // {"type":"ui","action":"click","button":"<object path>"} when a button is clicked (by the
 // pointer or from code); {"type":"pause","paused":bool} when the run pauses or goes on.
@@ -72,6 +75,7 @@ void EmitJump(int remained, std::string_view animation);
 void EmitTrample(int count);
 void EmitForm(std::string_view form);
 void EmitParticle(std::string_view name, float x, float y);
+void EmitSound(std::string_view action, std::string_view key);
 void EmitScene(std::string_view name);
 void EmitStage(int num);
 void EmitArea(std::string_view action, std::string_view name, float x);

@@ -18,15 +18,15 @@
 #include "player/PlayerController.h"
 #include "player/PlayerParts.h"
 #include "stage/StageManager.h"
+#include "system/SoundManager.h"
 #include "ui/InGameUIScreen.h"
 
 using miro::Log;
 using miro::Routine;
 using miro::Runtime;
 
-// The run's pieces that are still being built (stage, score, killers, game-over zones, the
-// character, the HUD, sound) are skipped here and say so in the log; each is connected where
-// its step stands when it lands.
+// The run's pieces that are still being built are skipped here and say so in the log; each is
+// connected where its step stands when it lands.
 
 KaloInGameManager::KaloInGameManager() = default;
 KaloInGameManager::~KaloInGameManager() = default;
@@ -47,7 +47,11 @@ void KaloInGameManager::Describe(miro::FieldReader& f) {
 void KaloInGameManager::Initialize() {
   Runtime& rt = *Runtime::Current();
   // 1. Sound: the title music stops and the run music starts.
-  Log::Info("ラン準備 1: BGM (サウンドは未実装のため省略)");
+  if (SoundManager* sound = SoundManager::GetInstance()) {
+    sound->Stop(AudioKey::BGM_Title);
+    sound->Play(AudioKey::BGM_InGame);
+  }
+  Log::Info("ラン準備 1: BGM を切り替えました");
 
   // 2. The run's root object.
   inGameObjectRoot = rt.CreateObject("inGameObjectRoot").GetHandle();

@@ -8,6 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "player/CharacterViewData.h"
 #include "player/PlayerController.h"
+#include "system/SoundManager.h"
 
 void CraftButton::Describe(miro::FieldReader& f) {
   f.Field("thisRectTransform", thisRectTransform);
@@ -34,7 +35,9 @@ void CraftButton::SetEnable(bool value) {
   miro::Button* b = craftButton.Get();
   if (!b) return;
   // 4.
-  if (value && !b->GetObject().ActiveSelf()) miro::Log::Info("効果音 SE_Craft_Ready (サウンドは未実装のため省略)");
+  if (value && !b->GetObject().ActiveSelf()) {
+    if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Craft_Ready);
+  }
   // 5.-6.
   b->GetObject().SetActive(value);
   if (miro::RectTransform* r = maskRect()) r->SetSize({r->Size().x, maskHeight});

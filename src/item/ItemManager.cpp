@@ -5,6 +5,7 @@
 #include "ingame/ScoreManager.h"
 #include "frame/KaloUIScreenManager.h"
 #include "platform/core/Log.h"
+#include "system/SoundManager.h"
 #include "ui/InGameUIScreen.h"
 
 void ItemInventory::AddItem(ItemObject& item) {
@@ -46,23 +47,29 @@ ScoreManager* RunScore() {
   KaloInGameManager* run = KaloInGameManager::GetInstance();
   return run ? run->Score() : nullptr;
 }
+void PlayPickupSound(AudioKey key) {
+  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(key);
+}
 }  // namespace
 
 void ItemManager::Initialize() { CallbackSetup(); }
 
 void ItemManager::CallbackSetup() {
-  // Each handler: the pickup sound (once the sound manager lands), the crafting step, the score.
+  // Each handler: the pickup sound, the crafting step, the score.
   inventory.AddItemGetCallback(typeid(ItemStar), [](ItemObject& item) {
+    PlayPickupSound(AudioKey::SE_Get_Normal);
     GameEvents::EmitPickup("star", item.GetItemCount(), "", "");
     if (ScoreManager* score = RunScore()) score->AddScoreScoreItem(item.BasicPoint());
   });
   inventory.AddItemGetCallback(typeid(ItemToyBlock), [this](ItemObject& item) {
+    PlayPickupSound(AudioKey::SE_Get_Rare);
     auto& block = static_cast<ItemToyBlock&>(item);
     GameEvents::EmitPickup("block", item.GetItemCount(), ColorName(block.ColorType()), "");
     GetToyBlockCallback(block);
     if (ScoreManager* score = RunScore()) score->AddScoreToyBlock(item.BasicPoint());
   });
   inventory.AddItemGetCallback(typeid(ItemRecipe), [this](ItemObject& item) {
+    PlayPickupSound(AudioKey::SE_Get_Rare);
     auto& recipe = static_cast<ItemRecipe&>(item);
     GameEvents::EmitPickup("recipe", item.GetItemCount(), "", CharacterTypeName(recipe.Data().changeType));
     GetRecipeCallback(&recipe);

@@ -7,6 +7,7 @@
 #include "platform/runtime/Runtime.h"
 #include "player/Gimmick.h"
 #include "stage/StageManager.h"
+#include "system/SoundManager.h"
 
 using miro::Object;
 using miro::Runtime;
@@ -89,7 +90,7 @@ void Player::ResetMoveHorizontalVelocity() {
 void Player::Damage() {
   // A second hit while the death plays changes nothing.
   if (dead) return;
-  // The damage sound plays here once the sound manager lands.
+  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Damage);
   if (KaloInGameManager* run = KaloInGameManager::GetInstance()) {
     if (StageManager* stage = run->Stage()) stage->Stop();
   }

@@ -11,6 +11,7 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "player/Player.h"
+#include "system/SoundManager.h"
 
 using miro::Object;
 using miro::Runtime;
@@ -118,7 +119,7 @@ const CharacterViewData* PlayerController::Craft() {
     miro::Log::Error("何らかのデータ不整合でクラフトできませんでした。想定していない挙動です。");
     return nullptr;
   }
-  // The craft-start sound plays here once the sound manager lands.
+  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Craft_Start);
   const PlayerViewDataContainer* container = viewDataContainer.Get();
   const CharacterViewData* viewData = container ? container->GetViewData(recipe->changeType) : nullptr;
   // Its first step runs now: the new form and its parameters hold before the steps below.
@@ -143,7 +144,7 @@ miro::Routine PlayerController::CraftRoutine(const CharacterViewData* viewData) 
   UpdateParam(viewData ? viewData->paramData.Get() : nullptr);
   const float seconds = viewData && viewData->paramData ? viewData->paramData->time : 0;
   co_await miro::Wait(seconds);
-  // The craft-end sound plays here once the sound manager lands.
+  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Craft_End);
   if (Player* p = player.Get()) p->ChangeView(defaultViewData.Get());
   UpdateParam(defaultViewData ? defaultViewData->paramData.Get() : nullptr);
 }
@@ -189,7 +190,7 @@ bool PlayerController::TryTrampling(const RayLauncher::Hits& colliders) {
 }
 
 void PlayerController::KillEnemy(Object& enemy) {
-  // The defeat sound plays here once the sound manager lands.
+  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Defeat_Enemy);
   if (const DestroyScoreObject* points = enemy.GetComponent<DestroyScoreObject>()) {
     KaloInGameManager* run = KaloInGameManager::GetInstance();
     if (ScoreManager* score = run ? run->Score() : nullptr) score->AddScoreEnemy(points->BaseScore(), !points->IsIgnore());

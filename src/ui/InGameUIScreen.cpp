@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
+#include "system/SoundManager.h"
 #include "ui/SlideAnimation.h"
 
 void InGameUIScreen::Describe(miro::FieldReader& f) {
@@ -52,7 +53,7 @@ void InGameUIScreen::OnInitialize() {
 }
 
 miro::Routine InGameUIScreen::OnExit() {
-  miro::Log::Info("BGM BGM_InGame を停止 (サウンドは未実装のため省略)");
+  if (SoundManager* sound = SoundManager::GetInstance()) sound->Stop(AudioKey::BGM_InGame);
   co_return;
 }
 

@@ -12,6 +12,8 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "system/SoundManager.h"
+#include "ui/SoundSettingPanel.h"
 
 namespace {
 constexpr int kCount = 3;
@@ -51,7 +53,7 @@ void PauseMenu::Pause() {
   if (state != State::Running) return;
   state = State::Paused;
   miro::Runtime::Current()->SetPaused(true);
-  miro::Log::Info("効果音 SE_Transition (サウンドは未実装のため省略)");
+  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Transition);
   GameEvents::EmitPause(true);
   show(true, 0);
 }
@@ -60,7 +62,8 @@ void PauseMenu::Resume() {
   if (state != State::Paused) return;
   state = State::Counting;
   counted = 0;
-  miro::Log::Info("効果音 SE_Transition (サウンドは未実装のため省略)");
+  SoundSettingPanel::CloseAll();
+  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Transition);
   show(false, kCount);
 }
 
@@ -68,6 +71,7 @@ void PauseMenu::BackToTitle() {
   if (state != State::Paused) return;
   state = State::Running;
   show(false, 0);
+  SoundSettingPanel::CloseAll();
   // No result: the out-game scene shows the title (a record of an earlier run would otherwise
   // still be held and show its result). The scene load ends the pause.
   SceneTakeOverData::GetInstance().SetResultToTakeOverData(nullptr);

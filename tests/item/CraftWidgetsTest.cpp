@@ -20,9 +20,7 @@ class CraftWidgetsTest : public run_test::RunFixture {
   CraftWidgetsTest() {
     hud = dynamic_cast<InGameUIScreen*>(KaloUIScreenManager::GetInstance()->CurrentUiScreen());
     StopStage();
-    listener = miro::Log::AddListener([this](miro::LogLevel, const std::string& m) { messages.push_back(m); });
   }
-  ~CraftWidgetsTest() override { miro::Log::RemoveListener(listener); }
   ToyBlockUI& Widget(ItemColor color) {
     miro::Object* o = hud->GetObject().Find(std::string("SafeArea/Hud/Blocks/") + std::string(ColorName(color)));
     return *o->GetComponent<ToyBlockUI>();
@@ -40,17 +38,16 @@ class CraftWidgetsTest : public run_test::RunFixture {
     ItemManager::GetInstance()->GetItem(*item->GetComponent<ItemObject>());
     (*rt)->Destroy(*item);
   }
-  int LogsWith(const std::string& text) const {
+  /// How many times the sound was asked for.
+  int SoundsOf(const std::string& key) const {
     int n = 0;
-    for (const auto& m : messages) n += m.find(text) != std::string::npos;
+    for (const auto& e : Of("sound")) n += e["action"] == "oneshot" && e["key"] == key;
     return n;
   }
   CraftButton& Craft() { return *hud->GetCraftButton(); }
   miro::Object& CraftButtonObject() { return Craft().GetCraftButton()->GetObject(); }
 
   InGameUIScreen* hud = nullptr;
-  std::vector<std::string> messages;
-  int listener = 0;
 };
 
 TEST_F(CraftWidgetsTest, ACounterShowsTheCountTheNeedAndAnIconThatFillsTowardsIt) {
@@ -91,10 +88,10 @@ TEST_F(CraftWidgetsTest, PickupsMoveTheCountersTheRecipeAndTheCraftButton) {
   EXPECT_FALSE(IconShown(ItemColor::Red)) << "needed and none held";
   EXPECT_FALSE(CraftButtonObject().ActiveSelf());
   PickUp("Item/BlockBlue");
-  const int ready = LogsWith("SE_Craft_Ready");
+  const int ready = SoundsOf("SE_Craft_Ready");
   PickUp("Item/BlockRed");
   EXPECT_TRUE(CraftButtonObject().ActiveSelf()) << "the last block makes the craft possible";
-  EXPECT_EQ(LogsWith("SE_Craft_Ready"), ready + 1);
+  EXPECT_EQ(SoundsOf("SE_Craft_Ready"), ready + 1);
   // A recipe the blocks do not cover hides the button again.
   PickUp("Item/RecipeRocket");
   EXPECT_EQ(CraftButtonObject().ActiveSelf(), ItemManager::GetInstance()->CanCraft());
@@ -106,14 +103,14 @@ TEST_F(CraftWidgetsTest, ACraftDrainsTheGaugeOverTheFormsTimeAndKeepsTheNeedsSho
     PickUp(item);
   }
   ASSERT_TRUE(CraftButtonObject().ActiveSelf());
-  const int ready = LogsWith("SE_Craft_Ready");
+  const int ready = SoundsOf("SE_Craft_Ready");
   Craft().GetCraftButton()->Click();
   ASSERT_EQ(Of("craft").size(), 1u);
   const float time = Of("craft")[0]["time"].get<float>();
   ASSERT_GT(time, 0);
   // Shown again for the gauge, with the ready sound, but not usable.
   EXPECT_TRUE(CraftButtonObject().ActiveSelf());
-  EXPECT_EQ(LogsWith("SE_Craft_Ready"), ready + 1);
+  EXPECT_EQ(SoundsOf("SE_Craft_Ready"), ready + 1);
   EXPECT_FALSE(Craft().GetCraftButton()->IsInteractable());
   EXPECT_TRUE(Craft().GaugeRunning());
   EXPECT_FALSE(RecipePicture().Enabled()) << "the recipe is used up";
@@ -143,12 +140,12 @@ TEST_F(CraftWidgetsTest, ARecipeThatBecomesCraftableDuringTheGaugeShowsTheButton
   const float time = Of("craft")[0]["time"].get<float>();
   for (const char* item : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) PickUp(item);
   EXPECT_TRUE(Craft().Enable());
-  const int ready = LogsWith("SE_Craft_Ready");
+  const int ready = SoundsOf("SE_Craft_Ready");
   Frames(static_cast<int>(time * 60) + 3);
   EXPECT_FALSE(Craft().GaugeRunning());
   EXPECT_TRUE(CraftButtonObject().ActiveSelf());
   EXPECT_TRUE(Craft().GetCraftButton()->IsInteractable());
-  EXPECT_EQ(LogsWith("SE_Craft_Ready"), ready) << "no ready sound: the button never went away";
+  EXPECT_EQ(SoundsOf("SE_Craft_Ready"), ready) << "no ready sound: the button never went away";
 }
 
 TEST_F(CraftWidgetsTest, TheShortcutCraftsOnlyWhenACraftIsPossible) {

@@ -332,6 +332,88 @@ TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages
   EXPECT_EQ(OfType(events, "timescale")[0]["frame"], firstFaster);
 }
 
+TEST_F(HeadlessGameTest, EverySoundOfARunComesAtItsPlace) {
+  // Seed 8 is a long run of the autopilot with pickups, crafts and kills.
+  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 8");
+  const auto sounds = OfType(events, "sound");
+  ASSERT_GE(sounds.size(), 2u);
+  auto is = [](const json& e, const char* action, const char* key) {
+    return e["type"] == "sound" && e["action"] == action && e["key"] == key;
+  };
+  EXPECT_TRUE(is(sounds[0], "stop", "BGM_Title")) << sounds[0].dump();
+  EXPECT_TRUE(is(sounds[1], "play", "BGM_InGame")) << sounds[1].dump();
+  // The sound an event asks for, earlier in the same frame.
+  auto soundBefore = [&](size_t at, const char* action, const char* key) {
+    for (size_t i = at; i-- > 0 && events[i]["frame"] == events[at]["frame"];) {
+      if (is(events[i], action, key)) return true;
+    }
+    return false;
+  };
+  // The sound an event goes with, anywhere in the same frame.
+  auto soundInFrame = [&](size_t at, const char* action, const char* key) {
+    for (const json& e : events) {
+      if (e["frame"] == events[at]["frame"] && is(e, action, key)) return true;
+    }
+    return false;
+  };
+  int pickups = 0, crafts = 0, kills = 0, damages = 0;
+  bool over = false, runMusicStopped = false, crafting = false;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const json& e = events[i];
+    if (e["type"] == "pickup") {
+      ++pickups;
+      EXPECT_TRUE(soundBefore(i, "oneshot", e["kind"] == "star" ? "SE_Get_Normal" : "SE_Get_Rare")) << e.dump();
+    } else if (e["type"] == "craft") {
+      ++crafts;
+      EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Craft_Start")) << e.dump();
+      // The craft button shows again for its gauge, with its sound, unless a gauge still runs.
+      if (!crafting) {
+        EXPECT_TRUE(soundInFrame(i, "oneshot", "SE_Craft_Ready")) << e.dump();
+      }
+      crafting = true;
+    } else if (e["type"] == "kill") {
+      ++kills;
+      EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Defeat_Enemy")) << e.dump();
+    } else if (e["type"] == "damage") {
+      ++damages;
+      EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Damage")) << e.dump();
+    } else if (e["type"] == "gameover") {
+      over = true;
+    } else if (is(e, "stop", "BGM_InGame")) {
+      EXPECT_TRUE(over) << "the run music plays to the end of the run";
+      runMusicStopped = over;
+    } else if (e["type"] == "form" && e["form"] == "MiroRun" && crafts > 0) {
+      crafting = false;
+      EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Craft_End")) << "a craft's end: " << e.dump();
+    }
+  }
+  EXPECT_GT(pickups, 0);
+  EXPECT_GT(crafts, 0);
+  EXPECT_GT(kills, 0);
+  EXPECT_TRUE(runMusicStopped) << "the HUD's exit stops the run music";
+  // Effects are one-shots and music plays and stops, never the other way round.
+  for (const json& e : sounds) {
+    const bool music = e["key"].get<std::string>().starts_with("BGM_");
+    EXPECT_EQ(e["action"] != "oneshot", music) << e.dump();
+  }
+}
+
+TEST_F(HeadlessGameTest, HeadlessNeverOpensASoundDevice) {
+  // SDL's disk driver would write what it plays to this file, were any device opened.
+  const auto written = dir.Root() / "device.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);
+  dir.Write("focus.jsonl", "{\"frame\":20,\"focus\":\"lost\"}\n{\"frame\":40,\"focus\":\"gained\"}\n");
+  const auto events = Events("--scene ingameScene --frames 60 --input " + (dir.Root() / "focus.jsonl").string());
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  EXPECT_FALSE(std::filesystem::exists(written));
+  EXPECT_FALSE(OfType(events, "sound").empty()) << "the sounds are still asked for and timed";
+  for (const json& e : OfType(events, "log")) {
+    EXPECT_EQ(e["message"].get<std::string>().find("sound device"), std::string::npos) << "not even tried: " << e.dump();
+  }
+}
+
 /// Bad data in the start area's map that stops a run from going on.
 struct BrokenMap {
   const char* what;

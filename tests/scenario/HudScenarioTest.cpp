@@ -183,7 +183,7 @@ TEST_F(HudScenarioTest, APausedRunGoesOnExactlyAsItWouldHave) {
     std::vector<json> kept;
     for (json e : events) {
       if (e["type"] == "pause" || e["type"] == "ui") continue;
-      if (e["type"] == "log" && e["message"].get<std::string>().find("SE_Transition") != std::string::npos) continue;
+      if (e["type"] == "sound" && e["key"] == "SE_Transition") continue;  // the pause's own buttons
       int f = e["frame"];
       if (f > shiftAfter) f -= by;
       if (f > upTo) continue;
@@ -252,6 +252,53 @@ TEST_F(HudScenarioTest, ATapOnThePauseButtonPausesAndNeverJumps) {
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0]["frame"], 151) << "the release clicks";
   EXPECT_TRUE(OfType(events, "jump").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HudScenarioTest, TheSoundPanelFromThePauseKeepsWhatThePlayerSets) {
+  const std::string run = "--scene ingameScene --seed 2";
+  const std::vector<std::string> pause = {R"({"frame":60,"key":"Escape"})"};
+  const json paused = Dump(run + " --frames 70 --input " + Script("pause.jsonl", pause), 70);
+  const json* button = Find(paused, "Sound");
+  ASSERT_TRUE(button);
+  auto open = pause;
+  open.push_back(Tap(75, *button));
+  const json panel = Dump(run + " --frames 80 --input " + Script("open.jsonl", open), 80);
+  const json* slider = Find(panel, "MusicSlider");
+  const json* mute = Find(panel, "MuteButton");
+  const json* close = Find(panel, "CloseButton");
+  ASSERT_TRUE(slider && mute && close) << "the panel is open over the pause";
+
+  // Drag the music from full to a third, tap the mute, close the panel and resume.
+  const json& r = (*slider)["rect"];
+  const int y = static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2);
+  const int right = static_cast<int>(r[0].get<float>() + r[2].get<float>());
+  const int third = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 3);
+  auto use = open;
+  use.push_back(R"({"frame":85,"pointer":"down","x":)" + std::to_string(right) + R"(,"y":)" + std::to_string(y) + "}");
+  use.push_back(R"({"frame":88,"pointer":"move","x":)" + std::to_string((right + third) / 2) + R"(,"y":)" + std::to_string(y) + "}");
+  use.push_back(R"({"frame":91,"pointer":"up","x":)" + std::to_string(third) + R"(,"y":)" + std::to_string(y) + "}");
+  use.push_back(Tap(95, *mute));
+  use.push_back(Tap(100, *close));
+  use.push_back(R"({"frame":110,"key":"Escape"})");
+  const auto events = Events(run + " --frames 320 --input " + Script("use.jsonl", use));
+  std::vector<std::string> clicks;
+  for (const json& e : OfType(events, "ui")) clicks.push_back(e["button"].get<std::string>());
+  ASSERT_GE(clicks.size(), 3u);
+  EXPECT_TRUE(clicks[clicks.size() - 3].ends_with("/Sound"));
+  EXPECT_TRUE(clicks[clicks.size() - 2].ends_with("/MuteButton"));
+  EXPECT_TRUE(clicks[clicks.size() - 1].ends_with("/CloseButton"));
+  ASSERT_FALSE(OfType(events, "pause").empty());
+  EXPECT_EQ(OfType(events, "pause").back()["paused"], false) << "Escape resumes once the panel is closed";
+
+  std::ifstream in(dir.Root() / "data" / "settings.json");
+  const json saved = json::parse(in);
+  EXPECT_NEAR(saved["values"]["BGMVolume"]["float"].get<double>(), 1.0 / 3, 0.02);
+  EXPECT_EQ(saved["values"]["SEVolume"]["float"].get<double>(), 1.0);
+  EXPECT_EQ(saved["values"]["SoundMute"]["int"].get<int>(), 1);
 }
 
 }  // namespace

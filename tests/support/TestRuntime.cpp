@@ -7,6 +7,7 @@
 
 #include "frame/GameComponents.h"
 #include "frame/SceneTakeOverData.h"
+#include "platform/store/Paths.h"
 
 namespace testing_support {
 
@@ -33,7 +34,7 @@ void TempAssets::Write(const std::string& relative, const std::string& text) {
 
 void TempAssets::CopyGameContent() {
   const std::filesystem::path game = MIRO_ASSET_DIR;
-  for (const char* dir : {"settings", "templates", "scenes", "data", "maps", "pictures", "fonts"}) {
+  for (const char* dir : {"settings", "templates", "scenes", "data", "maps", "pictures", "fonts", "sounds"}) {
     std::filesystem::copy(game / dir, root / dir,
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
@@ -49,6 +50,11 @@ miro::ComponentRegistry& Registry() {
 TestRuntime::TestRuntime(const std::filesystem::path& assets, uint64_t seed) {
   miro::Log::SetConsoleEnabled(false);
   SceneTakeOverData::ResetForTests();
+  // Saved settings go to a scratch folder unless the test chose one, never to the player's own.
+  if (!miro::DataDirectory::IsSet()) {
+    static TempAssets data;
+    miro::DataDirectory::Set(data.Root() / "data");
+  }
   miro::RuntimeConfig config;
   config.assetRoot = assets;
   config.seed = seed;

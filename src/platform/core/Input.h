@@ -25,6 +25,8 @@ class Input final {
   Vec2 PointerDownPosition() const { return downAt; }
   /// The window lost the focus or the app went to the background this frame.
   bool FocusLost() const { return focusLost; }
+  /// False from a focus loss until the focus comes back: the game is not in front.
+  bool Focused() const { return focused; }
 
   // For input sources.
   void BeginFrame();
@@ -33,7 +35,11 @@ class Input final {
   void MovePointer(Vec2 at) { pointer = at; }
   void PressRight() { rightDown = true; }
   void PressKey(std::string key) { keysDown.insert(std::move(key)); }
-  void LoseFocus() { focusLost = true; }
+  void LoseFocus() {
+    focusLost = true;
+    focused = false;
+  }
+  void GainFocus() { focused = true; }
 
  private:
   bool pointerDown = false;
@@ -41,6 +47,7 @@ class Input final {
   bool pointerHeld = false;
   bool rightDown = false;
   bool focusLost = false;
+  bool focused = true;
   Vec2 pointer;
   Vec2 downAt;
   std::set<std::string, std::less<>> keysDown;

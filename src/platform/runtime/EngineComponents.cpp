@@ -1,8 +1,10 @@
+#include "platform/audio/AudioComponents.h"
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/core/ComponentRegistry.h"
@@ -24,10 +26,13 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<Text>("Text");
   registry.Add<Button>("Button");
   registry.Add<Mask>("Mask");
+  registry.Add<Slider>("Slider");
   registry.Add<UpdateWhenPaused>("UpdateWhenPaused");
   registry.Add<AnimationRoot>("AnimationRoot");
   registry.Add<AnimationDrawManager>("AnimationDrawManager");
   registry.Add<ParticleEffect>("ParticleEffect");
+  registry.Add<AudioMixer>("AudioMixer");
+  registry.Add<AudioSource>("AudioSource");
 }
 
 }  // namespace miro

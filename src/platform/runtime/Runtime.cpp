@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Fields.h"
@@ -67,6 +68,7 @@ Runtime::Runtime(const RuntimeConfig& config)
   tweens = std::make_unique<TweenRunner>();
   Alive().push_back(this);
   current = this;
+  audio = std::make_unique<AudioSystem>(config.assetRoot / "sounds", config.audioDevice);
   physics = std::make_unique<PhysicsWorld>(*this);
   scheduler.onContentError = [this](const std::string& message) { ReportContentError(message); };
 }
@@ -80,6 +82,7 @@ Runtime::~Runtime() {
   flushDestroyed();
   scheduler.StopAll();
   physics.reset();  // while this runtime is still current: colliders are gone already
+  audio.reset();    // after the sources: their voices have stopped
   std::erase(Alive(), this);
   current = Alive().empty() ? nullptr : Alive().back();
 }
@@ -432,6 +435,10 @@ void Runtime::RunFrame(double realDelta) {
   input.BeginFrame();
   if (inputSource) inputSource->Poll(input, frameCount);
   ui->Process(input);
+  //    Sound keeps real time: its clock moves by the unscaled frame, delayed sounds that are
+  //    due start and finished ones end before any hook asks whether a sound is playing.
+  audio->SetFocused(input.Focused());
+  audio->Advance(realDelta);
 
   // 2. First-frame hooks, then every-frame hooks. Components made during this phase start in
   //    the next frame. While paused only the components under an UpdateWhenPaused object run.

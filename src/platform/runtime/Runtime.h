@@ -20,6 +20,8 @@
 
 namespace miro {
 
+class AudioDevice;
+class AudioSystem;
 class ComponentRegistry;
 class ScreenDrawer;
 class PhysicsWorld;
@@ -41,6 +43,7 @@ struct RuntimeConfig {
   std::filesystem::path assetRoot = "assets";
   uint64_t seed = 0;
   const ComponentRegistry* registry = nullptr;  // nullptr: the global registry
+  AudioDevice* audioDevice = nullptr;  // nullptr: a silent device (headless, tests, no sound)
 };
 
 /// The object runtime: owns every object, the loaded scene, the routines and the clock, and runs
@@ -123,6 +126,8 @@ class Runtime final {
   // Services.
   Scheduler& Routines() { return scheduler; }
   PhysicsWorld& Physics() { return *physics; }
+  /// Sounds are read from sounds/ under the asset root.
+  AudioSystem& Audio() { return *audio; }
   TemplateCache& Templates() { return *templates; }
   const ProjectSettings& Settings() const { return settings; }
   Input& GetInput() { return input; }
@@ -185,6 +190,7 @@ class Runtime final {
   std::unique_ptr<PhysicsWorld> physics;  // stepped at every fixed step, after OnFixedUpdate
   std::unique_ptr<EventSystem> ui;
   std::unique_ptr<TweenRunner> tweens;
+  std::unique_ptr<AudioSystem> audio;  // its clock moves on by the real time of each frame
   Scheduler scheduler;
   Input input;
   Random random;

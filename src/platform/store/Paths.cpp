@@ -14,6 +14,8 @@ std::filesystem::path& Dir() {
 
 void DataDirectory::Set(std::filesystem::path dir) { Dir() = std::move(dir); }
 
+bool DataDirectory::IsSet() { return !Dir().empty(); }
+
 const std::filesystem::path& DataDirectory::Get() {
   std::filesystem::path& dir = Dir();
   if (dir.empty()) {

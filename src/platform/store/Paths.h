@@ -9,6 +9,8 @@ namespace miro {
 class DataDirectory final {
  public:
   static void Set(std::filesystem::path dir);
+  /// Whether a directory was set (or the preference path already taken).
+  static bool IsSet();
   /// Throws std::runtime_error when there is none and none can be made.
   static const std::filesystem::path& Get();
 };

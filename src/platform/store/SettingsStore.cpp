@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -18,8 +19,11 @@ namespace miro {
 SettingsStore::SettingsStore(std::filesystem::path f) : file(std::move(f)) { load(); }
 
 SettingsStore& SettingsStore::Player() {
-  static SettingsStore store(DataDirectory::Get() / "settings.json");
-  return store;
+  // Follows the data directory, which tests and tools point elsewhere.
+  static std::unique_ptr<SettingsStore> store;
+  const std::filesystem::path file = DataDirectory::Get() / "settings.json";
+  if (!store || store->File() != file) store = std::make_unique<SettingsStore>(file);
+  return *store;
 }
 
 namespace {

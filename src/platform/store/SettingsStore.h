@@ -19,7 +19,8 @@ class SettingsStore final {
   /// Reads the file if there is one.
   explicit SettingsStore(std::filesystem::path file);
 
-  /// The store in the per-user data directory ("settings.json"), opened on first use.
+  /// The store in the per-user data directory ("settings.json"), opened on first use and again
+  /// when the data directory changes.
   static SettingsStore& Player();
 
   float GetFloat(const std::string& key, float fallback = 0) const;

@@ -1,0 +1,157 @@
+#include "platform/audio/AudioComponents.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
+
+namespace miro {
+
+namespace {
+float ReadRanged(const nlohmann::json& j, const FieldContext& ctx, float low, float high, const char* what) {
+  if (!j.is_number()) ctx.Fail(std::string("expected ") + what + ", got " + JsonTypeName(j));
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || v < low || v > high) {
+    ctx.Fail(fmt::format("{} is outside {}..{} ({})", j.dump(), low, high, what));
+  }
+  return static_cast<float>(v);
+}
+}  // namespace
+
+void ReadValue(const nlohmann::json& j, DecibelValue& out, const FieldContext& ctx) {
+  out.value = ReadRanged(j, ctx, AudioMixer::kMinDecibel, AudioMixer::kMaxDecibel, "a gain in decibels");
+}
+
+void ReadValue(const nlohmann::json& j, LinearVolume& out, const FieldContext& ctx) {
+  out.value = ReadRanged(j, ctx, 0, 1, "a volume from 0 to 1");
+}
+
+// ---- mixer ----
+
+void AudioMixerGroup::Describe(FieldReader& f) {
+  f.Field("name", name);
+  f.Field("volumeParameter", volumeParameter);
+  f.Field("volume", volume);
+}
+
+void AudioMixer::Describe(FieldReader& f) { f.Field("groups", groups); }
+
+void AudioMixer::OnCreate() {
+  states.clear();
+  for (const AudioMixerGroup& g : groups) {
+    auto state = std::make_shared<AudioGroupState>();
+    state->name = g.name;
+    state->volumeParameter = g.volumeParameter;
+    state->volume = g.volume.value;
+    states.push_back(std::move(state));
+  }
+}
+
+bool AudioMixer::SetFloat(std::string_view parameter, float decibel) {
+  if (!std::isfinite(decibel)) {
+    Log::Warning(fmt::format("mixer parameter \"{}\": {} is not a gain", parameter, decibel));
+    return false;
+  }
+  for (const auto& s : states) {
+    if (s->volumeParameter.empty() || s->volumeParameter != parameter) continue;
+    s->volume = std::clamp(decibel, kMinDecibel, kMaxDecibel);
+    if (Runtime* rt = Runtime::Current()) rt->Audio().RefreshGains();
+    return true;
+  }
+  Log::Warning(fmt::format("the mixer has no parameter \"{}\"", parameter));
+  return false;
+}
+
+bool AudioMixer::GetFloat(std::string_view parameter, float& decibel) const {
+  for (const auto& s : states) {
+    if (!s->volumeParameter.empty() && s->volumeParameter == parameter) {
+      decibel = s->volume;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::shared_ptr<const AudioGroupState> AudioMixer::Group(std::string_view name) const {
+  for (const auto& s : states) {
+    if (s->name == name) return s;
+  }
+  return nullptr;
+}
+
+// ---- source ----
+
+void AudioSource::Describe(FieldReader& f) {
+  f.Field("clip", clip);
+  f.Field("loop", loop);
+  f.Field("stream", stream);
+  f.Field("volume", volume);
+  f.Field("output", output);
+  f.Field("group", group);
+}
+
+void AudioSource::OnCreate() {
+  AudioSystem& audio = Runtime::Current()->Audio();
+  owner = audio.NewOwner();
+  playable = false;
+  const AudioClip* c = clip.Get();
+  if (!c) {
+    Log::Warning(fmt::format("audio source \"{}\" has no clip: it plays nothing", GetObject().Name()));
+    return;
+  }
+  if (!stream && c->length > kMaxHeldClipSeconds) {
+    Log::Error(fmt::format("{}: {:.1f} s is too long to hold whole (at most {} s): its source \"{}\" must "
+                           "\"stream\"",
+                           c->file.string(), c->length, kMaxHeldClipSeconds, GetObject().Name()));
+    return;
+  }
+  if (const AudioMixer* mixer = output.Get()) {
+    groupState = mixer->Group(group);
+    if (!groupState) {
+      Log::Warning(fmt::format("audio source \"{}\": the mixer has no group \"{}\"; it plays at full gain",
+                               GetObject().Name(), group));
+    }
+  }
+  // A device that cannot play the clip still keeps its time: the game goes on silently.
+  audio.Prepare(*c, stream);
+  playable = true;
+}
+
+void AudioSource::OnDestroy() {
+  if (Runtime* rt = Runtime::Current(); rt && owner) rt->Audio().StopOwner(owner);
+}
+
+AudioSystem::VoiceDef AudioSource::voiceDef(bool looped, double delay) const {
+  AudioSystem::VoiceDef def;
+  def.clip = clip.Shared();
+  def.group = groupState;
+  def.volume = volume.value;
+  def.streamed = stream;
+  def.loop = looped;
+  def.delay = delay;
+  def.owner = owner;
+  return def;
+}
+
+void AudioSource::PlayDelayed(double seconds) {
+  if (!playable) return;
+  AudioSystem& audio = Runtime::Current()->Audio();
+  audio.StopOwner(owner);
+  audio.Start(voiceDef(loop, std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0));
+}
+
+void AudioSource::PlayOneShot() {
+  if (!playable) return;
+  Runtime::Current()->Audio().Start(voiceDef(false, 0));
+}
+
+void AudioSource::Stop() {
+  if (playable) Runtime::Current()->Audio().StopOwner(owner);
+}
+
+bool AudioSource::IsPlaying() const { return playable && Runtime::Current()->Audio().IsPlaying(owner); }
+
+}  // namespace miro

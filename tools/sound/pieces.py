@@ -1,0 +1,341 @@
+"""The game's eleven sounds as note data: three looping pieces of music in one bright toy-box
+style (marimba, xylophone, music box, glockenspiel, pizzicato, tuba, light drums) and eight
+effects that each have their own instrument and shape.
+
+Melodies are written bar by bar as "NOTE/BEATS" tokens ("E5/0.5", "r/1" is a rest,
+"C4+E4+G4/2" a chord). General MIDI programs are numbered from 0; channel 9 is the drum kit.
+render.py turns each entry of SOUNDS into sounds/<name>.ogg.
+"""
+
+from midi import Song, note_number
+
+DRUMS = 9
+KICK, SIDE_STICK, SNARE, CLAP, CLOSED_HAT, OPEN_HAT = 36, 37, 38, 39, 42, 46
+TAMBOURINE, COWBELL, MARACAS, HIGH_WOOD, LOW_WOOD, OPEN_TRIANGLE, CRASH = 54, 56, 70, 76, 77, 81, 49
+
+# General MIDI programs.
+CELESTA, GLOCKENSPIEL, MUSIC_BOX, VIBRAPHONE, MARIMBA, XYLOPHONE = 8, 9, 10, 11, 12, 13
+ACOUSTIC_BASS, PIZZICATO, HARP, TIMPANI, ORCHESTRA_HIT = 32, 45, 46, 47, 55
+TRUMPET, TUBA, BRASS, SYNTH_BRASS = 56, 58, 61, 62
+FLUTE, WHISTLE, OCARINA, KALIMBA, STEEL_DRUMS = 73, 78, 79, 108, 114
+WOODBLOCK, SYNTH_DRUM, REVERSE_CYMBAL = 115, 118, 119
+
+
+def seq(song, channel, beat, text, velocity=90, octave=0, legato=0.92):
+    """Plays a line of tokens from a beat on; returns the beat after it."""
+    for token in text.split():
+        pitches, length = token.split("/")
+        length = float(length)
+        if pitches != "r":
+            for p in pitches.split("+"):
+                song.note(channel, beat, length * legato, note_number(p) + 12 * octave, velocity)
+        beat += length
+    return beat
+
+
+def bars(song, channel, beat, lines, velocity=90, octave=0, beats_per_bar=4, legato=0.92):
+    """A list of bars, each checked to fill its bar exactly."""
+    for i, line in enumerate(lines):
+        end = seq(song, channel, beat, line, velocity, octave, legato)
+        if abs(end - beat - beats_per_bar) > 1e-9:
+            raise ValueError(f"bar {i + 1} holds {end - beat} beats: {line}")
+        beat = end
+    return beat
+
+
+def turnaround(song, channel, beat, notes, velocity=64, step=0.25):
+    """A little run up into the loop's first beat, so that the end leads back to the start."""
+    for i, p in enumerate(notes):
+        song.note(channel, beat + i * step, step * 0.9, p, velocity + 3 * i)
+        song.note(DRUMS, beat + i * step, 0.05, MARACAS, 52 + 3 * i)
+
+
+CHORD_TONES = {
+    # root (bass register), chord tones (middle register)
+    "C": ("C3", "C4 E4 G4"), "G": ("G2", "B3 D4 G4"), "G7": ("G2", "B3 D4 F4"),
+    "Am": ("A2", "A3 C4 E4"), "F": ("F2", "A3 C4 F4"), "Em": ("E2", "B3 E4 G4"),
+    "Dm": ("D3", "A3 D4 F4"), "D": ("D3", "A3 D4 F#4"), "Bm": ("B2", "B3 D4 F#4"),
+    "Bb": ("Bb2", "Bb3 D4 F4"), "Gm": ("G2", "Bb3 D4 G4"),
+}
+
+
+def fifth_of(root):
+    return note_number(root) + 7
+
+
+# ---- music -------------------------------------------------------------------------------
+
+def title():
+    """Title: a cheerful marimba tune over an oom-pah of tuba and pizzicato, 16 bars."""
+    s = Song(bpm=112)
+    for ch, prog, vol, pan in ((0, MARIMBA, 110, 58), (1, GLOCKENSPIEL, 70, 76), (2, PIZZICATO, 84, 40),
+                               (3, TUBA, 92, 64), (4, CELESTA, 60, 88)):
+        s.program(ch, prog)
+        s.volume(ch, vol)
+        s.pan(ch, pan)
+        s.reverb(ch, 40)
+    s.volume(DRUMS, 80)
+    s.reverb(DRUMS, 30)
+    melody = [
+        "E5/0.5 G5/0.5 C6/1 G5/0.5 E5/0.5 G5/1", "A5/0.5 G5/0.5 E5/1 C5/1 r/1",
+        "F5/0.5 A5/0.5 C6/1 A5/0.5 F5/0.5 A5/1", "G5/1.5 F5/0.5 E5/1 D5/1",
+        "E5/0.5 G5/0.5 C6/1 D6/0.5 C6/0.5 B5/1", "B5/0.5 A5/0.5 G5/1 E5/1 r/1",
+        "F5/0.5 G5/0.5 A5/1 C6/1 A5/1", "G5/3 r/1",
+        "A5/0.5 A5/0.5 C6/1 A5/0.5 C6/0.5 F6/1", "D6/0.5 C6/0.5 B5/1 G5/1 B5/1",
+        "E6/1 D6/0.5 B5/0.5 G5/1 B5/1", "C6/1.5 B5/0.5 A5/1 E5/1",
+        "F5/0.5 A5/0.5 D6/1 C6/0.5 A5/0.5 F5/1", "G5/0.5 B5/0.5 D6/1 F6/1 D6/1",
+        "E6/1 C6/0.5 G5/0.5 E5/1 G5/1", "F5/0.5 E5/0.5 D5/1 G5/0.5 A5/0.5 B5/1",
+    ]
+    chords = "C Am F G C Em F G F G Em Am Dm G C G7".split()
+    bars(s, 0, 0, melody, velocity=100)
+    bars(s, 1, 32, melody[8:], velocity=72, octave=1, legato=0.5)
+    turnaround(s, 4, 62, ["G5", "A5", "B5", "C6", "D6", "E6", "F6", "G6"], velocity=64)
+    for bar, name in enumerate(chords):
+        b = bar * 4
+        root, tones = CHORD_TONES[name]
+        s.note(3, b, 0.9, root, 92)
+        s.note(3, b + 2, 0.9, fifth_of(root) - 12 if name != "C" else note_number("G2"), 84)
+        for off in (1, 3):
+            for t in tones.split():
+                s.note(2, b + off, 0.4, t, 76)
+        if bar >= 8:  # second half: a celesta broken chord twinkles above
+            for i, t in enumerate((tones.split() * 3)[:8]):
+                s.note(4, b + i * 0.5, 0.45, note_number(t) + 24, 52)
+        for i in range(8):
+            s.note(DRUMS, b + i * 0.5, 0.1, MARACAS, 58 if i % 2 else 74)
+        s.note(DRUMS, b, 0.1, KICK, 70)
+        s.note(DRUMS, b + 2, 0.1, KICK, 62)
+        s.note(DRUMS, b + 1, 0.1, SIDE_STICK, 66)
+        s.note(DRUMS, b + 3, 0.1, SIDE_STICK, 66)
+    return s, 64
+
+
+def run():
+    """A run: a quicker xylophone tune with walking bass, kalimba and a busier kit, 32 bars."""
+    s = Song(bpm=144)
+    for ch, prog, vol, pan in ((0, XYLOPHONE, 108, 60), (1, GLOCKENSPIEL, 64, 80), (2, MARIMBA, 78, 42),
+                               (3, ACOUSTIC_BASS, 104, 64), (4, OCARINA, 88, 70), (5, KALIMBA, 74, 30)):
+        s.program(ch, prog)
+        s.volume(ch, vol)
+        s.pan(ch, pan)
+        s.reverb(ch, 32)
+    s.volume(DRUMS, 84)
+    s.reverb(DRUMS, 24)
+    a = [
+        "D5/0.5 G5/0.5 B5/0.5 G5/0.5 D6/1 B5/1", "A5/0.5 F#5/0.5 D5/0.5 F#5/0.5 A5/1 r/1",
+        "G5/0.5 B5/0.5 E6/1 D6/0.5 B5/0.5 G5/1", "E5/0.5 G5/0.5 C6/1 B5/0.5 A5/0.5 G5/1",
+        "D5/0.5 G5/0.5 B5/0.5 D6/0.5 G6/1 D6/1", "F#6/0.5 E6/0.5 D6/0.5 A5/0.5 F#5/1 A5/1",
+        "G5/0.5 A5/0.5 B5/0.5 C6/0.5 E6/1 C6/1", "D6/1.5 C6/0.5 B5/0.5 A5/0.5 F#5/1",
+    ]
+    a_end = "D6/1 E6/0.5 F#6/0.5 G6/1 r/1"
+    turnaround(s, 1, 126, ["D6", "E6", "F#6", "G6", "A6", "B6", "C7", "D7"], velocity=60)  # the last bar before the B part
+    b = [
+        "E6/1 D6/0.5 C6/0.5 G5/2", "F#5/0.5 G5/0.5 A5/1 D6/2",
+        "D6/1 C#6/0.5 B5/0.5 F#5/2", "G5/0.5 A5/0.5 B5/1 E6/2",
+        "C6/1 B5/0.5 A5/0.5 E5/1 A5/1", "F#5/1 A5/0.5 D6/0.5 C6/1 A5/1",
+        "B5/1 D6/0.5 G6/0.5 D6/1 B5/1", "A5/1 F#5/0.5 A5/0.5 D6/1 r/1",
+    ]
+    a_chords = "G D Em C G D C D".split()
+    b_chords = "C D Bm Em Am D G D".split()
+    plan = [("A", a, a_chords), ("A2", a[:7] + [a_end], a_chords), ("B", b, b_chords), ("A3", a, a_chords)]
+    beat = 0
+    for part, melody, chords in plan:
+        if part == "B":
+            bars(s, 4, beat, melody, velocity=96)
+            bars(s, 0, beat, melody, velocity=60, octave=-1, legato=0.4)
+        else:
+            bars(s, 0, beat, melody, velocity=100)
+        if part in ("A2", "A3"):
+            bars(s, 1, beat, melody, velocity=64, octave=1, legato=0.4)
+        for bar, name in enumerate(chords):
+            at = beat + bar * 4
+            root, tones = CHORD_TONES[name]
+            r = note_number(root)
+            for i, p in enumerate((r, r, r + 7, r, r + 12, r, r + 7, r + 5)):
+                s.note(3, at + i * 0.5, 0.42, p, 96 if i % 2 == 0 else 82)
+            for off in (0.5, 1.5, 2.5, 3.5):
+                for t in tones.split():
+                    s.note(2, at + off, 0.3, t, 70)
+            for i, t in enumerate((tones.split() + tones.split()[::-1][1:2]) * 2):
+                s.note(5, at + i * 0.5, 0.45, note_number(t) + 12, 60)
+            s.note(DRUMS, at, 0.1, KICK, 90)
+            s.note(DRUMS, at + 2, 0.1, KICK, 84)
+            s.note(DRUMS, at + 2.5, 0.1, KICK, 64)
+            s.note(DRUMS, at + 1, 0.1, SNARE, 70)
+            s.note(DRUMS, at + 3, 0.1, SNARE, 74)
+            for i in range(8):
+                s.note(DRUMS, at + i * 0.5, 0.1, CLOSED_HAT, 66 if i % 2 else 80)
+            if part == "B":
+                s.note(DRUMS, at + 1, 0.1, TAMBOURINE, 70)
+                s.note(DRUMS, at + 3, 0.1, TAMBOURINE, 70)
+        beat += 32
+    return s, 128
+
+
+def result():
+    """The result: an unhurried music-box tune over vibraphone chords, flute answering, 16 bars."""
+    s = Song(bpm=96)
+    for ch, prog, vol, pan in ((0, MUSIC_BOX, 118, 60), (1, VIBRAPHONE, 72, 44), (2, PIZZICATO, 92, 64),
+                               (3, FLUTE, 70, 84), (4, GLOCKENSPIEL, 56, 30)):
+        s.program(ch, prog)
+        s.volume(ch, vol)
+        s.pan(ch, pan)
+        s.reverb(ch, 56)
+    s.volume(DRUMS, 70)
+    s.reverb(DRUMS, 40)
+    melody = [
+        "C5/1 F5/1 A5/1 G5/0.5 F5/0.5", "A5/1.5 G5/0.5 F5/1 D5/1",
+        "D5/1 F5/1 Bb5/1 A5/0.5 G5/0.5", "G5/2 E5/1 C5/1",
+        "C5/1 F5/1 A5/1 C6/1", "C6/1.5 A5/0.5 E5/1 A5/1",
+        "Bb5/1 A5/0.5 G5/0.5 F5/1 D5/1", "E5/1 G5/1 C6/2",
+        "D6/1.5 C6/0.5 A5/1 F5/1", "E5/1 A5/1 C6/1 A5/1",
+        "Bb5/1.5 A5/0.5 G5/1 F5/1", "A5/2 F5/1 C5/1",
+        "D5/1 G5/1 Bb5/1 A5/0.5 G5/0.5", "E5/1 G5/1 C6/1 Bb5/1",
+        "A5/1.5 G5/0.5 F5/1 C5/1", "E5/1 G5/1 Bb5/1 E5/1",
+    ]
+    answer = [
+        "r/2 F5/1 A5/1", "D6/2 r/2", "r/2 D5/1 F5/1", "E5/2 G5/2",
+        "r/2 C6/1 A5/1", "E5/2 r/2", "r/2 Bb4/1 D5/1", "G5/2 E5/2",
+    ]
+    chords = "F Dm Bb C F Am Bb C Dm Am Bb F Gm C F C".split()
+    bars(s, 0, 0, melody, velocity=104)
+    bars(s, 3, 32, answer, velocity=74, octave=1)
+    turnaround(s, 4, 62, ["E6", "G6", "Bb6", "C7"], velocity=58, step=0.5)
+    for bar, name in enumerate(chords):
+        at = bar * 4
+        root, tones = CHORD_TONES[name]
+        for t in tones.split():
+            s.note(1, at, 3.8, t, 62)
+        s.note(2, at, 0.9, root, 88)
+        s.note(2, at + 2, 0.9, fifth_of(root) - 12, 78)
+        s.note(2, at + 3, 0.9, root, 70)
+        s.note(4, at + 3.5, 0.4, note_number(tones.split()[-1]) + 24, 50)
+        for i in range(8):
+            s.note(DRUMS, at + i * 0.5, 0.1, MARACAS, 46 if i % 2 else 58)
+        s.note(DRUMS, at, 0.1, KICK, 56)
+        s.note(DRUMS, at + 2, 0.1, SIDE_STICK, 54)
+    return s, 64
+
+
+# ---- effects (bpm 60: one beat is one second) --------------------------------------------
+
+def effect_song(channels):
+    s = Song(bpm=60)
+    for ch, prog, reverb in channels:
+        if ch != DRUMS:
+            s.program(ch, prog)
+        s.volume(ch, 120)
+        s.reverb(ch, reverb)
+    return s
+
+
+def se_get_normal():
+    """A star: two quick high glockenspiel pings, a fifth apart."""
+    s = effect_song([(0, GLOCKENSPIEL, 30)])
+    s.note(0, 0, 0.08, "E6", 112)
+    s.note(0, 0.07, 0.3, "B6", 118)
+    return s, 0.7
+
+
+def se_get_rare():
+    """A block or a recipe: a music-box sparkle running up five notes, a triangle on top."""
+    s = effect_song([(0, MUSIC_BOX, 50), (1, CELESTA, 50), (DRUMS, 0, 40)])
+    for i, p in enumerate(("C6", "E6", "G6", "C7", "E7")):
+        s.note(0, i * 0.055, 0.4, p, 104 + 4 * i)
+        s.note(1, i * 0.055, 0.3, p, 70)
+    s.note(DRUMS, 0.22, 0.3, OPEN_TRIANGLE, 84)
+    return s, 1.1
+
+
+def se_craft_ready():
+    """The craft button is ready: a little trumpet fanfare, ta-ta-taa."""
+    s = effect_song([(0, TRUMPET, 40), (1, BRASS, 40)])
+    for at, length, p in ((0, 0.09, "G5"), (0.11, 0.09, "G5"), (0.22, 0.42, "C6")):
+        s.note(0, at, length, p, 112)
+    for p in ("C5", "E5", "G5"):
+        s.note(1, 0.22, 0.42, p, 84)
+    return s, 0.95
+
+
+def se_craft_start():
+    """A craft starts: a whoosh under a harp glissando two octaves up, landing on a bright chord."""
+    s = effect_song([(0, HARP, 50), (1, REVERSE_CYMBAL, 30), (2, GLOCKENSPIEL, 50), (3, BRASS, 50)])
+    s.note(1, 0, 0.55, "C5", 92)
+    scale = ["C5", "D5", "E5", "G5", "A5", "C6", "D6", "E6", "G6", "A6", "C7"]
+    for i, p in enumerate(scale):
+        s.note(0, i * 0.045, 0.3, p, 86 + 3 * i)
+    hit = 0.5
+    for p in ("C6", "E6", "G6", "C7"):
+        s.note(2, hit, 0.5, p, 110)
+    for p in ("C5", "E5", "G5"):
+        s.note(3, hit, 0.35, p, 100)
+    return s, 1.4
+
+
+def se_craft_end():
+    """A craft ends: a slide whistle falls an octave, a marimba steps down under it."""
+    s = effect_song([(0, WHISTLE, 30), (1, MARIMBA, 40), (DRUMS, 0, 30)])
+    s.bend_range(0, 12)
+    s.bend(0, 0, 0)
+    s.note(0, 0, 0.55, "C6", 100)
+    s.bend_slide(0, 0.02, 0.5, 0, -1)
+    s.bend(0, 0.75, 0)
+    for i, p in enumerate(("G5", "E5", "C5", "G4")):
+        s.note(1, 0.05 + i * 0.12, 0.2, p, 96 - 6 * i)
+    s.note(DRUMS, 0.55, 0.1, LOW_WOOD, 90)
+    return s, 1.0
+
+
+def se_defeat_enemy():
+    """An enemy defeated: a quick falling 'pyoo' and a clap-pop with a xylophone tick."""
+    s = effect_song([(0, SYNTH_DRUM, 20), (1, XYLOPHONE, 30), (DRUMS, 0, 20)])
+    s.bend_range(0, 12)
+    s.bend(0, 0, 0.5)
+    s.note(0, 0, 0.2, "C5", 118)
+    s.bend_slide(0, 0, 0.16, 0.5, -1, steps=16)
+    s.bend(0, 0.4, 0)
+    s.note(DRUMS, 0.0, 0.1, CLAP, 100)
+    s.note(1, 0.0, 0.12, "G6", 104)
+    s.note(1, 0.06, 0.2, "C7", 110)
+    return s, 0.6
+
+
+def se_transition():
+    """A screen button: a short wood-block click with a soft marimba note."""
+    s = effect_song([(0, MARIMBA, 20), (DRUMS, 0, 10)])
+    s.note(DRUMS, 0, 0.05, HIGH_WOOD, 100)
+    s.note(0, 0.0, 0.12, "G5", 100)
+    s.note(0, 0.05, 0.12, "C6", 96)
+    return s, 0.4
+
+
+def se_damage():
+    """The character is hit: a low orchestra-hit cluster and a brass slide down a tritone and more."""
+    s = effect_song([(0, ORCHESTRA_HIT, 30), (1, SYNTH_BRASS, 30), (2, TIMPANI, 40), (DRUMS, 0, 30)])
+    for p in ("C3", "F#3", "C4"):
+        s.note(0, 0, 0.3, p, 112)
+    s.bend_range(1, 12)
+    s.bend(1, 0, 0)
+    for p in ("F#4", "C5"):
+        s.note(1, 0, 0.6, p, 104)
+    s.bend_slide(1, 0.05, 0.55, 0, -0.75)
+    s.bend(1, 0.9, 0)
+    s.note(2, 0, 0.5, "C2", 120)
+    s.note(DRUMS, 0, 0.3, CRASH, 70)
+    return s, 1.1
+
+
+# name: (build, kind); music loops at its length in beats, effects end after their tail.
+SOUNDS = {
+    "BGM_Title": (title, "music"),
+    "BGM_InGame": (run, "music"),
+    "BGM_Resut": (result, "music"),
+    "SE_Get_Normal": (se_get_normal, "effect"),
+    "SE_Get_Rare": (se_get_rare, "effect"),
+    "SE_Craft_Ready": (se_craft_ready, "effect"),
+    "SE_Craft_Start": (se_craft_start, "effect"),
+    "SE_Craft_End": (se_craft_end, "effect"),
+    "SE_Defeat_Enemy": (se_defeat_enemy, "effect"),
+    "SE_Transition": (se_transition, "effect"),
+    "SE_Damage": (se_damage, "effect"),
+}
