@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "ingame/KaloInGameManager.h"
 #include "item/CraftButton.h"
@@ -12,6 +14,9 @@
 #include "platform/ui/Button.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
+#include "player/PlayerParts.h"
+#include "player/Killer.h"
+#include "player/Gimmick.h"
 #include "player/RayLauncher.h"
 #include "stage/StageManager.h"
 #include "ui/InGameUIScreen.h"
@@ -55,90 +60,243 @@ void DemoAutopilot::OnUpdate() {
   }
 }
 
-bool DemoAutopilot::groundAhead(float dx) const {
-  const Player* p = ThePlayer();
-  const miro::Bounds b = p->PlayerBounds();
-  const uint32_t solid = RayLauncher::MaskWithout({"Player", "Trigger", "Item", "PlayerDamage"});
-  // Something to stand on ahead, not far below the feet.
-  auto hit = miro::PhysicsWorld::Current().Raycast({b.max.x + dx, b.min.y + 0.3f}, {0, -1}, 4.0f, solid);
-  return hit.has_value();
-}
-
 namespace {
 
-/// The speed a tap gives (its push for one physics step on the character's mass of 1) and the
-/// character's gravity, in the current form.
-float JumpSpeed() {
+PlayerController* TheController() {
   KaloInGameManager* run = KaloInGameManager::GetInstance();
-  const PlayerController* controller = run ? run->Controller() : nullptr;
-  return controller ? controller->JumpPower() * 0.02f : 18.0f;
+  return run ? run->Controller() : nullptr;
 }
 
-float Gravity() {
-  KaloInGameManager* run = KaloInGameManager::GetInstance();
-  const PlayerController* controller = run ? run->Controller() : nullptr;
-  return 9.81f * (controller ? controller->GravityScale() : 3.0f);
-}
+/// What the autopilot sees ahead, as boxes that move left with the ground (or, a killer on
+/// its way, at its own speed), and the character's jump in its current form.
+struct Scene {
+  enum class Kind { Floor, Solid, Fragile, Hazard, Stompable };
+  struct Box {
+    miro::Bounds bounds;
+    float vx = 0;  // units per scaled second
+    Kind kind = Kind::Solid;
+  };
+  std::vector<Box> boxes;
+  miro::Bounds player;
+  float vy = 0;
+  int jumps = 0;
+  int jumpNum = 2;
+  float jumpSpeed = 18;
+  float bounceSpeed = 13.5f;
+  float gravity = 29.43f;
+  bool harmless = false;  // an enemy-kill form breaks what it touches
+};
 
-/// Whether a jump started now, with the stage running at `speed`, comes down on something to
-/// stand on without running into anything solid on the way.
-bool SafeJump(const miro::Bounds& b, float speed) {
-  const float jumpSpeed = JumpSpeed();
-  const float gravity = Gravity();
-  miro::PhysicsWorld& physics = miro::PhysicsWorld::Current();
-  const uint32_t ground = RayLauncher::MaskWithout({"Player", "Trigger", "Item", "PlayerDamage"});
-  for (float t = 0.05f; t < 2.0f; t += 0.05f) {
-    const float x = b.Center().x + speed * t;  // the ground comes to the character
-    const float feet = b.min.y + jumpSpeed * t - 0.5f * gravity * t * t;
-    if (feet < -6) return false;
-    if (jumpSpeed - gravity * t < 0) {
-      auto under = physics.Raycast({x, feet + 0.15f}, {0, -1}, 0.3f, ground);
-      if (under && !under->collider->isTrigger) return true;
+/// How a plan of taps turns out: whether the character lives through it and ends where it can
+/// go on (standing, or coming down on something), and how long it lived.
+struct Outcome {
+  bool safe = false;
+  float lived = 0;
+};
+
+constexpr float kStep = 0.02f;       // the physics step, scaled seconds
+constexpr float kHorizon = 1.5f;     // how far ahead a plan is followed
+constexpr float kSettle = 1.2f;      // and then how long, without taps, to come down
+constexpr float kTapGap = 0.1f;      // six frames between taps
+constexpr float kHardLanding = -17.6f;
+
+/// Follows the character through the scene with taps at the given scaled times (ascending),
+/// the dangerous boxes grown by `margin`.
+Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) {
+  const float x0 = scene.player.min.x + 0.04f, x1 = scene.player.max.x - 0.04f;
+  const float height = scene.player.Size().y;
+  float y = scene.player.min.y, vy = scene.vy;
+  int jumps = scene.jumps;
+  int standing = -1;  // the box stood on
+  std::vector<bool> gone(scene.boxes.size(), false);
+  size_t nextTap = 0;
+  float lastTap = -1, takeoff = y;
+  Outcome out;
+  const int steps = static_cast<int>((kHorizon + kSettle) / kStep);
+  for (int i = 0; i < steps; ++i) {
+    const float t = static_cast<float>(i) * kStep;
+    const bool settling = t >= kHorizon;
+    if (settling && standing >= 0) break;  // came to rest: the plan goes on from here
+    bool tapped = false;
+    while (nextTap < taps.size() && taps[nextTap] <= t + kStep * 0.5f) {
+      ++nextTap;
+      if (jumps > 0) tapped = true, --jumps;
     }
-    auto front = physics.Raycast({x, feet + 0.2f}, {1, 0}, b.Size().x * 0.5f, ground);
-    if (front && !front->collider->isTrigger) return false;
+    // Past a plan's own taps, the rest of its jumps go as a player keeps hopping: each once
+    // the fall comes back down to where the last jump left the ground.
+    if (!tapped && !settling && !taps.empty() && nextTap == taps.size() && standing < 0 && jumps > 0 && vy < 0 &&
+        t - lastTap >= kTapGap && y <= takeoff) {
+      tapped = true;
+      --jumps;
+    }
+    if (tapped) {
+      lastTap = t;
+      if (standing >= 0) takeoff = y;
+      vy = scene.jumpSpeed;
+      if (standing >= 0 && scene.boxes[static_cast<size_t>(standing)].kind == Scene::Kind::Fragile) gone[static_cast<size_t>(standing)] = true;
+      standing = -1;
+    }
+    const float prevY = y;
+    if (standing < 0) {
+      vy -= scene.gravity * kStep;
+      y += vy * kStep;
+    }
+    const float te = t + kStep;
+    // Still carried by what it stood on?
+    if (standing >= 0) {
+      const Scene::Box& s = scene.boxes[static_cast<size_t>(standing)];
+      const float dx = s.vx * te;
+      if (gone[static_cast<size_t>(standing)] || s.bounds.max.x + dx < x0 || s.bounds.min.x + dx > x1) {
+        if (s.kind == Scene::Kind::Fragile) gone[static_cast<size_t>(standing)] = true;
+        standing = -1;
+        takeoff = y;
+        // It may step straight onto the next box at the same height.
+        for (size_t k = 0; k < scene.boxes.size(); ++k) {
+          const Scene::Box& b = scene.boxes[k];
+          if (gone[k] || (b.kind != Scene::Kind::Floor && b.kind != Scene::Kind::Fragile && b.kind != Scene::Kind::Solid)) continue;
+          const float bx = b.vx * te;
+          if (b.bounds.max.x + bx > x0 && b.bounds.min.x + bx < x1 && std::abs(b.bounds.max.y - y) < 0.05f) standing = static_cast<int>(k);
+        }
+      }
+    }
+    for (size_t k = 0; k < scene.boxes.size(); ++k) {
+      if (gone[k] || static_cast<int>(k) == standing) continue;
+      const Scene::Box& b = scene.boxes[k];
+      const float dx = b.vx * te;
+      const bool danger = b.kind == Scene::Kind::Hazard || b.kind == Scene::Kind::Stompable;
+      if (danger && scene.harmless) continue;
+      const float grow = danger ? margin : 0.0f;
+      const float left = b.bounds.min.x + dx - grow, right = b.bounds.max.x + dx + grow;
+      if (right <= x0 || left >= x1) continue;
+      const float top = b.bounds.max.y + grow, bottom = b.bounds.min.y - grow;
+      if (y >= top || y + height <= bottom) continue;
+      // Touching it.
+      // Come down on from above (it was above its top a step ago), an enemy is trampled.
+      if (b.kind == Scene::Kind::Stompable && vy < 0 && prevY >= b.bounds.max.y - 0.02f) {
+        const bool under = b.bounds.max.x + dx > x0 && b.bounds.min.x + dx < x1;
+        if (!under && y < b.bounds.max.y - 0.05f) return out;  // it comes in from the side
+        if (!under || y > b.bounds.max.y) continue;
+        vy = scene.bounceSpeed;
+        jumps = 1;
+        y = b.bounds.max.y;
+        gone[k] = true;
+        continue;
+      }
+      if (danger) return out;
+      if (vy <= 0 && prevY >= b.bounds.max.y - 0.12f) {
+        if (b.kind == Scene::Kind::Fragile && vy <= kHardLanding) {
+          gone[k] = true;
+          continue;
+        }
+        y = b.bounds.max.y;
+        vy = 0;
+        standing = static_cast<int>(k);
+        if (b.kind != Scene::Kind::Solid) jumps = scene.jumpNum;
+        continue;
+      }
+      if (vy > 0 && prevY + height <= b.bounds.min.y + 0.12f) {
+        y = b.bounds.min.y - height;
+        vy = 0;
+        continue;
+      }
+      return out;  // into its side: held back against it
+    }
+    if (y < -6.5f) return out;
+    out.lived = te;
   }
-  return false;
+  out.safe = standing >= 0;
+  return out;
+}
+
+Scene Look(const Player& p, const PlayerController& controller, float speed) {
+  Scene scene;
+  scene.player = p.PlayerBounds();
+  scene.vy = p.Velocity().y;
+  scene.jumps = static_cast<int>(controller.RemainedJumpCount());
+  scene.jumpNum = controller.NormalJumpNum();
+  scene.jumpSpeed = controller.JumpPower() * miro::Runtime::kFixedDeltaTime;
+  scene.bounceSpeed = controller.BouncePower() * miro::Runtime::kFixedDeltaTime;
+  scene.gravity = -miro::PhysicsWorld::kGravity * controller.GravityScale();
+  scene.harmless = controller.IsEnemyKill;
+  const miro::ProjectSettings& settings = miro::Runtime::Current()->Settings();
+  const auto damage = settings.LayerIndex("PlayerDamage");
+  const auto item = settings.LayerIndex("Item");
+  const auto trigger = settings.LayerIndex("Trigger");
+  const auto playerLayer = settings.LayerIndex("Player");
+  const float reachLeft = scene.player.min.x - 1;
+  const float reachRight = scene.player.max.x + 1;
+  for (miro::BoxCollider* c : miro::Runtime::Current()->FindComponents<miro::BoxCollider>()) {
+    const miro::Object& o = c->GetObject();
+    if (!c->Enabled()) continue;
+    const int layer = o.Layer();
+    if (layer == item || layer == trigger || layer == playerLayer) continue;
+    const bool killer = o.GetComponent<Killer>() != nullptr;
+    if (c->isTrigger && layer != damage) continue;
+    if (c->isTrigger && !killer && scene.harmless) continue;
+    Scene::Box box;
+    box.bounds = c->GetBounds();
+    box.vx = -speed;
+    if (const Killer* k = o.GetComponent<Killer>(); k && k->Started()) {
+      // A killer on its way comes at the ground's speed and its own push.
+      const miro::RigidBody* body = c->AttachedRigidBody();
+      box.vx = -speed + (body ? body->Velocity().x : 0.0f);
+    }
+    // Only what can meet the character within the plan: boxes come from the right.
+    if (box.bounds.max.x < reachLeft || box.bounds.min.x + box.vx * (kHorizon + kSettle) > reachRight) continue;
+    if (layer == damage) {
+      box.kind = o.GetComponent<TramplingObject>() ? Scene::Kind::Stompable : Scene::Kind::Hazard;
+    } else if (o.GetComponent<FallDownBlock>()) {
+      box.kind = Scene::Kind::Fragile;
+    } else {
+      box.kind = o.CompareTag("Floor") ? Scene::Kind::Floor : Scene::Kind::Solid;
+    }
+    scene.boxes.push_back(box);
+  }
+  return scene;
 }
 
 }  // namespace
 
 bool DemoAutopilot::shouldJump() const {
   const Player* p = ThePlayer();
-  if (!p || p->IsDead()) return false;
-  const miro::Bounds b = p->PlayerBounds();
-  miro::PhysicsWorld& physics = miro::PhysicsWorld::Current();
+  const PlayerController* controller = TheController();
+  if (!p || p->IsDead() || !controller) return false;
   const KaloInGameManager* run = KaloInGameManager::GetInstance();
   const StageManager* stage = run ? run->Stage() : nullptr;
   const float speed = stage && stage->Areas() ? stage->Areas()->SpeedAreaMove : 10;
-  const bool onGround = std::abs(p->Velocity().y) < 0.05f;
-  const float reach = speed * 0.25f;  // what the stage brings in a quarter second
-  // A gap ahead: jump when the jump lands on ground, or at the edge as the last chance.
-  if (onGround && (!groundAhead(reach * 0.5f) || !groundAhead(reach))) {
-    if (SafeJump(b, speed) || !groundAhead(speed * 0.05f)) return true;
-  }
-  // A wall, a step, an enemy or an obstacle at body height ahead.
-  const uint32_t blocking = RayLauncher::MaskWithout({"Player", "Trigger", "Item"});
-  const float h = b.Size().y;
-  for (float y : {b.min.y + 0.15f, b.min.y + h * 0.5f, b.max.y - 0.1f}) {
-    auto hit = physics.Raycast({b.max.x + 0.05f, y}, {1, 0}, reach * 1.4f, blocking);
-    if (hit && !hit->collider->isTrigger) return onGround || p->Velocity().y < 0;
-  }
-  // Falling where the fall finds nothing to land on: use the next jump.
-  if (!onGround && p->Velocity().y < -1) {
-    const float gravity = Gravity();
-    const uint32_t ground = RayLauncher::MaskWithout({"Player", "Trigger", "Item", "PlayerDamage"});
-    const float vy = p->Velocity().y;
-    bool landing = false;
-    for (float t = 0.05f; t < 1.2f && !landing; t += 0.05f) {
-      const float feet = b.min.y + vy * t - 0.5f * gravity * t * t;
-      if (feet < -5.5f) break;
-      auto under = physics.Raycast({b.Center().x + speed * t, feet + 0.3f}, {0, -1}, 0.6f, ground);
-      landing = under && !under->collider->isTrigger;
+  const Scene scene = Look(*p, *controller, speed);
+  // A frame of play in scaled seconds, and the taps a plan may make: the first now or after
+  // some frames, a second at least six frames after it.
+  const float frame = miro::Time::TimeScale() / 60.0f;
+  std::vector<float> firsts;
+  for (int k = 2; k <= 48; k += 2) firsts.push_back(static_cast<float>(k) * frame);
+  std::vector<float> seconds;
+  for (int k = 6; k <= 66; k += 3) seconds.push_back(static_cast<float>(k) * frame);
+  // The best plan at the largest margin wins; at one margin, waiting goes before tapping now.
+  float bestLived = -1;
+  bool bestTaps = false;
+  for (float margin : {0.3f, 0.15f, 0.0f}) {
+    auto tryFrom = [&](float first) {
+      const float plan1[] = {first};
+      Outcome o = Simulate(scene, plan1, margin);
+      if (margin == 0 && o.lived > bestLived) bestLived = o.lived, bestTaps = first == 0;
+      if (o.safe) return true;
+      for (float second : seconds) {
+        const float plan2[] = {first, first + second};
+        o = Simulate(scene, plan2, margin);
+        if (margin == 0 && o.lived > bestLived) bestLived = o.lived, bestTaps = first == 0;
+        if (o.safe) return true;
+      }
+      return false;
+    };
+    if (Simulate(scene, {}, margin).safe) return false;
+    for (float first : firsts) {
+      if (tryFrom(first)) return false;
     }
-    if (!landing) return true;
+    if (tryFrom(0)) return true;
   }
-  return false;
+  // Nothing is safe: what lives longest.
+  return bestTaps;
 }
 
 void DemoAutopilot::Poll(miro::Input& input, uint64_t frame) {

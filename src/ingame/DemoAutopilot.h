@@ -18,7 +18,6 @@ class DemoAutopilot final : public miro::Component, public miro::InputSource {
 
  private:
   bool shouldJump() const;
-  bool groundAhead(float dx) const;
 
   miro::InputSource* previous = nullptr;
   uint64_t lastTap = 0;

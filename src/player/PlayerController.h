@@ -33,6 +33,8 @@ class PlayerController final : public miro::Component {
   /// The push of a tap jump in the current form.
   float JumpPower() const { return jumpPower * jumpPowerMagnification; }
   float GravityScale() const { return gravityScale; }
+  /// The push of the bounce off a trampled enemy.
+  float BouncePower() const { return bouncePower; }
   Player* GetPlayer() const;
 
   /// Destroys an enemy with its sound and score. Used by obstacles too.

@@ -290,19 +290,19 @@ FORMS = [
      {"jumpNum": 2, "time": 0, "stageSpeed": 10, "backStageSpeed": 100}),
     ("Car", "Car", vehicle_pack("character/car.svg", [1.6, 0.9], (0.5, 0.38, 0.42)), [1.4, 0.9], [0, -0.12], [0, -0.5],
      {"jumpNum": 1, "time": 8, "stageSpeed": 14, "backStageSpeed": 140, "scoreBonusMagnification": 1.5,
-      "enemyKill": True}),
+      "enemyKill": True, "jumpPowerMagnification": 1.27}),
     ("Train", "Train", vehicle_pack("character/train.svg", [1.7, 1.1], (0.55, 0.5, 0.4), smoke=(-0.38, 0.62)), [1.5, 1.1], [0, -0.05], None,
      {"jumpNum": 1, "time": 10, "stageSpeed": 12, "backStageSpeed": 120, "getToyBlockBonusMagnification": 2,
-      "enemyKill": True}),
+      "enemyKill": True, "jumpPowerMagnification": 1.27}),
     ("Rocket", "Rocket", vehicle_pack("character/rocket.svg", [1.7, 0.9], None,
                                       {"name": "flame", "sprite": "character/flame.svg", "size": [0.8, 0.5], "at": [-0.82, 0.05],
                                        "pivot": [0.95, 0.5]}),
      [1.4, 0.8], [0, 0], [-0.8, 0],
      {"jumpNum": 4, "time": 8, "stageSpeed": 16, "backStageSpeed": 160, "scoreBonusMagnification": 2,
-      "jumpPowerMagnification": 0.6}),
+      "jumpPowerMagnification": 0.76}),
     ("Robot", "Robot", robot_pack(), [0.9, 1.3], [0, 0.05], [0, -0.65],
      {"jumpNum": 3, "time": 9, "stageSpeed": 11, "backStageSpeed": 110, "enemyKillBonusMagnification": 2,
-      "jumpPowerMagnification": 0.68}),
+      "jumpPowerMagnification": 0.86}),
 ]
 
 
