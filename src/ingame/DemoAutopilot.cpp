@@ -16,6 +16,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerParts.h"
 #include "player/Killer.h"
+#include "player/PlayerAnimator.h"
 #include "player/Gimmick.h"
 #include "player/RayLauncher.h"
 #include "stage/StageManager.h"
@@ -85,6 +86,12 @@ struct Scene {
   float bounceSpeed = 13.5f;
   float gravity = 29.43f;
   bool harmless = false;  // an enemy-kill form breaks what it touches
+  // A crafted form ends after `formLeft` scaled seconds: then the ground slows (or speeds) by
+  // `slowDown`, and the runner's jumps come back.
+  float formLeft = 1e9f;
+  float slowDown = 0;
+  float baseJumpSpeed = 14.2f;
+  int baseJumpNum = 2;
 };
 
 /// How a plan of taps turns out: whether the character lives through it and ends where it can
@@ -99,6 +106,11 @@ constexpr float kHorizon = 1.5f;     // how far ahead a plan is followed
 constexpr float kSettle = 1.2f;      // and then how long, without taps, to come down
 constexpr float kTapGap = 0.1f;      // six frames between taps
 constexpr float kHardLanding = -17.6f;
+
+/// How far a box has moved after t scaled seconds.
+float Moved(const Scene& scene, const Scene::Box& box, float t) {
+  return box.vx * t + (t > scene.formLeft ? scene.slowDown * (t - scene.formLeft) : 0.0f);
+}
 
 /// Follows the character through the scene with taps at the given scaled times (ascending),
 /// the dangerous boxes grown by `margin`.
@@ -116,6 +128,10 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
   for (int i = 0; i < steps; ++i) {
     const float t = static_cast<float>(i) * kStep;
     const bool settling = t >= kHorizon;
+    const bool crafted = t < scene.formLeft;
+    const float jumpSpeed = crafted ? scene.jumpSpeed : scene.baseJumpSpeed;
+    const int jumpNum = crafted ? scene.jumpNum : scene.baseJumpNum;
+    const bool harmless = crafted && scene.harmless;
     if (settling && standing >= 0) break;  // came to rest: the plan goes on from here
     bool tapped = false;
     while (nextTap < taps.size() && taps[nextTap] <= t + kStep * 0.5f) {
@@ -130,9 +146,12 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
       --jumps;
     }
     if (tapped) {
+      // Whether a tap right at the form's end pushes as the form or as the runner is not
+      // known to a frame or two: no plan taps then.
+      if (std::abs(t - scene.formLeft) < 0.06f) return out;
       lastTap = t;
       if (standing >= 0) takeoff = y;
-      vy = scene.jumpSpeed;
+      vy = jumpSpeed;
       if (standing >= 0 && scene.boxes[static_cast<size_t>(standing)].kind == Scene::Kind::Fragile) gone[static_cast<size_t>(standing)] = true;
       standing = -1;
     }
@@ -145,7 +164,7 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
     // Still carried by what it stood on?
     if (standing >= 0) {
       const Scene::Box& s = scene.boxes[static_cast<size_t>(standing)];
-      const float dx = s.vx * te;
+      const float dx = Moved(scene, s, te);
       if (gone[static_cast<size_t>(standing)] || s.bounds.max.x + dx < x0 || s.bounds.min.x + dx > x1) {
         if (s.kind == Scene::Kind::Fragile) gone[static_cast<size_t>(standing)] = true;
         standing = -1;
@@ -154,7 +173,7 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
         for (size_t k = 0; k < scene.boxes.size(); ++k) {
           const Scene::Box& b = scene.boxes[k];
           if (gone[k] || (b.kind != Scene::Kind::Floor && b.kind != Scene::Kind::Fragile && b.kind != Scene::Kind::Solid)) continue;
-          const float bx = b.vx * te;
+          const float bx = Moved(scene, b, te);
           if (b.bounds.max.x + bx > x0 && b.bounds.min.x + bx < x1 && std::abs(b.bounds.max.y - y) < 0.05f) standing = static_cast<int>(k);
         }
       }
@@ -162,9 +181,9 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
     for (size_t k = 0; k < scene.boxes.size(); ++k) {
       if (gone[k] || static_cast<int>(k) == standing) continue;
       const Scene::Box& b = scene.boxes[k];
-      const float dx = b.vx * te;
+      const float dx = Moved(scene, b, te);
       const bool danger = b.kind == Scene::Kind::Hazard || b.kind == Scene::Kind::Stompable;
-      if (danger && scene.harmless) continue;
+      if (danger && harmless) continue;
       const float grow = danger ? margin : 0.0f;
       const float left = b.bounds.min.x + dx - grow, right = b.bounds.max.x + dx + grow;
       if (right <= x0 || left >= x1) continue;
@@ -191,7 +210,7 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
         y = b.bounds.max.y;
         vy = 0;
         standing = static_cast<int>(k);
-        if (b.kind != Scene::Kind::Solid) jumps = scene.jumpNum;
+        if (b.kind != Scene::Kind::Solid) jumps = jumpNum;
         continue;
       }
       if (vy > 0 && prevY + height <= b.bounds.min.y + 0.12f) {
@@ -230,9 +249,7 @@ Scene Look(const Player& p, const PlayerController& controller, float speed) {
     if (!c->Enabled()) continue;
     const int layer = o.Layer();
     if (layer == item || layer == trigger || layer == playerLayer) continue;
-    const bool killer = o.GetComponent<Killer>() != nullptr;
     if (c->isTrigger && layer != damage) continue;
-    if (c->isTrigger && !killer && scene.harmless) continue;
     Scene::Box box;
     box.bounds = c->GetBounds();
     box.vx = -speed;
@@ -264,7 +281,13 @@ bool DemoAutopilot::shouldJump() const {
   const KaloInGameManager* run = KaloInGameManager::GetInstance();
   const StageManager* stage = run ? run->Stage() : nullptr;
   const float speed = stage && stage->Areas() ? stage->Areas()->SpeedAreaMove : 10;
-  const Scene scene = Look(*p, *controller, speed);
+  Scene scene = Look(*p, *controller, speed);
+  if (formTime > 0) {
+    scene.formLeft = std::max(0.0f, formTime - static_cast<float>(miro::Time::Now() - formSince));
+    scene.slowDown = speed - baseSpeed;
+  }
+  scene.baseJumpSpeed = baseJumpSpeed;
+  scene.baseJumpNum = baseJumpNum;
   // A frame of play in scaled seconds, and the taps a plan may make: the first now or after
   // some frames, a second at least six frames after it.
   const float frame = miro::Time::TimeScale() / 60.0f;
@@ -299,6 +322,28 @@ bool DemoAutopilot::shouldJump() const {
   return bestTaps;
 }
 
+void DemoAutopilot::watchForm() {
+  // The form and since when: a crafted form's time is on the craft button's gauge, and what
+  // the runner is like comes back when it ends.
+  const Player* p = ThePlayer();
+  const PlayerController* controller = TheController();
+  const PlayerAnimator* animator = p ? p->Animator() : nullptr;
+  const CharacterViewData* now = animator ? animator->CurrentViewData() : nullptr;
+  if (!now || !controller) return;
+  if (now != form) {
+    form = now;
+    formSince = miro::Time::Now();
+    formTime = now->paramData ? now->paramData->time : 0;
+  }
+  if (formTime <= 0) {
+    const KaloInGameManager* run = KaloInGameManager::GetInstance();
+    const StageManager* stage = run ? run->Stage() : nullptr;
+    if (stage && stage->Areas() && stage->Areas()->SpeedAreaMove > 0) baseSpeed = stage->Areas()->SpeedAreaMove;
+    baseJumpSpeed = controller->JumpPower() * miro::Runtime::kFixedDeltaTime;
+    baseJumpNum = controller->NormalJumpNum();
+  }
+}
+
 void DemoAutopilot::Poll(miro::Input& input, uint64_t frame) {
   if (previous) previous->Poll(input, frame);
   // The autopilot's hand rests while the run is paused, and its clock counts only frames of
@@ -307,6 +352,7 @@ void DemoAutopilot::Poll(miro::Input& input, uint64_t frame) {
   ++playFrames;
   // A tap lasts one frame; taps at least six frames apart, as a quick finger does.
   if (playFrames < lastTap + 6) return;
+  watchForm();
   if (ThePlayer() && shouldJump()) {
     const miro::Vec2 centre = miro::Runtime::Current()->ScreenSize() * 0.5f;
     input.PressPointer(centre);

@@ -3,6 +3,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
 
+class CharacterViewData;
+
 /// Plays the demo scene in place of the player's finger: at the start of every frame it looks
 /// ahead with the physics queries (gaps, walls, enemies, obstacles, killers, falling blocks) and
 /// taps through the same input the player's taps take, or crafts when a craft is possible. It
@@ -18,9 +20,18 @@ class DemoAutopilot final : public miro::Component, public miro::InputSource {
 
  private:
   bool shouldJump() const;
+  void watchForm();
 
   miro::InputSource* previous = nullptr;
   uint64_t lastTap = 0;
   float craftButtonWait = 0;  // scaled seconds the craft button's gauge still runs
   uint64_t playFrames = 0;  // frames polled while the run was not paused
+  // The character's form, since when (scaled seconds) and for how long (0: the runner's own),
+  // and what the runner's own form is like.
+  const CharacterViewData* form = nullptr;
+  double formSince = 0;
+  float formTime = 0;
+  float baseSpeed = 10;
+  float baseJumpSpeed = 14.2f;
+  int baseJumpNum = 2;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/Animation.h"
+#include "platform/render/Camera.h"
 #include "player/PlayerAnimator.h"
 #include "player/RunFixture.h"
 
@@ -32,6 +33,29 @@ TEST_F(PlayerTest, TapsJumpThenDoubleJumpThenNothingUntilLanding) {
   EXPECT_EQ(player->Animator()->CurrentAnimationData()->type, CharacterViewData::AnimationType::JumpEnd);
 }
 
+TEST_F(PlayerTest, TheHighestDoubleJumpFromTheGroundKeepsTheRunnerInTheView) {
+  // The second tap at the top of the first jump climbs highest; the runner's head stays within
+  // a small margin of the view's top edge (the view is 5.4 units above its centre at every
+  // screen shape).
+  StopStage();
+  const miro::Camera* camera = miro::Camera::Main();
+  ASSERT_NE(camera, nullptr);
+  const float top = camera->GetObject().Position().y + camera->orthographicSize;
+  TapNow();
+  Frames(2);
+  for (int i = 0; i < 120 && player->Velocity().y > 0; ++i) Frames(1);
+  TapNow();
+  ASSERT_EQ(Of("jump").size(), 2u);
+  float highest = player->PlayerBounds().max.y;
+  for (int i = 0; i < 120 && player->Velocity().y >= -0.01f; ++i) {
+    Frames(1);
+    highest = std::max(highest, player->PlayerBounds().max.y);
+  }
+  EXPECT_LT(highest, top + 0.25f);
+  // And it is still a real double jump: far more than one jump's climb.
+  EXPECT_GT(highest, top - 1.0f);
+}
+
 TEST_F(PlayerTest, AFullJumpHappensWhileFallingFastAndSpaceCountsAsATap) {
   StopStage();
   player->Body()->SetVelocity({0, -20});
@@ -41,8 +65,9 @@ TEST_F(PlayerTest, AFullJumpHappensWhileFallingFastAndSpaceCountsAsATap) {
   };
   Frames(3);
   ASSERT_EQ(Of("jump").size(), 1u);
-  // The fall was zeroed before the push: without that the character would still be falling.
-  EXPECT_GT(player->Velocity().y, 14);
+  // The fall was zeroed before the push (a tap's push for one 0.02 s step, less a step or two
+  // of gravity): without that the character would still be falling.
+  EXPECT_GT(player->Velocity().y, controller->JumpPower() * 0.02f - 2);
 }
 
 TEST_F(PlayerTest, TramplingTwoEnemiesAtOnceBouncesOnceAndLeavesOneJump) {
@@ -58,10 +83,10 @@ TEST_F(PlayerTest, TramplingTwoEnemiesAtOnceBouncesOnceAndLeavesOneJump) {
   EXPECT_EQ(tramples[0]["count"], 2);
   EXPECT_EQ(controller->RemainedJumpCount(), 1);
   Frames(2);  // the bounce's force acts at the next physics step
-  // The bounce's own power (675 for one 0.02 s step: 13.5 units/s, less a step or two of
-  // gravity), not a tap's (900: 18 units/s).
-  EXPECT_GT(player->Velocity().y, 11.5f);
-  EXPECT_LT(player->Velocity().y, 14.0f);
+  // The bounce's own power (600 for one 0.02 s step: 12 units/s, less a step or two of
+  // gravity), not a tap's (710: 14.2 units/s).
+  EXPECT_GT(player->Velocity().y, 10.0f);
+  EXPECT_LT(player->Velocity().y, 12.5f);
   EXPECT_FALSE(a);
   EXPECT_FALSE(b);
   EXPECT_TRUE(Of("damage").empty());

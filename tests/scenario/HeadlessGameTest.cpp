@@ -202,7 +202,7 @@ TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
   // Jump, double jump, a third tap in the air; later a jump timed to come down on the slime.
   // (The run starts at frame 84, after the fade and the HUD's slide-in.)
   dir.Write("taps.jsonl", "{\"frame\":108,\"tap\":[960,540]}\n{\"frame\":118,\"tap\":[960,540]}\n"
-                          "{\"frame\":123,\"tap\":[960,540]}\n{\"frame\":288,\"tap\":[960,540]}\n");
+                          "{\"frame\":123,\"tap\":[960,540]}\n{\"frame\":307,\"tap\":[960,540]}\n");
   const auto shot = dir.Root() / "jump.png";
   const auto events = Events("--assets " + game.Root().string() + " --scene ingameScene --frames 700 --seed 1 --input " +
                              (dir.Root() / "taps.jsonl").string() + " --screenshot 128:" + shot.string());
@@ -256,7 +256,7 @@ TEST_F(HeadlessGameTest, ARunWithoutTapsEndsInAGameOverZone) {
 }
 
 TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
-  const auto events = Events("--scene ingameDemoScene --frames 8000 --seed 4");
+  const auto events = Events("--scene ingameDemoScene --frames 8000 --seed 9");  // a run that ends
   ASSERT_EQ(OfType(events, "gameover").size(), 1u);
   EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
   EXPECT_FALSE(OfType(events, "jump").empty());  // the autopilot taps
@@ -281,8 +281,8 @@ TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
 }
 
 TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages) {
-  // Seed 13 is a long run of the autopilot: nine stages.
-  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 13");
+  // Seed 11 is a long run of the autopilot: sixteen stages.
+  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 11");
   ASSERT_EQ(OfType(events, "gameover").size(), 1u);
   const json result = OfType(events, "gameover")[0]["result"];
   EXPECT_GT(result["finishStageNum"].get<int>(), 3);
@@ -329,8 +329,8 @@ TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages
 }
 
 TEST_F(HeadlessGameTest, EverySoundOfARunComesAtItsPlace) {
-  // Seed 8 is a long run of the autopilot with pickups, crafts and kills.
-  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 8");
+  // Seed 16 is a long run of the autopilot with pickups, crafts and kills, and its end.
+  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 16");
   const auto sounds = OfType(events, "sound");
   ASSERT_GE(sounds.size(), 2u);
   auto is = [](const json& e, const char* action, const char* key) {

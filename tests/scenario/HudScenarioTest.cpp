@@ -70,7 +70,8 @@ class HudScenarioTest : public ::testing::Test {
 };
 
 TEST_F(HudScenarioTest, TheHudSlidesInBeforeTheRunAndItsLabelsFollowTheEvents) {
-  const std::string run = "--scene ingameDemoScene --seed 5";
+  // Seed 2's demo run is still going at frame 1500.
+  const std::string run = "--scene ingameDemoScene --seed 2";
   const auto events = Events(run + " --frames 1500");
   const auto screens = OfType(events, "screen");
   ASSERT_FALSE(screens.empty());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays the demo autopilot over seeds 1-20 and prints the stages reached, the mean stage and
-# the mean score:  tools/content/demo_figures.sh [BUILD_DIR]
+# the mean score (of a run still going at the last frame, the stage and score it has then):
+#   tools/content/demo_figures.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 game=${1:-build}/src/miro-run
@@ -8,14 +9,25 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for seed in $(seq 1 20); do
   "$game" --headless --scene ingameDemoScene --seed "$seed" --frames 20000 --events - 2>/dev/null |
-    grep '"gameover"' > "$out/$seed.json" &
+    grep -E '"type":"(gameover|stage|score)"' > "$out/$seed.json" &
   if (( seed % 4 == 0 )); then wait; fi
 done
 wait
 python3 - "$out" <<'PY'
 import json, os, sys
-results = [json.loads(open(os.path.join(sys.argv[1], "%d.json" % s)).readline())["result"] for s in range(1, 21)]
-stages = [r["finishStageNum"] for r in results]
+def result(seed):
+    stage, score = 1, 0
+    for line in open(os.path.join(sys.argv[1], "%d.json" % seed)):
+        e = json.loads(line)
+        if e["type"] == "gameover":
+            return e["result"]["finishStageNum"], e["result"]["finishScore"]
+        if e["type"] == "stage":
+            stage = e["num"]
+        if e["type"] == "score":
+            score = e["score"]
+    return stage, score
+results = [result(s) for s in range(1, 21)]
+stages = [r[0] for r in results]
 print("stages by seed:", stages)
-print("mean stage %.2f, mean score %.0f" % (sum(stages) / 20, sum(r["finishScore"] for r in results) / 20))
+print("mean stage %.2f, mean score %.0f" % (sum(stages) / 20, sum(r[1] for r in results) / 20))
 PY
