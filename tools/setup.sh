@@ -16,6 +16,7 @@ packages=(
   # authoring the sounds (tools/sound/render.py): note data through a General MIDI soundfont,
   # encoded to Ogg Vorbis, measured with sox
   fluidsynth fluid-soundfont-gm vorbis-tools sox python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the game and runs every test: once in a normal build, once with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Installs what is missing first.
+# Builds the game and runs every test: once in a normal build (gcc), once with AddressSanitizer
+# and UndefinedBehaviorSanitizer (clang), with a short run of each fuzz target; warnings are
+# errors in both. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -16,12 +17,16 @@ run_suite() {
 }
 
 echo "== build and test =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRO_WERROR=ON
 
-echo "== build and test with sanitizers =="
+# Built with clang: its UndefinedBehaviorSanitizer covers float-to-integer overflow, and the
+# same build holds the fuzz targets, each of which runs a few seconds from its seeds as a test
+# (tools/fuzz.sh runs them longer, in the same build).
+echo "== build and test with sanitizers (clang), fuzz targets briefly =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMIRO_SANITIZE=ON -DMIRO_BUILD_BENCH=OFF \
+run_suite build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
   -DMIRO_CHECK_HEADERS=OFF  # the normal build has checked every header alone
 
 echo "== benchmarks (a short pass, figures printed) =="

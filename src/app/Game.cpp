@@ -3,7 +3,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "platform/core/EventLog.h"
 #include "platform/render/Graphics.h"
 #include "platform/core/Log.h"
+#include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/WebBrowser.h"
@@ -33,6 +37,31 @@
 namespace {
 
 constexpr double kHeadlessFrame = 1.0 / 60.0;
+
+// SIGINT or SIGTERM: the run stops at the end of the frame it is in.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void RequestStop(int signal) { stopSignal = signal; }
+
+/// Replaces the handlers SDL sets (which only queue a quit event, never read headless) for the
+/// length of the run.
+struct StopOnSignals {
+  struct sigaction oldInt {}, oldTerm {};
+  StopOnSignals() {
+    stopSignal = 0;
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+  }
+  ~StopOnSignals() {
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+};
 
 std::filesystem::path FindAssets(const Options& o) {
   if (o.assetDir) return *o.assetDir;
@@ -75,15 +104,22 @@ bool DueAt(const std::vector<T>& list, uint64_t frame) {
   return false;
 }
 
+/// Throws std::runtime_error naming the file when a dump cannot be written whole.
 void SaveDumps(const Options& o, const miro::Runtime& rt, uint64_t frame) {
   for (const auto& d : o.dumps) {
     if (d.frame != frame) continue;
-    std::ofstream out(d.file);
-    if (!out) {
-      miro::Log::Error("cannot write the dump " + d.file.string());
-      continue;
+    try {
+      miro::WriteWholeFile(d.file, DumpObjects(rt).dump(2) + "\n");
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("cannot write the dump: ") + e.what());
     }
-    out << DumpObjects(rt).dump(2) << '\n';
+  }
+}
+
+/// Throws when the event log could not take everything written to it (a full disk).
+void CheckEvents(std::ostream* out, const std::string& name) {
+  if (out && !*out) {
+    throw std::runtime_error("cannot write the event log " + name + ": " + std::strerror(errno));
   }
 }
 
@@ -111,9 +147,11 @@ int ContentFailed(const Options& o, miro::Display& display, miro::Graphics& grap
 int RunGame(const Options& o) {
   // The event log first, so that it sees every message.
   std::ofstream eventFile;
+  std::ostream* eventOut = nullptr;
   std::unique_ptr<miro::EventLog> events;
   if (o.eventsFile) {
     if (*o.eventsFile == "-") {
+      eventOut = &std::cout;
       events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(std::cout));
     } else {
       eventFile.open(*o.eventsFile);
@@ -121,9 +159,11 @@ int RunGame(const Options& o) {
         std::cerr << "miro-run: cannot write the event log " << *o.eventsFile << "\n";
         return 1;
       }
+      eventOut = &eventFile;
       events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(eventFile));
     }
   }
+  const std::string eventName = o.eventsFile ? *o.eventsFile : "";
   miro::EventLog::SetCurrent(events.get());
   struct Unset {
     ~Unset() { miro::EventLog::SetCurrent(nullptr); }
@@ -140,6 +180,7 @@ int RunGame(const Options& o) {
   if (o.inputFile) script = ScriptedInput::Load(*o.inputFile);
 
   SdlSession sdl(o.headless);
+  const StopOnSignals stopOnSignals;
   // A headless run has no browser: it logs the address a player would see opened.
   if (o.headless) {
     miro::WebBrowser::SetOpener([](const std::string& url) {
@@ -223,9 +264,19 @@ int RunGame(const Options& o) {
       std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / fps));
     }
     for (const auto& s : o.screenshots) {
-      if (s.frame == frame) graphics.SaveScreenshot(s.file);
+      if (s.frame == frame && !graphics.SaveScreenshot(s.file)) {
+        throw std::runtime_error("cannot write the screenshot " + s.file.string());
+      }
     }
     SaveDumps(o, rt, frame);
+    CheckEvents(eventOut, eventName);
+    if (stopSignal != 0) {
+      miro::Log::Info(std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
+                      " at the end of frame " + std::to_string(frame));
+      break;
+    }
   }
+  if (eventOut) eventOut->flush();
+  CheckEvents(eventOut, eventName);
   return 0;
 }

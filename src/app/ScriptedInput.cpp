@@ -1,5 +1,7 @@
 #include "app/ScriptedInput.h"
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -7,18 +9,33 @@
 
 namespace {
 
+// A pointer far off any screen is a mistake in the script, and would overflow where it is
+// turned into pixels.
+constexpr double kMaxCoordinate = 1e6;
+// Frames of a run that lasts longer than anyone waits, and whose next frame still counts up.
+constexpr uint64_t kMaxFrame = uint64_t{1} << 40;
+
 float Coordinate(const nlohmann::json& j, const std::string& where) {
   if (!j.is_number()) throw std::runtime_error(where + ": expected a number");
-  return j.get<float>();
+  const double v = j.get<double>();
+  if (!(std::fabs(v) <= kMaxCoordinate)) {
+    throw std::runtime_error(where + ": " + j.dump() + " is off any screen (at most 1000000 pixels)");
+  }
+  return static_cast<float>(v);
 }
 
 }  // namespace
 
 ScriptedInput ScriptedInput::Load(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    throw std::runtime_error(file.string() + ": is a folder, not an input script");
+  }
   std::ifstream in(file);
   if (!in) throw std::runtime_error(file.string() + ": cannot open the input script");
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error(file.string() + ": cannot read the input script");
   return Parse(text.str(), file.string());
 }
 
@@ -31,8 +48,9 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
     if (j.is_discarded() || !j.is_object()) throw std::runtime_error(where + ": not a JSON object");
-    if (!j.contains("frame") || !j["frame"].is_number_unsigned() || j["frame"].get<uint64_t>() == 0) {
-      throw std::runtime_error(where + ": \"frame\" must be a frame number from 1");
+    if (!j.contains("frame") || !j["frame"].is_number_unsigned() || j["frame"].get<uint64_t>() == 0 ||
+        j["frame"].get<uint64_t>() > kMaxFrame) {
+      throw std::runtime_error(where + ": \"frame\" must be a frame number from 1 to 2^40");
     }
     const uint64_t frame = j["frame"].get<uint64_t>();
     if (j.contains("tap")) {

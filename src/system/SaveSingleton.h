@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/store/AtomicFile.h"
@@ -62,14 +63,23 @@ class SaveSingleton {
   /// JSON is not a record of T (logged).
   bool Load(std::function<void(const std::string&)> callback = nullptr) {
     const std::string path = GetLoadFilePath();
-    if (!std::filesystem::exists(path)) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+      if (ec) throw SaveFileError(path, "cannot look for the file: " + ec.message());
+      return false;
+    }
     const std::string json = SaveFile::Read(path, SaveSettings::EncryptKey());
     if (SaveSettings::LogJson()) miro::Log::Info("[Decrypt]json:" + json);
     if (callback) {
       callback(json);
       return true;
     }
-    auto record = miro::FromRecordJson<T>(json);
+    std::vector<std::string> refused;
+    auto record = miro::FromRecordJson<T>(json, &refused);
+    for (const std::string& field : refused) {
+      miro::Log::Warning(path + ": " + field +
+                         ": the value does not fit the field (type or range); the field keeps its default");
+    }
     if (!record) {
       miro::Log::Info(FileName() + "の読み込み失敗");
       return false;
@@ -86,14 +96,23 @@ class SaveSingleton {
   void Delete() {
     const std::string path = GetLoadFilePath();
     std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      throw SaveFileError(path, "is a folder, not a save file; it is left as it is");
+    }
     std::filesystem::remove(path, ec);
     if (ec) throw SaveFileError(path, "cannot delete the file: " + ec.message());
   }
 
   /// The file's path; makes the folder when it is missing.
+  /// Throws SaveFileError when the folder cannot be made (a read-only data directory).
   static std::string GetLoadFilePath() {
-    const std::filesystem::path folder = miro::DataDirectory::Get() / SaveSettings::SaveFolderName();
-    DirectoryUtility::SafeCreateDirectory(folder);
+    std::filesystem::path folder = SaveSettings::SaveFolderName();
+    try {
+      folder = miro::DataDirectory::Get() / SaveSettings::SaveFolderName();
+      DirectoryUtility::SafeCreateDirectory(folder);
+    } catch (const std::exception& e) {
+      throw SaveFileError(folder, std::string("cannot make the save folder: ") + e.what());
+    }
     return (folder / (FileName() + _extension)).string();
   }
 

@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::pair{"{\"frame\":2,\"mouse\":\"left\"}", "\"mouse\" must be \"right\""},
                       std::pair{"{\"frame\":2,\"text\":\"\"}", "\"text\" must be"},
                       std::pair{"{\"frame\":2,\"text\":5}", "\"text\" must be"},
-                      std::pair{"{\"frame\":2,\"jump\":true}", "expected one of"}));
+                      std::pair{"{\"frame\":2,\"jump\":true}", "expected one of"},
+                      std::pair{"{\"frame\":2,\"tap\":[1e39,1]}", "tap x: 1e+39 is off any screen"},
+                      std::pair{"{\"frame\":2,\"pointer\":\"move\",\"x\":1,\"y\":-1e7}", "y: -10000000.0 is off any screen"},
+                      std::pair{"{\"frame\":18446744073709551615,\"tap\":[1,2]}", "\"frame\" must be"}));
 
 }  // namespace

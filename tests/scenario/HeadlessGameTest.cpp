@@ -174,7 +174,10 @@ TEST_F(HeadlessGameTest, AreasStreamAndStagesRiseEveryFiveAreas) {
 }
 
 TEST_F(HeadlessGameTest, TheStartAreaFollowsTheScreensWidth) {
-  for (const auto& [size, x] : {std::pair{"1920x1080", 0.0}, std::pair{"2400x1080", -2.4}}) {
+  for (const auto& screen : {std::pair{"1920x1080", 0.0}, std::pair{"2400x1080", -2.4}}) {
+    // Named copies: clang 14 cannot capture structured bindings in the lambda below.
+    const std::string size = screen.first;
+    const double x = screen.second;
     const auto file = dir.Root() / "tree.json";
     ASSERT_EQ(Run(std::string("--scene ingameScene --frames 1 --size ") + size + " --dump 1:" + file.string()), 0);
     std::ifstream in(file);

@@ -318,4 +318,58 @@ TEST_F(SaveStoreTest, TheToolReadsAndWritesSaveFiles) {
   EXPECT_EQ(WEXITSTATUS(std::system((tool + " read --key short " + file.string() + " 2>/dev/null").c_str())), 2);
 }
 
+struct RefusedCase {
+  const char* name;
+  const char* json;
+  const char* refused;  // the field named in the warning
+  int best;             // what the record then holds
+  int plays;
+};
+
+class RefusedValueTest : public SaveStoreTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedValueTest, AValueOfTheWrongTypeOrRangeIsRefusedNamedAndTheRestKept) {
+  const RefusedCase c = GetParam();
+  Progress::Instance()->Save(c.json);
+  Progress::Instance()->best = -1;
+  miro::LogCapture log;
+  ASSERT_TRUE(Progress::Instance()->Load());
+  EXPECT_EQ(Progress::Instance()->best, c.best);
+  EXPECT_EQ(Progress::Instance()->plays, c.plays);
+  EXPECT_EQ(log.Count(miro::LogLevel::Warning, std::string(": ") + c.refused + ": the value does not fit"), 1)
+      << (log.Entries().empty() ? "" : log.Entries()[0].message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedValueTest,
+    ::testing::Values(RefusedCase{"TrueForANumber", R"({"best":true,"plays":3})", "best", 0, 3},
+                      RefusedCase{"AFractionForAWholeNumber", R"({"best":3.9,"plays":3})", "best", 0, 3},
+                      RefusedCase{"PastThirtyTwoBits", R"({"best":4294967297,"plays":3})", "best", 0, 3},
+                      RefusedCase{"PastSixtyFourBits", R"({"best":18446744073709551615,"plays":3})", "best", 0, 3},
+                      RefusedCase{"AFractionTooLargeForAnyInteger", R"({"best":7,"plays":1e300})", "plays", 7, 0},
+                      RefusedCase{"AStringForANumber", R"({"best":"7","plays":3})", "best", 0, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveStoreTest, AnUnwritableDataFolderIsTheStoresOwnError) {
+  dir.Write("blocker", "a file where the data folder should be");
+  miro::DataDirectory::Set(dir.Root() / "blocker" / "data");
+  Progress::Instance()->best = 3;
+  EXPECT_THROW(Progress::Instance()->Save(), SaveFileError);
+  EXPECT_THROW(Progress::Instance()->Load(), SaveFileError);
+  EXPECT_THROW(Progress::Instance()->Delete(), SaveFileError);
+}
+
+TEST_F(SaveStoreTest, AFolderInPlaceOfTheFileIsNamedSo) {
+  std::filesystem::create_directories(Progress::GetLoadFilePath());
+  try {
+    Progress::Instance()->Load();
+    FAIL();
+  } catch (const SaveFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("is a folder, not a file"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Progress::Instance()->Save(), SaveFileError);
+  EXPECT_THROW(Progress::Instance()->Delete(), SaveFileError);
+  EXPECT_TRUE(std::filesystem::is_directory(Progress::GetLoadFilePath()));
+}
+
 }  // namespace

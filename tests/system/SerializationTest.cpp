@@ -106,7 +106,32 @@ TEST(SerializationTest, ADuplicateKeyInsideARecordFailsTheRead) {
 TEST(SerializationTest, WhatIsNotARecordReadsAsNone) {
   EXPECT_FALSE(miro::FromRecordJson<Dictionary>("[1,2]"));
   EXPECT_FALSE(miro::FromRecordJson<Dictionary>("{\"keys\":"));
-  EXPECT_FALSE(miro::FromRecordJson<Dictionary>(R"({"keys":[1],"values":[2]})"));
+  EXPECT_FALSE(miro::FromRecordJson<Dictionary>(std::string(200, '[') + std::string(200, ']')));
+}
+
+TEST(SerializationTest, AListOfTheWrongTypeIsRefusedAndTheRestRead) {
+  std::vector<std::string> refused;
+  auto read = miro::FromRecordJson<Dictionary>(R"({"keys":[1],"values":[2]})", &refused);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(refused, std::vector<std::string>{"keys"});
+  EXPECT_TRUE(read->Keys().empty());
+  EXPECT_EQ(read->Values(), std::vector<int>{2});
+  EXPECT_TRUE(read->ToDictionary()->empty());
+}
+
+TEST(SerializationTest, ListValuesThatWouldChangeAreRefusedByPath) {
+  std::vector<std::string> refused;
+  auto list = miro::FromRecordJson<Serialization<int>>(R"({"target":[1,2,4294967297]})", &refused);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(refused, std::vector<std::string>{"target[2]"});
+  EXPECT_TRUE(list->ToList()->empty());
+  auto floats = miro::FromRecordJson<Serialization<float>>(R"({"target":[0.1,1e39]})", &refused);
+  ASSERT_TRUE(floats);
+  EXPECT_EQ(refused, std::vector<std::string>{"target[1]"});
+  auto good = miro::FromRecordJson<Serialization<float>>(R"({"target":[0.1,2,-3.4e38]})", &refused);
+  ASSERT_TRUE(good);
+  EXPECT_TRUE(refused.empty());
+  EXPECT_EQ(good->ToList()->size(), 3u);
 }
 
 }  // namespace

@@ -118,7 +118,6 @@ class RankingBoardTest : public ::testing::Test {
   ScriptedInput script = ScriptedInput::Parse("", "none");
   std::vector<json> log;
   std::unique_ptr<miro::EventLog> events;
-  static constexpr const char* kFrame = "Panel/SafeArea/Frame/";
 };
 
 TEST_F(RankingBoardTest, ASentScoreIsWrittenAsTheBestOnlyAfterTheBoardTookItAndNeverLowered) {

@@ -117,7 +117,6 @@ class RankingOnlineTest : public ::testing::Test {
   ScriptedInput script = ScriptedInput::Parse("", "none");
   std::vector<json> log;
   std::unique_ptr<miro::EventLog> events;
-  static constexpr const char* kFrame = "Panel/SafeArea/Frame/";
 };
 
 TEST_F(RankingOnlineTest, OfflineEmptySentAndRefusedAgainstTheRealServer) {

@@ -60,7 +60,12 @@ json PropertyValue(const TiledProperty& p, const TiledMap& map, const std::files
                    const std::string& where) {
   if (p.type == "color" && p.value.is_string()) {
     const std::string s = p.value.get<std::string>();
-    if (s.size() == 9) return "#" + s.substr(3) + s.substr(1, 2);
+    if (s.size() == 9) {
+      // Built by appending: "#" + ... makes gcc 12 at -O3 warn falsely (-Wrestrict).
+      std::string rgba = "#";
+      rgba.append(s, 3, 6).append(s, 1, 2);
+      return rgba;
+    }
   }
   if (p.type == "file" && p.value.is_string() && !p.value.get<std::string>().empty()) {
     const std::filesystem::path file =

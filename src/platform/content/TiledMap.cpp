@@ -4,17 +4,24 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <optional>
-#include <fstream>
-#include <sstream>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/ContentJson.h"
 #include "platform/store/Crypto.h"
 
 namespace miro {
 namespace {
 
 using nlohmann::json;
+
+// Cell coordinates of layers and chunks: far beyond any level, far inside 32-bit sums.
+constexpr int kMaxCellCoordinate = 1 << 24;
+// Object positions and sizes in pixels.
+constexpr double kMaxPixels = 1e8;
+// Cells in one layer.
+constexpr int64_t kMaxLayerCells = 4000000;
 
 struct Reader {
   std::string file;
@@ -33,16 +40,45 @@ struct Reader {
       if (fallback) return *fallback;
       Fail(where.empty() ? key : where + "." + key, "missing");
     }
-    if (!it->is_number_integer()) Fail(where.empty() ? key : where + "." + key, "expected a whole number");
-    const auto v = it->get<int64_t>();
-    if (v < INT_MIN || v > INT_MAX) Fail(where + "." + key, "out of range");
-    return static_cast<int>(v);
+    const std::string at = where.empty() ? key : where + "." + key;
+    if (!it->is_number_integer()) Fail(at, "expected a whole number");
+    // Above the signed 64-bit range nlohmann keeps the number unsigned; read signed it would wrap.
+    if (it->is_number_unsigned() ? it->get<uint64_t>() > uint64_t{INT_MAX}
+                                 : (it->get<int64_t>() < INT_MIN || it->get<int64_t>() > INT_MAX)) {
+      Fail(at, "the number " + it->dump() + " is out of range");
+    }
+    return static_cast<int>(it->get<int64_t>());
   }
-  float Number(const json& j, const char* key, const std::string& where, float fallback) const {
+  /// A number within [-limit, limit]: non-finite numbers and numbers too large for a float are
+  /// refused, never turned into infinity.
+  float Number(const json& j, const char* key, const std::string& where, float fallback,
+               double limit = kMaxPixels) const {
     auto it = j.find(key);
     if (it == j.end()) return fallback;
-    if (!it->is_number()) Fail(where + "." + key, "expected a number");
-    return it->get<float>();
+    const std::string at = where.empty() ? key : where + "." + key;
+    if (!it->is_number()) Fail(at, "expected a number");
+    const double v = it->get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > limit) {
+      Fail(at, "the number " + it->dump() + " is out of range (at most " + json(limit).dump() + ")");
+    }
+    return static_cast<float>(v);
+  }
+  bool Bool(const json& j, const char* key, const std::string& where, bool fallback) const {
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    if (!it->is_boolean()) Fail(where.empty() ? key : where + "." + key, "expected true or false");
+    return it->get<bool>();
+  }
+  /// A cell coordinate of a layer or chunk: bounded so that sums of coordinates and sizes never
+  /// overflow.
+  int Cell(const json& j, const char* key, const std::string& where, std::optional<int> fallback = {}) const {
+    const int v = Int(j, key, where, fallback);
+    if (v < -kMaxCellCoordinate || v > kMaxCellCoordinate) {
+      Fail(where.empty() ? key : where + "." + key,
+           "cell coordinate " + std::to_string(v) + " is out of range (at most " +
+               std::to_string(kMaxCellCoordinate) + " either way)");
+    }
+    return v;
   }
   std::string Text(const json& j, const char* key, const std::string& where,
                    const std::string& fallback = "") const {
@@ -154,24 +190,21 @@ TiledTileset Reader::Tileset(const json& j, const std::filesystem::path& folder,
   if (t.tileWidth <= 0 || t.tileHeight <= 0 || t.columns <= 0 || t.tileCount <= 0) {
     Fail(where, "tile size, columns and tile count must be above 0");
   }
+  // Bounded so that a tile's place in the picture is computed without overflow.
+  if (t.tileWidth > 4096 || t.tileHeight > 4096 || t.columns > 65536 || t.tileCount > (1 << 24) ||
+      t.margin < 0 || t.margin > 4096 || t.spacing < 0 || t.spacing > 4096) {
+    Fail(where, "tile size, columns, tile count, margin or spacing out of range");
+  }
   return t;
 }
 
 std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ContentError(file.string(), "", "cannot open the file");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  auto text = ReadContentFile(file);
+  if (!text) throw ContentError(file.string(), "", "cannot open the file (no such file)");
+  return *text;
 }
 
-json ParseJson(const std::string& text, const std::string& file) {
-  try {
-    return json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw ContentError(file, "", std::string("malformed JSON: ") + e.what());
-  }
-}
+json ParseJson(const std::string& text, const std::string& file) { return ParseContentJson(text, file); }
 
 }  // namespace
 
@@ -202,7 +235,7 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
   const Reader r{fileName};
   const json j = ParseJson(text, fileName);
   if (!j.is_object()) r.Fail("", "expected a Tiled map object");
-  if (j.value("orientation", std::string("orthogonal")) != "orthogonal") {
+  if (r.Text(j, "orientation", "", "orthogonal") != "orthogonal") {
     r.Fail("orientation", "only orthogonal maps are supported");
   }
   TiledMap map;
@@ -211,10 +244,12 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
   map.height = r.Int(j, "height", "");
   map.tileWidth = r.Int(j, "tilewidth", "");
   map.tileHeight = r.Int(j, "tileheight", "");
-  map.infinite = j.value("infinite", false);
-  if (map.tileWidth <= 0 || map.tileHeight <= 0) r.Fail("tilewidth", "tile size must be above 0");
+  map.infinite = r.Bool(j, "infinite", "", false);
+  if (map.tileWidth <= 0 || map.tileHeight <= 0 || map.tileWidth > 4096 || map.tileHeight > 4096) {
+    r.Fail("tilewidth", "tile size must be 1 to 4096 pixels");
+  }
   if (!map.infinite && (map.width <= 0 || map.height <= 0 || map.width > 100000 ||
-                        map.height > 100000 || int64_t(map.width) * map.height > 4000000)) {
+                        map.height > 100000 || int64_t{map.width} * map.height > kMaxLayerCells)) {
     r.Fail("width", "map size out of range");
   }
   map.properties = r.Properties(j, "");
@@ -275,10 +310,10 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
     if (type == "tilelayer") {
       TiledTileLayer layer;
       layer.name = name;
-      layer.visible = l.value("visible", true);
+      layer.visible = r.Bool(l, "visible", at, true);
       layer.offsetX = offsetX;
       layer.offsetY = offsetY;
-      layer.opacity = r.Number(l, "opacity", at, 1);
+      layer.opacity = r.Number(l, "opacity", at, 1, 1);
       layer.properties = r.Properties(l, at);
       const std::string encoding = r.Text(l, "encoding", at);
       const std::string compression = r.Text(l, "compression", at);
@@ -289,14 +324,16 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
         int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
         for (size_t c = 0; c < chunks.size(); ++c) {
           const std::string cw = at + ".chunks[" + std::to_string(c) + "]";
-          const int x = r.Int(chunks[c], "x", cw), y = r.Int(chunks[c], "y", cw);
+          if (!chunks[c].is_object()) r.Fail(cw, "expected an object");
+          const int x = r.Cell(chunks[c], "x", cw), y = r.Cell(chunks[c], "y", cw);
           const int w = r.Int(chunks[c], "width", cw), h = r.Int(chunks[c], "height", cw);
           if (w <= 0 || h <= 0 || w > 4096 || h > 4096) r.Fail(cw, "chunk size out of range");
           minX = std::min(minX, x), minY = std::min(minY, y);
           maxX = std::max(maxX, x + w), maxY = std::max(maxY, y + h);
         }
         if (chunks.empty()) minX = minY = maxX = maxY = 0;
-        if (int64_t(maxX - minX) * (maxY - minY) > 4000000) r.Fail(at, "layer too large");
+        // Each side is below 2^26, so the product fits.
+        if (int64_t{maxX - minX} * (maxY - minY) > kMaxLayerCells) r.Fail(at, "layer too large");
         layer.x = minX;
         layer.y = minY;
         layer.width = maxX - minX;
@@ -317,11 +354,12 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
           }
         }
       } else {
-        layer.x = r.Int(l, "x", at, 0);
-        layer.y = r.Int(l, "y", at, 0);
+        layer.x = r.Cell(l, "x", at, 0);
+        layer.y = r.Cell(l, "y", at, 0);
         layer.width = r.Int(l, "width", at);
         layer.height = r.Int(l, "height", at);
-        if (layer.width <= 0 || layer.height <= 0 || int64_t(layer.width) * layer.height > 4000000) {
+        if (layer.width <= 0 || layer.height <= 0 || layer.width > kMaxLayerCells ||
+            layer.height > kMaxLayerCells || int64_t{layer.width} * layer.height > kMaxLayerCells) {
           r.Fail(at, "layer size out of range");
         }
         layer.gids = r.Decode(r.Need(l, "data", at), encoding, compression,
@@ -332,8 +370,12 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
         layer.flips[g] = TiledFlipsOf(layer.gids[g]);
         layer.gids[g] &= ~kTiledFlipBits;
       }
+      // Runs of one id are common (and compress to nothing): each id is looked up once a run.
+      uint32_t known = 0;
       for (size_t g = 0; g < layer.gids.size(); ++g) {
-        if (layer.gids[g] != 0 && !map.TilesetOf(layer.gids[g])) {
+        if (layer.gids[g] == known) continue;
+        known = map.TilesetOf(layer.gids[g]) ? layer.gids[g] : 0;
+        if (layer.gids[g] != 0 && known == 0) {
           r.Fail(at + ".data[" + std::to_string(g) + "]",
                  "tile id " + std::to_string(layer.gids[g]) + " belongs to no tileset");
         }
@@ -342,7 +384,7 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
     } else if (type == "objectgroup") {
       TiledObjectLayer layer;
       layer.name = name;
-      layer.visible = l.value("visible", true);
+      layer.visible = r.Bool(l, "visible", at, true);
       layer.offsetX = offsetX;
       layer.offsetY = offsetY;
       layer.properties = r.Properties(l, at);
@@ -375,7 +417,7 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
         obj.y = r.Number(o, "y", ow, 0);
         obj.width = r.Number(o, "width", ow, 0);
         obj.height = r.Number(o, "height", ow, 0);
-        obj.visible = o.value("visible", true);
+        obj.visible = r.Bool(o, "visible", ow, true);
         if (o.contains("gid")) {
           const json& g = o["gid"];
           if (!g.is_number_unsigned() || g.get<uint64_t>() > UINT32_MAX) r.Fail(named + ".gid", "expected a tile id");

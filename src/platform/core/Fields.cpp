@@ -1,5 +1,9 @@
 #include "platform/core/Fields.h"
 
+#include <cmath>
+#include <limits>
+#include <sstream>
+
 #include "platform/core/Object.h"
 #include "platform/core/Template.h"
 
@@ -37,16 +41,31 @@ void ReadValue(const nlohmann::json& j, bool& out, const FieldContext& ctx) {
   out = j.get<bool>();
 }
 
+void CheckRange(double value, double min, double max, const FieldContext& ctx) {
+  if (value >= min && value <= max) return;
+  std::ostringstream what;
+  what << "the value " << value << " is out of range (" << min << " to " << max << ")";
+  ctx.Fail(what.str());
+}
+
 void ReadValue(const nlohmann::json& j, int& out, const FieldContext& ctx) {
   if (!j.is_number_integer()) ctx.Fail("expected a whole number, got " + JsonTypeName(j));
-  const auto v = j.get<int64_t>();
-  if (v < INT32_MIN || v > INT32_MAX) ctx.Fail("number out of range");
-  out = static_cast<int>(v);
+  // A number above the signed 64-bit range is stored unsigned; read as signed it would wrap.
+  if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t{INT32_MAX}
+                             : (j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX)) {
+    ctx.Fail("the number " + j.dump() + " does not fit a whole-number field (-2147483648 to 2147483647)");
+  }
+  out = static_cast<int>(j.get<int64_t>());
 }
 
 void ReadValue(const nlohmann::json& j, float& out, const FieldContext& ctx) {
   if (!j.is_number()) ctx.Fail("expected a number, got " + JsonTypeName(j));
-  out = j.get<float>();
+  const double v = j.get<double>();
+  // Beyond the float range the value would become infinity, which nothing downstream survives.
+  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+    ctx.Fail("the number " + j.dump() + " does not fit a number field");
+  }
+  out = static_cast<float>(v);
 }
 
 void ReadValue(const nlohmann::json& j, std::string& out, const FieldContext& ctx) {

@@ -92,6 +92,8 @@ void ReadValue(const nlohmann::json& j, TemplateRef& out, const FieldContext& ct
 void ReadValue(const nlohmann::json& j, Handle<Object>& out, const FieldContext& ctx);
 
 std::string JsonTypeName(const nlohmann::json& j);
+/// Throws a ContentError naming the field unless min <= value <= max.
+void CheckRange(double value, double min, double max, const FieldContext& ctx);
 
 template <NamedEnum E>
 void ReadValue(const nlohmann::json& j, E& out, const FieldContext& ctx) {
@@ -183,6 +185,31 @@ class FieldReader final {
     used.insert(std::string(name));
     if (it == fields.end()) return;
     ReadValue(*it, value, context.At(name));
+  }
+
+  /// Reads a count, rate or size that must lie in [min, max] (for a vector: each coordinate).
+  /// A value outside is an error naming the field; an unauthored value keeps its default.
+  template <class T>
+    requires(std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, Vec2>)
+  void Field(std::string_view name, T& value, double min, double max) {
+    auto it = fields.find(name);
+    used.insert(std::string(name));
+    if (it == fields.end()) return;
+    const FieldContext at = context.At(name);
+    T read{};
+    ReadValue(*it, read, at);
+    if constexpr (std::is_same_v<T, Vec2>) {
+      CheckRange(read.x, min, max, at.Index(0));
+      CheckRange(read.y, min, max, at.Index(1));
+    } else {
+      CheckRange(read, min, max, at);
+    }
+    value = read;
+  }
+
+  /// An error naming the field, for rules that join fields (a grid's size and its cells).
+  [[noreturn]] void Fail(std::string_view name, const std::string& what) const {
+    context.At(name).Fail(what);
   }
 
   /// Throws for any key that Describe did not read.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/ContentJson.h"
 
 namespace miro {
 
@@ -30,10 +31,10 @@ void ProjectSettings::SetLayersCollide(int a, int b, bool collide) {
 
 ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
   const std::string name = file.string();
-  std::ifstream in(file);
-  if (!in) throw ContentError(name, "", "cannot open the file");
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw ContentError(name, "", "not a JSON object");
+  const auto text = ReadContentFile(file);
+  if (!text) throw ContentError(name, "", "cannot open the file (no such file)");
+  const nlohmann::json j = ParseContentJson(*text, name);
+  if (!j.is_object()) throw ContentError(name, "", "not a JSON object");
 
   ProjectSettings s;
   s.layers.clear();

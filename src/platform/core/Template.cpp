@@ -1,10 +1,11 @@
 #include "platform/core/Template.h"
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <initializer_list>
 
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
+#include "platform/core/ContentJson.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
@@ -20,22 +21,6 @@ bool SafeRelativePath(std::string_view path) {
     if (part == "..") return false;
   }
   return true;
-}
-
-std::optional<std::string> ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-nlohmann::json ParseJson(const std::string& text, const std::string& file) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw ContentError(file, "", std::string("malformed JSON: ") + e.what());
-  }
 }
 
 std::vector<std::string_view> SplitPath(std::string_view path) {
@@ -63,6 +48,38 @@ std::optional<T> Optional(const nlohmann::json& j, const char* key, const FieldC
   T value{};
   ReadValue(*it, value, ctx.At(key));
   return value;
+}
+
+// Objects nest through children, maps and other templates; each level is a call deeper in
+// reading and later in building, so the depth is bounded across the whole chain of templates.
+constexpr int kMaxObjectDepth = 64;
+thread_local int objectDepth = 0;
+
+struct DepthGuard {
+  explicit DepthGuard(const FieldContext& ctx) {
+    if (objectDepth >= kMaxObjectDepth) {
+      ctx.Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
+               " levels (children, maps and templates together)");
+    }
+    ++objectDepth;
+  }
+  ~DepthGuard() { --objectDepth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+// A world position or scale beyond this is no place in a level, and the physics cannot hold it.
+constexpr float kMaxCoordinate = 1e6f;
+
+void CheckCoordinates(std::initializer_list<float> values, const FieldContext& ctx) {
+  size_t i = 0;
+  for (float v : values) CheckRange(v, -kMaxCoordinate, kMaxCoordinate, ctx.Index(i++));
+}
+
+int DefDepth(const ObjectDef& def) {
+  int depth = def.nested ? def.nested->depth : 1;
+  for (const ObjectDef& child : def.children) depth = std::max(depth, 1 + DefDepth(child));
+  return depth;
 }
 
 }  // namespace
@@ -103,7 +120,7 @@ std::shared_ptr<const Template> TemplateCache::Load(std::string_view path) {
   if (auto it = cache.find(path); it != cache.end()) return it->second;
   if (!SafeRelativePath(path)) return nullptr;
   const auto file = templateRoot / (std::string(path) + ".json");
-  auto text = ReadFile(file);
+  auto text = ReadContentFile(file);
   if (!text) return nullptr;
   if (loading.contains(path)) {
     throw ContentError(file.string(), "", "the template contains itself");
@@ -140,13 +157,13 @@ std::shared_ptr<const void> TemplateCache::LoadData(
   }
   const auto file = (dataRoot / (path + ".json")).string();
   if (!SafeRelativePath(path)) throw ContentError(file, "", "not a data asset path");
-  auto text = ReadFile(file);
+  auto text = ReadContentFile(file);
   if (!text) throw ContentError(file, "", "no such data asset");
   if (loadingData.contains(path)) throw ContentError(file, "", "the data asset contains itself");
   loadingData.insert(path);
   std::shared_ptr<const void> value;
   try {
-    value = parse(ParseJson(*text, file), FieldContext{file, "", this, nullptr});
+    value = parse(ParseContentJson(*text, file), FieldContext{file, "", this, nullptr});
   } catch (...) {
     loadingData.erase(path);
     throw;
@@ -171,7 +188,8 @@ std::shared_ptr<const Template> TemplateCache::Parse(const std::string& path,
   auto t = std::make_shared<Template>();
   t->path = path;
   t->file = file;
-  t->root = parseObject(ParseJson(text, file), file, "");
+  t->root = parseObject(ParseContentJson(text, file), file, "");
+  t->depth = DefDepth(t->root);
   checkReferences(t->root, file);
   return t;
 }
@@ -179,15 +197,20 @@ std::shared_ptr<const Template> TemplateCache::Parse(const std::string& path,
 SceneDef TemplateCache::LoadScene(std::string_view name) {
   if (!SafeRelativePath(name)) throw ContentError(std::string(name), "", "not a scene name");
   const auto file = (sceneRoot / (std::string(name) + ".json")).string();
-  auto text = ReadFile(file);
+  auto text = ReadContentFile(file);
   if (!text) throw ContentError(file, "", "no such scene file");
-  const nlohmann::json j = ParseJson(*text, file);
+  return ParseScene(std::string(name), file, *text);
+}
+
+SceneDef TemplateCache::ParseScene(const std::string& name, const std::string& file,
+                                   const std::string& text) {
+  const nlohmann::json j = ParseContentJson(text, file);
   if (!j.is_object()) throw ContentError(file, "", "expected a JSON object");
   for (const auto& [key, _] : j.items()) {
     if (key != "objects") throw ContentError(file, key, "unknown field");
   }
   SceneDef scene;
-  scene.name = std::string(name);
+  scene.name = name;
   scene.file = file;
   const auto objects = j.value("objects", nlohmann::json::array());
   if (!objects.is_array()) throw ContentError(file, "objects", "expected a list of objects");
@@ -205,6 +228,7 @@ SceneDef TemplateCache::LoadScene(std::string_view name) {
 ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string& file,
                                      const std::string& where) {
   const FieldContext ctx{file, where, this, nullptr};
+  const DepthGuard depth(ctx);
   if (!j.is_object()) ctx.Fail("expected an object, got " + JsonTypeName(j));
   static const std::set<std::string, std::less<>> keys = {
       "name",     "active",   "layer",      "tag",      "position", "scale",
@@ -221,6 +245,8 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
   def.position = Optional<Vec3>(j, "position", ctx);
   def.scale = Optional<Vec2>(j, "scale", ctx);
   def.rotation = Optional<float>(j, "rotation", ctx);
+  if (const auto& p = def.position) CheckCoordinates({p->x, p->y, p->z}, ctx.At("position"));
+  if (const auto& s = def.scale) CheckCoordinates({s->x, s->y}, ctx.At("scale"));
   if (auto layer = Optional<std::string>(j, "layer", ctx)) {
     auto index = settings.LayerIndex(*layer);
     if (!index) ctx.At("layer").Fail("unknown layer \"" + *layer + "\"");
@@ -231,6 +257,11 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
     TemplateRef ref;
     ReadValue(*it, ref, ctx.At("template"));
     def.nested = ref.Shared();
+    // A template read before (and kept) brings its own levels.
+    if (def.nested && objectDepth - 1 + def.nested->depth > kMaxObjectDepth) {
+      ctx.At("template").Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
+                              " levels (children, maps and templates together)");
+    }
   }
 
   if (auto it = j.find("components"); it != j.end()) {

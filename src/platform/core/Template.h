@@ -51,6 +51,7 @@ class Template final {
   std::string path;  // "Screen/TitleUIScreen"
   std::string file;  // the file it came from, for errors
   ObjectDef root;
+  int depth = 1;     // levels of objects in its tree, those of the templates it uses included
 };
 
 /// A scene: the root objects to build when it loads, from scenes/<name>.json.
@@ -80,6 +81,9 @@ class TemplateCache final {
   std::shared_ptr<const void> LoadData(const std::string& path, std::type_index type,
                                        const std::function<std::shared_ptr<const void>(
                                            const nlohmann::json&, const struct FieldContext&)>& parse);
+
+  /// Parses a scene from JSON text (for tests and tools). Throws ContentError.
+  SceneDef ParseScene(const std::string& name, const std::string& file, const std::string& text);
 
   /// Parses a template from JSON text (for tests and tools). Throws ContentError.
   std::shared_ptr<const Template> Parse(const std::string& path, const std::string& file,

@@ -13,12 +13,12 @@ void AnimationPack::Part::Describe(FieldReader& f) {
   f.Field("name", name);
   f.Field("sprite", sprite);
   f.Field("pivot", pivot);
-  f.Field("size", size);
+  f.Field("size", size, -kMaxPartSize, kMaxPartSize);
   f.Field("order", order);
 }
 
 void AnimationPack::Key::Describe(FieldReader& f) {
-  f.Field("frame", frame);
+  f.Field("frame", frame, 0, kMaxFrames);
   f.Field("position", position);
   f.Field("rotation", rotation);
   f.Field("scale", scale);
@@ -33,11 +33,9 @@ void AnimationPack::Track::Describe(FieldReader& f) {
 
 void AnimationPack::Clip::Describe(FieldReader& f) {
   f.Field("name", name);
-  f.Field("fps", fps);
-  f.Field("frames", frames);
+  f.Field("fps", fps, kMinFps, kMaxFps);
+  f.Field("frames", frames, 1, kMaxFrames);
   f.Field("tracks", tracks);
-  frames = std::max(1, frames);
-  if (fps <= 0) fps = 30;
 }
 
 void AnimationPack::Describe(FieldReader& f) {
@@ -111,20 +109,24 @@ void AnimationRoot::OnUpdate() {
   const AnimationPack::Clip* now = clip();
   if (!now) return;
   frame += Time::DeltaTime() * now->fps * speed;
+  if (!std::isfinite(frame)) frame = 0;  // a rate of infinity or NaN starts the play over
   const float length = static_cast<float>(now->frames);
-  // Playing backwards runs the same way from the far end.
-  while (frame >= length || frame < 0) {
-    if (remaining == 1) {
-      frame = frame >= length ? length - 1 : 0;
-      remaining = 0;
-      playing = false;
-      const bool keep = onPlayEnd ? onPlayEnd(*this, GetObject()) : true;
-      if (!keep) Runtime::Current()->Destroy(GetObject());
-      return;
-    }
-    if (remaining > 1) --remaining;
-    frame += frame >= length ? -length : length;
+  if (frame < length && frame >= 0) return;
+  // Whole passes past an end, counted at once so that a long frame at a high rate costs the
+  // same as a short one. Playing backwards runs the same way from the far end.
+  const float passes = std::fabs(std::floor(frame / length));
+  if (remaining > 0 && passes >= static_cast<float>(remaining)) {
+    frame = frame >= length ? length - 1 : 0;
+    remaining = 0;
+    playing = false;
+    const bool keep = onPlayEnd ? onPlayEnd(*this, GetObject()) : true;
+    if (!keep) Runtime::Current()->Destroy(GetObject());
+    return;
   }
+  if (remaining > 0) remaining -= static_cast<int>(passes);
+  frame = std::fmod(frame, length);
+  if (frame < 0) frame += length;
+  if (frame >= length) frame = 0;  // a tiny negative frame rounds up to the length
 }
 
 PartPose AnimationRoot::Pose(size_t part) const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/render/Animation.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/GlyphCache.h"
 #include "platform/ui/UiRenderer.h"
 #include "platform/core/Log.h"
+#include "platform/store/AtomicFile.h"
 #include "platform/render/ScreenDrawer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TileMap.h"
@@ -367,6 +369,48 @@ void Graphics::Render(Runtime& runtime) {
   display.Present();
 }
 
+namespace {
+
+/// An SDL stream into a growing buffer, so that the picture is encoded whole in memory and
+/// written to its file in one checked step.
+struct MemoryStream {
+  std::string bytes;
+  size_t at = 0;
+
+  static SDL_RWops* Open(MemoryStream& stream) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->hidden.unknown.data1 = &stream;
+    rw->size = [](SDL_RWops* r) -> Sint64 { return static_cast<Sint64>(Of(r).bytes.size()); };
+    rw->seek = [](SDL_RWops* r, Sint64 offset, int whence) -> Sint64 {
+      MemoryStream& m = Of(r);
+      const Sint64 base = whence == RW_SEEK_SET ? 0
+                          : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.at)
+                                                  : static_cast<Sint64>(m.bytes.size());
+      if (base + offset < 0) return -1;
+      m.at = static_cast<size_t>(base + offset);
+      return static_cast<Sint64>(m.at);
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* r, const void* data, size_t size, size_t count) -> size_t {
+      MemoryStream& m = Of(r);
+      const size_t n = size * count;
+      if (m.bytes.size() < m.at + n) m.bytes.resize(m.at + n);
+      std::memcpy(m.bytes.data() + m.at, data, n);
+      m.at += n;
+      return count;
+    };
+    rw->close = [](SDL_RWops* r) -> int {
+      SDL_FreeRW(r);
+      return 0;
+    };
+    return rw;
+  }
+  static MemoryStream& Of(SDL_RWops* r) { return *static_cast<MemoryStream*>(r->hidden.unknown.data1); }
+};
+
+}  // namespace
+
 bool Graphics::SaveScreenshot(const std::filesystem::path& file) {
   const Vec2 size = display.Size();
   const int w = static_cast<int>(size.x);
@@ -374,10 +418,21 @@ bool Graphics::SaveScreenshot(const std::filesystem::path& file) {
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   bool ok = shot && SDL_RenderReadPixels(display.Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888,
                                          shot->pixels, shot->pitch) == 0;
-  ok = ok && IMG_SavePNG(shot, file.string().c_str()) == 0;
-  if (!ok) Log::Error("cannot save the screenshot " + file.string() + ": " + SDL_GetError());
+  MemoryStream png;
+  SDL_RWops* out = ok ? MemoryStream::Open(png) : nullptr;
+  ok = ok && out && IMG_SavePNG_RW(shot, out, 1) == 0;
   if (shot) SDL_FreeSurface(shot);
-  return ok;
+  if (!ok) {
+    Log::Error("cannot save the screenshot " + file.string() + ": " + SDL_GetError());
+    return false;
+  }
+  try {
+    WriteWholeFile(file, png.bytes);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("cannot save the screenshot: ") + e.what());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace miro

@@ -1,5 +1,6 @@
 #include "platform/render/Particles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <numbers>
@@ -11,16 +12,16 @@ namespace miro {
 
 void ParticleDescription::Describe(FieldReader& f) {
   f.Field("picture", picture);
-  f.Field("burst", burst);
-  f.Field("rate", rate);
-  f.Field("duration", duration);
+  f.Field("burst", burst, 0, kMaxParticles);
+  f.Field("rate", rate, 0, kMaxRate);
+  f.Field("duration", duration, 0, kMaxSeconds);
   f.Field("loop", loop);
-  f.Field("lifetime", lifetime);
-  f.Field("speed", speed);
-  f.Field("angle", angle);
-  f.Field("spin", spin);
-  f.Field("gravity", gravity);
-  f.Field("size", size);
+  f.Field("lifetime", lifetime, 0, kMaxSeconds);
+  f.Field("speed", speed, -kMaxSpeed, kMaxSpeed);
+  f.Field("angle", angle, -kMaxDegrees, kMaxDegrees);
+  f.Field("spin", spin, -kMaxDegrees, kMaxDegrees);
+  f.Field("gravity", gravity, -kMaxSpeed, kMaxSpeed);
+  f.Field("size", size, 0, kMaxSize);
   f.Field("colorStart", colorStart);
   f.Field("colorEnd", colorEnd);
   f.Field("blend", blend);
@@ -55,6 +56,8 @@ void ParticleEffect::Play() {
 void ParticleEffect::spawn(int count) {
   const ParticleDescription& d = *effect.Get();
   const Vec2 at = GetObject().Position().xy();
+  // However long it plays, an effect keeps at most kMaxParticles alive.
+  count = std::min(count, ParticleDescription::kMaxParticles - static_cast<int>(particles.size()));
   for (int i = 0; i < count; ++i) {
     const float a = range(d.angle) * std::numbers::pi_v<float> / 180.0f;
     const float s = range(d.speed);
@@ -76,7 +79,8 @@ void ParticleEffect::OnUpdate() {
   std::erase_if(particles, [](const Particle& p) { return p.age >= p.lifetime; });
   if (emitting) {
     time += dt;
-    owed += d->rate * dt;
+    // Bounded before the cast: a long frame at a high rate must not overflow the count.
+    owed = std::min(owed + d->rate * dt, static_cast<float>(ParticleDescription::kMaxParticles));
     const int now = static_cast<int>(owed);
     owed -= static_cast<float>(now);
     spawn(now);

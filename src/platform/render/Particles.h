@@ -16,6 +16,14 @@ namespace miro {
 /// `gravity`, growing from size[0] to size[1] (world units) and shading from colorStart to
 /// colorEnd over its life, drawn with `picture` and an "alpha" or "add" blend.
 struct ParticleDescription {
+  // The bounds of what an effect may ask for, checked when the file is read.
+  static constexpr int kMaxParticles = 10000;  // a burst, and alive at once
+  static constexpr float kMaxRate = 10000;     // a second
+  static constexpr float kMaxSeconds = 3600;   // duration and lifetime
+  static constexpr float kMaxSpeed = 10000;    // speed and gravity, world units a second
+  static constexpr float kMaxDegrees = 36000;  // angle, and spin a second
+  static constexpr float kMaxSize = 1000;      // world units
+
   std::string picture;
   int burst = 0;
   float rate = 0;

@@ -6,6 +6,10 @@
 #include "platform/core/Fields.h"
 
 namespace miro {
+namespace {
+// The largest grid a map may have, as the Tiled reader allows it.
+constexpr int kMaxCells = 4000000;
+}  // namespace
 
 void TileSheet::Describe(FieldReader& f) {
   f.Field("firstgid", firstgid);
@@ -21,8 +25,9 @@ void TileSheet::Describe(FieldReader& f) {
 void TileMap::Describe(FieldReader& f) {
   f.Field("left", left);
   f.Field("top", top);
-  f.Field("width", width);
-  f.Field("height", height);
+  f.Field("width", width, 0, kMaxCells);
+  f.Field("height", height, 0, kMaxCells);
+  if (int64_t{width} * height > kMaxCells) f.Fail("width", "the grid has more than 4000000 cells");
   f.Field("cells", cells);
   f.Field("flips", flips);
   f.Field("tilesets", tilesets);
@@ -32,7 +37,7 @@ void TileMap::Describe(FieldReader& f) {
 
 void TileMap::OnCreate() {
   // A grid that does not match its size is cut or padded, never read past its end.
-  cells.resize(static_cast<size_t>(std::max(0, width) * std::max(0, height)), 0);
+  cells.resize(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)), 0);
   bounds = {0, 0, std::max(0, width), std::max(0, height)};
 }
 

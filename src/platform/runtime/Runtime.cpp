@@ -333,7 +333,8 @@ void Runtime::removeTree(Object& object) {
     for (auto& c : o->components) {
       componentSlots[c->slotIndex] = {};
       freeComponentSlots.push_back(c->slotIndex);
-      std::erase(byType[typeid(*c)], c.get());
+      Component& component = *c;
+      std::erase(byType[typeid(component)], &component);
       components[c->order] = nullptr;
     }
     const uint32_t index = o->slotIndex;

@@ -1,6 +1,7 @@
 #include "platform/store/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,31 +34,46 @@ struct Descriptor {
   }
 };
 
+void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& file) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(file, "cannot write the file");
+    written += static_cast<size_t>(n);
+  }
+}
+
 }  // namespace
 
 void SetWriteStepHook(std::function<void(WriteStep)> hook) { Hook() = std::move(hook); }
 
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-  const std::filesystem::path temp = file.string() + ".tmp";
-  Descriptor out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
-  if (out.fd < 0) Fail(temp, "cannot create the file");
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(out.fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(temp, "cannot write the file");
-    written += static_cast<size_t>(n);
-  }
+  // A name of its own for every write: two writers of one file never share a temporary file.
+  std::string name = file.string() + ".XXXXXX.tmp";
+  Descriptor out{::mkstemps(name.data(), 4)};
+  if (out.fd < 0) Fail(name, "cannot create the file");
+  const std::filesystem::path temp = name;
+  // A failed write leaves nothing behind: a full disk must not keep a half file that fills it.
+  struct RemoveUnlessRenamed {
+    const std::filesystem::path& path;
+    bool renamed = false;
+    ~RemoveUnlessRenamed() {
+      if (!renamed) ::unlink(path.c_str());
+    }
+  } cleanup{temp};
+  ::fcntl(out.fd, F_SETFD, FD_CLOEXEC);
+  if (::fchmod(out.fd, 0644) != 0) Fail(temp, "cannot set the file's permissions");
+  WriteAll(out.fd, bytes, temp);
   Step(WriteStep::BeforeFlush);
   if (::fsync(out.fd) != 0) Fail(temp, "cannot flush the file");
   Step(WriteStep::AfterFlush);
-  if (::close(out.fd) != 0) {
-    out.fd = -1;
-    Fail(temp, "cannot close the file");
-  }
+  const int fd = out.fd;
   out.fd = -1;
+  if (::close(fd) != 0) Fail(temp, "cannot close the file");
   Step(WriteStep::BeforeRename);
   if (::rename(temp.c_str(), file.c_str()) != 0) Fail(file, "cannot replace the file");
+  cleanup.renamed = true;
   Step(WriteStep::AfterRename);
   // The rename itself is only durable once the folder is flushed.
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
@@ -65,9 +81,43 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   if (dir.fd >= 0) ::fsync(dir.fd);
 }
 
+bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
+  Descriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+  if (out.fd < 0 && errno == EEXIST) return false;
+  if (out.fd < 0) Fail(file, "cannot create the file");
+  struct RemoveUnlessDone {
+    const std::filesystem::path& path;
+    bool done = false;
+    ~RemoveUnlessDone() {
+      if (!done) ::unlink(path.c_str());
+    }
+  } cleanup{file};
+  WriteAll(out.fd, bytes, file);
+  if (::fsync(out.fd) != 0) Fail(file, "cannot flush the file");
+  const int fd = out.fd;
+  out.fd = -1;
+  if (::close(fd) != 0) Fail(file, "cannot close the file");
+  cleanup.done = true;
+  return true;
+}
+
+void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+  Descriptor out{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  if (out.fd < 0) Fail(file, "cannot create the file");
+  WriteAll(out.fd, bytes, file);
+  const int fd = out.fd;
+  out.fd = -1;
+  // Close reports what a full disk or a lost network share held back until now.
+  if (::close(fd) != 0) Fail(file, "cannot write the file");
+}
+
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return std::nullopt;
+  const auto status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status)) return std::nullopt;
+  if (std::filesystem::is_directory(status)) {
+    throw std::runtime_error(file.string() + ": is a folder, not a file");
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error(file.string() + ": cannot open the file");
   std::ostringstream text;

@@ -1,7 +1,11 @@
 #include "platform/store/SettingsStore.h"
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
 
 #include "platform/store/AtomicFile.h"
 #include "platform/core/Log.h"
@@ -22,6 +26,102 @@ SettingsStore& SettingsStore::Player() {
   return *store;
 }
 
+namespace {
+
+/// Builds the document as far as it reads: a file cut short or damaged part-way still gives
+/// every entry that was whole before the damage. Entries ("values" → key → {type: value}) whose
+/// object did not close are named in `cut`.
+class PartialReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  nlohmann::json root;
+  std::set<std::string> whole;  // entries whose object closed
+  bool failed = false;
+
+  bool null() override { return add(nullptr); }
+  bool boolean(bool v) override { return add(v); }
+  bool number_integer(number_integer_t v) override { return add(v); }
+  bool number_unsigned(number_unsigned_t v) override { return add(v); }
+  bool number_float(number_float_t v, const string_t&) override { return add(v); }
+  bool string(string_t& v) override { return add(v); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
+  bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
+  bool key(string_t& k) override {
+    keys.back() = k;
+    if (stack.size() == 2) entry = k;
+    return true;
+  }
+  bool end_object() override {
+    if (stack.size() == 3) whole.insert(entry);
+    return close();
+  }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    failed = true;
+    return false;
+  }
+
+ private:
+  nlohmann::json* add(nlohmann::json v) {
+    if (stack.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    nlohmann::json& top = *stack.back();
+    if (top.is_object()) return &(top[keys.back()] = std::move(v));
+    top.push_back(std::move(v));
+    return &top.back();
+  }
+  bool open(nlohmann::json v) {
+    // Settings are three levels deep; anything far deeper is damage, not data.
+    if (stack.size() >= 16) {
+      failed = true;
+      return false;
+    }
+    stack.push_back(add(std::move(v)));
+    keys.emplace_back();
+    return true;
+  }
+  bool close() {
+    stack.pop_back();
+    keys.pop_back();
+    return true;
+  }
+
+  std::vector<nlohmann::json*> stack;  // the open containers, outermost first
+  std::vector<std::string> keys;       // the last key read in each open container
+  std::string entry;
+};
+
+bool FitsInt(const nlohmann::json& v) {
+  if (!v.is_number_integer()) return false;
+  if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t{INT32_MAX};
+  return v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+}
+
+bool FitsFloat(const nlohmann::json& v) {
+  return v.is_number() && std::isfinite(v.get<double>()) &&
+         std::fabs(v.get<double>()) <= std::numeric_limits<float>::max();
+}
+
+/// Keeps the damaged bytes beside the file under a name no earlier copy has: "<file>.bad",
+/// then "<file>.bad.2" and on. A copy of the same bytes already kept is enough.
+void KeepDamagedCopy(const std::filesystem::path& file, const std::string& bytes) {
+  for (int n = 1; n <= 1000; ++n) {
+    const std::filesystem::path copy = file.string() + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+    try {
+      if (WriteNewFile(copy, bytes)) return;
+      if (auto kept = ReadWholeFile(copy); kept && *kept == bytes) return;
+    } catch (const std::exception& e) {
+      Log::Error(std::string("cannot keep a copy of the damaged settings: ") + e.what());
+      return;
+    }
+  }
+  Log::Error(file.string() + ": 1000 damaged copies are kept already; no more are made");
+}
+
+}  // namespace
+
 void SettingsStore::load() {
   std::optional<std::string> text;
   try {
@@ -33,7 +133,9 @@ void SettingsStore::load() {
   if (!text) return;
 
   std::vector<std::string> bad;
-  const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+  PartialReader reader;
+  nlohmann::json::sax_parse(*text, &reader);
+  const nlohmann::json& j = reader.root;
   const nlohmann::json* entries = nullptr;
   if (j.is_object() && j.contains("values") && j["values"].is_object()) {
     entries = &j["values"];
@@ -42,15 +144,19 @@ void SettingsStore::load() {
   }
   if (entries) {
     for (const auto& [key, entry] : entries->items()) {
+      if (reader.failed && !reader.whole.contains(key)) {
+        bad.push_back("\"" + key + "\" (cut short)");
+        continue;
+      }
       if (entry.is_object() && entry.size() == 1) {
         const std::string type = entry.begin().key();
         const nlohmann::json& v = entry.begin().value();
-        if (type == "float" && v.is_number()) {
-          values[key] = v.get<float>();
+        if (type == "float" && FitsFloat(v)) {
+          values[key] = static_cast<float>(v.get<double>());
           continue;
         }
-        if (type == "int" && v.is_number_integer()) {
-          values[key] = v.get<int>();
+        if (type == "int" && FitsInt(v)) {
+          values[key] = static_cast<int>(v.get<int64_t>());
           continue;
         }
         if (type == "string" && v.is_string()) {
@@ -60,15 +166,23 @@ void SettingsStore::load() {
       }
       bad.push_back("\"" + key + "\"");
     }
+    if (reader.failed) bad.push_back("the rest of the file (damaged)");
   }
   if (bad.empty()) return;
   std::string list;
   for (const auto& b : bad) list += (list.empty() ? "" : ", ") + b;
   // Kept so that nothing of the player's is lost when the good part is saved over it.
-  std::error_code ec;
-  std::filesystem::copy_file(file, file.string() + ".bad",
-                             std::filesystem::copy_options::overwrite_existing, ec);
+  KeepDamagedCopy(file, *text);
   Log::Warning(file.string() + ": damaged settings, read as far as good; left out: " + list);
+}
+
+void SettingsStore::SetFloat(const std::string& key, float value) {
+  // JSON has no infinity: written, it would come back as damage.
+  if (!std::isfinite(value)) {
+    Log::Warning("settings: \"" + key + "\" not set: the value is not a finite number");
+    return;
+  }
+  values[key] = value;
 }
 
 float SettingsStore::GetFloat(const std::string& key, float fallback) const {
@@ -100,7 +214,12 @@ void SettingsStore::Save() const {
     if (auto* s = std::get_if<std::string>(&value)) entries[key] = {{"string", *s}};
   }
   const nlohmann::json j = {{"values", entries}};
-  std::filesystem::create_directories(file.parent_path());
+  // A bare file name lives in the working folder, which is there already.
+  if (file.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (ec) throw std::runtime_error(file.string() + ": cannot make its folder: " + ec.message());
+  }
   WriteFileAtomically(file, j.dump(2) + "\n");
 }
 

@@ -205,11 +205,55 @@ INSTANTIATE_TEST_SUITE_P(
                    [](json& m) { m["tilesets"][0] = {{"firstgid", 1}, {"source", "nope.tsj"}}; },
                    "tilesets[0].source", "nope.tsj: cannot open the file"},
         BrokenCase{"Isometric", [](json& m) { m["orientation"] = "isometric"; }, "orientation",
-                   "only orthogonal"}),
+                   "only orthogonal"},
+        BrokenCase{"OrientationNotAString", [](json& m) { m["orientation"] = 3; }, "orientation",
+                   "expected a string"},
+        BrokenCase{"InfiniteNotTrueOrFalse", [](json& m) { m["infinite"] = 1; }, "infinite",
+                   "expected true or false"},
+        BrokenCase{"VisibleNotTrueOrFalse", [](json& m) { m["layers"][0]["visible"] = "yes"; },
+                   "layers[0](Floor).visible", "expected true or false"},
+        BrokenCase{"OpacityTooLarge", [](json& m) { m["layers"][0]["opacity"] = 1e39; },
+                   "layers[0](Floor).opacity", "out of range"},
+        BrokenCase{"WidthPastSixtyFourBits", [](json& m) { m["width"] = 18446744073709551615u; }, "width",
+                   "out of range"},
+        BrokenCase{"ObjectXTooLargeForAFloat",
+                   [](json& m) {
+                     m["layers"].push_back({{"type", "objectgroup"}, {"name", "Things"},
+                                            {"objects", {{{"id", 1}, {"type", "Enemy/Slime"}, {"x", 1e39}}}}});
+                   },
+                   "layers[1](Things).objects[0].x", "out of range"},
+        BrokenCase{"LayerOffsetNearTheIntLimit", [](json& m) { m["layers"][0]["x"] = 2147483600; },
+                   "layers[0](Floor).x", "cell coordinate 2147483600 is out of range"},
+        BrokenCase{"ChunkNearTheIntLimit",
+                   [](json& m) {
+                     m["infinite"] = true;
+                     m["layers"][0].erase("data");
+                     m["layers"][0]["chunks"] = {{{"x", 2147483632}, {"y", 0}, {"width", 16}, {"height", 16},
+                                                  {"data", std::vector<int>(256, 1)}}};
+                   },
+                   "chunks[0].x", "cell coordinate 2147483632 is out of range"},
+        BrokenCase{"ChunksAcrossTheWholeIntRange",
+                   [](json& m) {
+                     m["infinite"] = true;
+                     m["layers"][0].erase("data");
+                     m["layers"][0]["chunks"] = {
+                         {{"x", -16777216}, {"y", 0}, {"width", 16}, {"height", 1}, {"data", std::vector<int>(16, 1)}},
+                         {{"x", 16777200}, {"y", 0}, {"width", 16}, {"height", 1}, {"data", std::vector<int>(16, 1)}}};
+                   },
+                   "layers[0](Floor)", "layer too large"},
+        BrokenCase{"HugeTileset", [](json& m) { m["tilesets"][0]["columns"] = 2147483647; }, "tilesets[0]",
+                   "out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TiledMapTest, MalformedJsonIsAnError) {
   EXPECT_THROW(miro::ParseTiledMap("{\"width\": ", "bad.tmj", "."), ContentError);
+  // A number beyond any number type is no parse error to nlohmann; it still names the file.
+  try {
+    miro::ParseTiledMap(R"({"width": 1e400})", "big.tmj", ".");
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.File(), "big.tmj");
+  }
 }
 
 TEST(TiledMapTest, MergesFilledCellsIntoFewBoxes) {

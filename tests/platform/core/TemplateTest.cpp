@@ -230,7 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                 "children[0].template", "contains itself"},
         BadCase{"UnknownLayer", R"({"layer":"Clouds"})", "layer", "unknown layer \"Clouds\""},
         BadCase{"UnknownTag", R"({"tag":"Lava"})", "tag", "unknown tag \"Lava\""},
-        BadCase{"ChildNotAnObject", R"({"children":[3]})", "children[0]", "expected an object"}),
+        BadCase{"ChildNotAnObject", R"({"children":[3]})", "children[0]", "expected an object"},
+        BadCase{"FloatTooLargeForAFloat", R"({"components":[{"type":"Sample","speed":1e39}]})",
+                "components[0](Sample).speed", "the number 1e+39 does not fit a number field"},
+        BadCase{"FloatTooLargeInAVector", R"({"components":[{"type":"Sample","offset":[0,-1e39]}]})",
+                "components[0](Sample).offset[1]", "does not fit a number field"},
+        BadCase{"NumberBeyondAnyType", R"({"components":[{"type":"Sample","speed":1e400}]})", "",
+                "bad JSON value"},
+        BadCase{"WholeNumberPastSixtyFourBits",
+                R"({"components":[{"type":"Target","value":18446744073709551615}]})",
+                "components[0](Target).value", "does not fit a whole-number field"},
+        BadCase{"PositionOutOfTheWorld", R"({"position":[0,3e38,0]})", "position[1]", "out of range"},
+        BadCase{"ScaleOutOfTheWorld", R"({"scale":[1e7,1]})", "scale[0]", "out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TemplateTest, ABadSceneObjectIsReportedAndTheRestStillLoads) {
@@ -250,6 +261,70 @@ TEST_F(TemplateTest, SceneReferencesStartAtTheRootObjects) {
   ASSERT_TRUE(user->target);
   EXPECT_EQ(user->target->value, 4);
   EXPECT_TRUE(user->createdWithTarget);  // every scene object exists before any is created
+}
+
+std::string NestedChildren(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += R"({"name":"Level","children":[)";
+  text += "{}";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  return text;
+}
+
+TEST_F(TemplateTest, DeepNestingIsAnErrorNotAStackOverflow) {
+  // Thousands of levels in one file stop at the JSON nesting limit.
+  assets.Write("templates/Deep.json", NestedChildren(8000));
+  EXPECT_THROW(
+      {
+        try {
+          rt->Templates().Load("Deep");
+        } catch (const ContentError& e) {
+          EXPECT_NE(std::string(e.what()).find("Deep.json: nested deeper than 128"), std::string::npos)
+              << e.what();
+          throw;
+        }
+      },
+      ContentError);
+  // Within that limit, the objects of a chain of templates together stop at 64 levels.
+  for (int i = 0; i < 40; ++i) {
+    assets.Write("templates/Chain" + std::to_string(i) + ".json",
+                 i == 39 ? NestedChildren(5)
+                         : R"({"children":[{"children":[{"template":"Chain)" + std::to_string(i + 1) + R"("}]}]})");
+  }
+  try {
+    rt->Templates().Load("Chain0");
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("objects nested deeper than 64 levels"), std::string::npos)
+        << e.what();
+  }
+  // Templates read (and kept) before bring their levels along.
+  assets.Write("templates/Tall.json", NestedChildren(50));
+  ASSERT_NE(rt->Templates().Load("Tall"), nullptr);
+  assets.Write("templates/OnTall.json", NestedChildren(20).replace(NestedChildren(20).rfind("{}"), 2,
+                                                                   R"({"template":"Tall"})"));
+  EXPECT_THROW(rt->Templates().Load("OnTall"), ContentError);
+  // A tree as deep as the limit allows still loads.
+  assets.Write("templates/DeepButFine.json", NestedChildren(60));
+  EXPECT_NE(rt->Templates().Load("DeepButFine"), nullptr);
+}
+
+TEST_F(TemplateTest, AFolderInPlaceOfAFileIsNamedSo) {
+  std::filesystem::create_directories(assets.Root() / "templates" / "Folder.json");
+  std::filesystem::create_directories(assets.Root() / "scenes" / "folderScene.json");
+  try {
+    rt->Templates().Load("Folder");
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("Folder.json: is a folder, not a file"), std::string::npos)
+        << e.what();
+  }
+  try {
+    rt->Templates().LoadScene("folderScene");
+    FAIL();
+  } catch (const ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("is a folder, not a file"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

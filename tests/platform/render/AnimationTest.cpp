@@ -43,6 +43,20 @@ TEST_F(AnimationTest, FindsAnimationsByName) {
   EXPECT_FALSE(root->IsPlaying());
 }
 
+TEST_F(AnimationTest, AnyRateCostsOnePassAFrame) {
+  // At this rate the frame position is far beyond what stepping one play at a time could undo.
+  ASSERT_TRUE(root->Play(0, 0, 0, 1e30f));
+  rt.Frames(3);
+  EXPECT_TRUE(root->IsPlaying());
+  EXPECT_GE(root->Frame(), 0);
+  EXPECT_LT(root->Frame(), 10);
+  // Counted plays run out in one frame just the same.
+  ASSERT_TRUE(root->Play(1, 1000000, 0, -1e30f));
+  rt.Frames(1);
+  EXPECT_FALSE(root->IsPlaying());
+  EXPECT_EQ(root->Frame(), 0);
+}
+
 struct CountCase {
   int playCount;
   float speedRate;

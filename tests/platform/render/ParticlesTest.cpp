@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Object.h"
+#include "platform/render/Animation.h"
 #include "support/TestRuntime.h"
 
 namespace {
@@ -83,6 +85,67 @@ TEST_F(ParticlesTest, ALoopingEffectKeepsGoing) {
   e.Stop();
   rt.Frames(10);
   EXPECT_FALSE(holder);  // its last particles died: the one-shot goes
+}
+
+}  // namespace
+
+namespace {
+
+struct BoundCase {
+  const char* name;
+  const char* json;   // a description, or an animation pack when it has "animations"
+  const char* field;  // the field the error names
+};
+
+class DataBoundsTest : public ::testing::TestWithParam<BoundCase> {};
+
+// Counts, rates and sizes are checked when the file is read: a burst of 2147483647 would ask
+// for 32 GB at every jump, an fps of 1e39 would loop for ever.
+TEST_P(DataBoundsTest, AValueOutOfItsBoundsIsAnErrorNamingTheFileAndField) {
+  const BoundCase c = GetParam();
+  const nlohmann::json j = nlohmann::json::parse(c.json);
+  const miro::FieldContext ctx{"Effect.json", "", nullptr, nullptr};
+  try {
+    if (j.contains("animations")) {
+      miro::AnimationPack pack;
+      miro::ReadValue(j, pack, ctx);
+    } else {
+      miro::ParticleDescription effect;
+      miro::ReadValue(j, effect, ctx);
+    }
+    FAIL() << c.name;
+  } catch (const miro::ContentError& e) {
+    EXPECT_EQ(e.File(), "Effect.json");
+    EXPECT_EQ(e.Field(), c.field) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataBoundsTest,
+    ::testing::Values(BoundCase{"HugeBurst", R"({"burst":2147483647})", "burst"},
+                      BoundCase{"NegativeBurst", R"({"burst":-1})", "burst"},
+                      BoundCase{"HugeRate", R"({"rate":1e30})", "rate"},
+                      BoundCase{"RateTooLargeForAFloat", R"({"rate":1e39})", "rate"},
+                      BoundCase{"NegativeLifetime", R"({"lifetime":[-1,1]})", "lifetime[0]"},
+                      BoundCase{"EndlessDuration", R"({"duration":1e20})", "duration"},
+                      BoundCase{"HugeSize", R"({"size":[0.1,1e9]})", "size[1]"},
+                      BoundCase{"HugeFps", R"({"animations":[{"name":"Run","fps":1e39}]})", "animations[0].fps"},
+                      BoundCase{"ZeroFps", R"({"animations":[{"name":"Run","fps":0}]})", "animations[0].fps"},
+                      BoundCase{"NoFrames", R"({"animations":[{"name":"Run","frames":0}]})", "animations[0].frames"},
+                      BoundCase{"KeyFrameFarOut",
+                                R"({"animations":[{"tracks":[{"part":"a","keys":[{"frame":2147483647}]}]}]})",
+                                "animations[0].tracks[0].keys[0].frame"},
+                      BoundCase{"NegativeKeyFrame",
+                                R"({"animations":[{"tracks":[{"part":"a","keys":[{"frame":-2147483648}]}]}]})",
+                                "animations[0].tracks[0].keys[0].frame"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ParticlesTest, AnEffectNeverKeepsMoreThanItsBoundAlive) {
+  assets.Write("data/Flood.json", R"({"burst":10000,"rate":10000,"duration":100,"lifetime":[100,100]})");
+  assets.Write("templates/Flood.json", R"({"components":[{"type":"ParticleEffect","effect":"Flood"}]})");
+  miro::ParticleEffect& e = Make("Flood");
+  rt.Frames(30);
+  EXPECT_EQ(e.Particles().size(), static_cast<size_t>(miro::ParticleDescription::kMaxParticles));
 }
 
 }  // namespace

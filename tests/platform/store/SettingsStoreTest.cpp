@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/store/AtomicFile.h"
 #include "support/TestRuntime.h"
 
@@ -106,6 +108,117 @@ TEST_F(SettingsStoreTest, AnUnwritableFolderIsAnErrorNamingTheFile) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("blocker"), std::string::npos) << e.what();
   }
+}
+
+TEST_F(SettingsStoreTest, ATruncatedFileKeepsEveryWholeEntry) {
+  dir.Write("data/settings.json", R"({"values":{"HighScore":{"float":99.5},"Plays":{"int":7},"Name":{"string":"Mi)");
+  miro::LogCapture log;
+  miro::SettingsStore s(file);
+  EXPECT_FLOAT_EQ(s.GetFloat("HighScore"), 99.5f);
+  EXPECT_EQ(s.GetInt("Plays"), 7);
+  EXPECT_FALSE(s.HasKey("Name"));
+  ASSERT_EQ(log.Count(miro::LogLevel::Warning, "\"Name\" (cut short)"), 1);
+}
+
+TEST_F(SettingsStoreTest, AValueOutOfItsTypesRangeIsRefusedAndTheRestKept) {
+  dir.Write("data/settings.json", R"({"values":{"HighScore":{"float":99.5},"Count":{"int":4294967297},
+      "Below":{"int":-2147483649},"Huge":{"float":1e39},"Wrapped":{"int":18446744073709551615}}})");
+  miro::LogCapture log;
+  miro::SettingsStore s(file);
+  EXPECT_FLOAT_EQ(s.GetFloat("HighScore"), 99.5f);
+  for (const char* key : {"Count", "Below", "Huge", "Wrapped"}) EXPECT_FALSE(s.HasKey(key)) << key;
+  ASSERT_EQ(log.Entries().size(), 1u);
+  EXPECT_NE(log.Entries()[0].message.find("\"Below\", \"Count\", \"Huge\", \"Wrapped\""), std::string::npos)
+      << log.Entries()[0].message;
+}
+
+TEST_F(SettingsStoreTest, AnInfiniteFloatIsRefusedSoTheFileStaysWhole) {
+  miro::SettingsStore s(file);
+  s.SetFloat("HighScore", 10);
+  miro::LogCapture log;
+  s.SetFloat("HighScore", std::numeric_limits<float>::infinity());
+  s.SetFloat("Speed", std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(log.Count(miro::LogLevel::Warning, "not a finite number"), 2);
+  EXPECT_EQ(s.GetFloat("HighScore"), 10);
+  EXPECT_FALSE(s.HasKey("Speed"));
+  s.Save();
+  log.Clear();
+  EXPECT_EQ(miro::SettingsStore(file).GetFloat("HighScore"), 10);
+  EXPECT_TRUE(log.Entries().empty());
+}
+
+TEST_F(SettingsStoreTest, ADamagedCopyIsNeverOverwritten) {
+  dir.Write("data/settings.json", R"({"values":{"A":{"int":"one"}}})");
+  { miro::SettingsStore s(file); }
+  dir.Write("data/settings.json", R"({"values":{"B":{"int":"two"}}})");
+  { miro::SettingsStore s(file); }
+  { miro::SettingsStore s(file); }  // the same damage again needs no third copy
+  EXPECT_EQ(*miro::ReadWholeFile(file.string() + ".bad"), R"({"values":{"A":{"int":"one"}}})");
+  EXPECT_EQ(*miro::ReadWholeFile(file.string() + ".bad.2"), R"({"values":{"B":{"int":"two"}}})");
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".bad.3"));
+}
+
+TEST_F(SettingsStoreTest, ABareFileNameIsSavedInTheWorkingFolder) {
+  const auto before = std::filesystem::current_path();
+  std::filesystem::create_directories(dir.Root() / "work");
+  std::filesystem::current_path(dir.Root() / "work");
+  {
+    miro::SettingsStore s("settings.json");
+    s.SetInt("Count", 2);
+    EXPECT_NO_THROW(s.Save());
+  }
+  EXPECT_EQ(miro::SettingsStore("settings.json").GetInt("Count"), 2);
+  std::filesystem::current_path(before);
+}
+
+TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsNamedSo) {
+  std::filesystem::create_directories(file);
+  miro::LogCapture log;
+  miro::SettingsStore s(file);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "is a folder, not a file"), 1);
+  EXPECT_EQ(log.Count(miro::LogLevel::Warning, "damaged"), 0);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".bad"));
+  EXPECT_THROW(s.Save(), std::runtime_error);
+  EXPECT_TRUE(std::filesystem::is_directory(file));
+}
+
+std::vector<std::string> TemporaryFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    if (e.path().extension() == ".tmp") found.push_back(e.path().filename().string());
+  }
+  return found;
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteLeavesNoTemporaryFile) {
+  std::filesystem::create_directories(file.parent_path());
+  miro::SetWriteStepHook([](miro::WriteStep step) {
+    if (step == miro::WriteStep::BeforeFlush) throw std::runtime_error("no space left on device");
+  });
+  EXPECT_THROW(miro::WriteFileAtomically(file, std::string(57000, 'x')), std::runtime_error);
+  miro::SetWriteStepHook(nullptr);
+  EXPECT_TRUE(TemporaryFiles(file.parent_path()).empty());
+  // A rename that fails (a folder is in the way) leaves nothing behind either.
+  std::filesystem::create_directories(file.parent_path() / "busy" / "inside");
+  EXPECT_THROW(miro::WriteFileAtomically(file.parent_path() / "busy", "text"), std::runtime_error);
+  EXPECT_TRUE(TemporaryFiles(file.parent_path()).empty());
+}
+
+TEST_F(SettingsStoreTest, TwoWritersOfOneFileDoNotShareATemporaryFile) {
+  std::filesystem::create_directories(file.parent_path());
+  const std::string first(57000, 'a'), second(57000, 'b');
+  // The second writer starts while the first is half-way: between its write and its flush.
+  bool nested = false;
+  miro::SetWriteStepHook([&](miro::WriteStep step) {
+    if (step != miro::WriteStep::BeforeFlush || nested) return;
+    nested = true;
+    miro::WriteFileAtomically(file, second);
+    EXPECT_EQ(*miro::ReadWholeFile(file), second);
+  });
+  EXPECT_NO_THROW(miro::WriteFileAtomically(file, first));
+  miro::SetWriteStepHook(nullptr);
+  EXPECT_EQ(*miro::ReadWholeFile(file), first);  // the last rename wins, whole
+  EXPECT_TRUE(TemporaryFiles(file.parent_path()).empty());
 }
 
 }  // namespace
