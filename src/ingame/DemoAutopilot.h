@@ -3,7 +3,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Input.h"
 
-class CharacterViewData;
+struct CharacterViewData;
 
 /// Plays the demo scene in place of the player's finger: at the start of every frame it looks
 /// ahead with the physics queries (gaps, walls, enemies, obstacles, killers, falling blocks) and
