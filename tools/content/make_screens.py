@@ -87,6 +87,13 @@ def touchable(n):
     return n
 
 
+def placed(template, name, rect_component):
+    """An instance of another template (a widget authored once, used on several screens), its
+    rectangle set here."""
+    fields = {k: v for k, v in rect_component.items() if k != "type"}
+    return {"template": template, "name": name, "overrides": {"RectTransform": fields}}
+
+
 def bottom(n):
     """A button anchored at the bottom edge stands on it: its pivot goes to its lower edge."""
     n["components"][0]["pivot"] = [0.5, 0]
@@ -156,7 +163,7 @@ def title_screen():
                                  image("character/body.svg", keep=True)),
                             node("Head", rect((6, 112), (132, 120), anchor=(0.5, 0), pivot=(0.5, 0)),
                                  image("character/head.svg", keep=True))])
-    slime = node("Slime", rect((600, 150), (130, 100), anchor=(0.5, 0), pivot=(0.5, 0)), image("enemies/slime.svg", keep=True))
+    slime = node("Slime", rect((640, 150), (130, 100), anchor=(0.5, 0), pivot=(0.5, 0)), image("enemies/slime.svg", keep=True))
     warning = node("PortraitWarning", rect(stretch=[0, 0, 1, 1], size=(0, 0)),
                    image(color=[0.1, 0.07, 0.2, 0.95], hit=True), active=False,
                    children=[
@@ -180,10 +187,12 @@ def title_screen():
             safe_area(
                 logo,
                 label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
-                bottom(button("CreditButton", "button_rose.svg", "CREDITS", "icon_credits.svg", (-300, 60),
+                bottom(button("CreditButton", "button_rose.svg", "CREDITS", "icon_credits.svg", (-329, 60),
                               anchor=(0.5, 0))),
-                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 60),
-                              anchor=(0.5, 0)))),
+                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (151, 60),
+                              anchor=(0.5, 0))),
+                # The sound settings: a round button at the end of the row, as tall as the others.
+                placed("UI/SoundSettingButton", "SoundButton", rect((480, 60), (138, 138), anchor=(0.5, 0), pivot=(0.5, 0)))),
             warning,
         ])
     write("Screen/TitleUIScreen.json", screen)
