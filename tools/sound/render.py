@@ -10,7 +10,7 @@ Each sound goes: note data -> MIDI -> fluidsynth with the FluidR3 General MIDI s
 loop has no seam; effects: mono, trailing silence trimmed, a short fade) -> a gain that brings
 it to the loudness of its kind -> oggenc at quality 4. It prints each sound's length, peak and
 loudness. The same note data renders to the same files, byte for byte. Needs fluidsynth,
-fluid-soundfont-gm, sox and vorbis-tools (tools/setup.sh).
+fluid-soundfont-gm, sox and vorbis-tools (`tools/setup.sh tools`).
 """
 
 import argparse
