@@ -376,11 +376,12 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
                        at(backFromResult + 1, "play BGM_Title")}));
   EXPECT_GT(backFromCredits, backFromResult);
 
-  // Every button of the screens clicks with the button sound, in the frame of the click.
+  // Every button of the screens and of the board clicks with the button sound, in the frame of
+  // the click (the run's craft button has sounds of its own).
   int screenClicks = 0;
   for (const json& click : OfType(events, "ui")) {
     const std::string path = click["button"];
-    if (!path.starts_with(root) || path.find("/CraftButton/") != std::string::npos) continue;
+    if (path.find("/CraftButton/") != std::string::npos) continue;
     ++screenClicks;
     bool heard = false;
     for (const json& e : OfType(events, "sound")) {
@@ -388,7 +389,7 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
     }
     EXPECT_TRUE(heard) << path;
   }
-  EXPECT_EQ(screenClicks, 4) << "start, back to the title, credits, back to the title";
+  EXPECT_EQ(screenClicks, 5) << "start, the board's close, back to the title, credits, back to the title";
 
   // At a craft: the craft-start sound before the craft, the craft-ready sound after it, as the
   // button shows again for its gauge (at the first craft: a later one may come while a gauge
