@@ -9,6 +9,7 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
   libcpp-httplib-dev zlib1g-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core openssl
+  valgrind python3
 )
 
 missing=()

@@ -29,6 +29,7 @@ b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
 Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 
 Vec2 Rotate(Vec2 v, float degrees) {
+  if (degrees == 0) return v;
   const float r = degrees / kDegrees;
   return {v.x * std::cos(r) - v.y * std::sin(r), v.x * std::sin(r) + v.y * std::cos(r)};
 }
@@ -48,7 +49,39 @@ b2BodyType ToB2(BodyType t) {
 
 bool Near(Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f; }
 
+// Where a point of an object lies on the body of one of its ancestors, in body units: composed
+// from the local transforms in between, so that it does not pick up the rounding of world
+// positions far from the origin.
+Vec2 OnBody(const Object& o, Vec2 point, const Object& bodyObject) {
+  Vec2 p = point;
+  for (const Object* at = &o; at != &bodyObject; at = at->Parent()) {
+    if (!at) {  // not below the body after all: through world space
+      const Vec2 w = o.TransformPoint(point) - bodyObject.Position().xy();
+      return Rotate(w, -bodyObject.WorldRotation());
+    }
+    const Vec2 s = at->LocalScale();
+    p = Rotate({p.x * s.x, p.y * s.y}, at->LocalRotation()) + at->LocalPosition().xy();
+  }
+  const Vec2 s = bodyObject.WorldScale();
+  return {p.x * s.x, p.y * s.y};
+}
+
+// Bumped whenever a collider's rigid body may have changed: a body made or removed, an object
+// moved under another parent. Colliders keep their answer while it stands.
+uint64_t bodyLinkEpoch = 1;
+
+// A body that moved with the origin is where its object is when they are this close: the two
+// positions add up the same motion in different roundings.
+constexpr float kWithOrigin = 1e-3f;
+// Past this far from the world's origin, Box2D's coordinates are moved back, so that they keep
+// their precision however long the scenery has scrolled.
+constexpr double kRebase = 16;
+
+bool Within(Vec2 a, Vec2 b, float d) { return std::abs(a.x - b.x) < d && std::abs(a.y - b.y) < d; }
+
 }  // namespace
+
+void PhysicsWorld::HierarchyChanged() { ++bodyLinkEpoch; }
 
 // Box2D callbacks only buffer; everything reaches the game after the step.
 struct PhysicsWorld::Listener final : b2ContactListener {
@@ -67,7 +100,7 @@ struct PhysicsWorld::Listener final : b2ContactListener {
       b2WorldManifold m;
       contact->GetWorldManifold(&m);
       e.normal = V2(m.normal);
-      e.point = V2(m.points[0]);
+      e.point = world.ToWorld(m.points[0]);
     }
     world.events.push_back(e);
   }
@@ -131,10 +164,13 @@ void Collider::OnEnabledChanged() {
 }
 
 RigidBody* Collider::AttachedRigidBody() const {
-  for (const Object* o = &GetObject(); o; o = o->Parent()) {
-    if (RigidBody* rb = o->GetComponent<RigidBody>(); rb && rb->body) return rb;
+  if (linkEpoch == bodyLinkEpoch) return linkedBody;
+  linkedBody = nullptr;
+  for (const Object* o = &GetObject(); o && !linkedBody; o = o->Parent()) {
+    if (RigidBody* rb = o->GetComponent<RigidBody>(); rb && rb->body) linkedBody = rb;
   }
-  return nullptr;
+  linkEpoch = bodyLinkEpoch;
+  return linkedBody;
 }
 
 Bounds Collider::GetBounds() const {
@@ -146,8 +182,9 @@ Bounds Collider::GetBounds() const {
   // The broad-phase box is fattened; compute the tight one from the shape.
   fixture->GetShape()->ComputeAABB(&box, fixture->GetBody()->GetTransform(), 0);
   const float skin = fixture->GetShape()->m_radius;
-  return {{box.lowerBound.x + skin, box.lowerBound.y + skin},
-          {box.upperBound.x - skin, box.upperBound.y - skin}};
+  const PhysicsWorld& world = PhysicsWorld::Current();
+  return {world.ToWorld({box.lowerBound.x + skin, box.lowerBound.y + skin}),
+          world.ToWorld({box.upperBound.x - skin, box.upperBound.y - skin})};
 }
 
 b2Fixture* BoxCollider::MakeShape(b2Body& body, Vec2 center, Vec2 scale) {
@@ -185,6 +222,19 @@ PhysicsWorld::~PhysicsWorld() {
   for (RigidBody* b : bodies) b->body = nullptr;
 }
 
+b2Vec2 PhysicsWorld::ToBox2D(Vec2 w) const { return B2(ToBox2DV(w)); }
+Vec2 PhysicsWorld::ToBox2DV(Vec2 w) const {
+  return {static_cast<float>(w.x - b2Origin.x), static_cast<float>(w.y - b2Origin.y)};
+}
+Vec2 PhysicsWorld::ToWorld(const b2Vec2& v) const {
+  return {static_cast<float>(v.x + b2Origin.x), static_cast<float>(v.y + b2Origin.y)};
+}
+
+void PhysicsWorld::MoveOrigin(Vec2 delta) {
+  b2Origin.x += delta.x;
+  b2Origin.y += delta.y;
+}
+
 PhysicsWorld& PhysicsWorld::Current() { return Runtime::Current()->Physics(); }
 
 size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world->GetBodyCount()); }
@@ -193,7 +243,7 @@ void PhysicsWorld::add(RigidBody& rb) {
   const Object& o = rb.GetObject();
   b2BodyDef def;
   def.type = ToB2(rb.bodyType);
-  def.position = B2(o.Position().xy());
+  def.position = ToBox2D(o.Position().xy());
   def.angle = o.WorldRotation() / kDegrees;
   def.fixedRotation = rb.fixedRotation;
   def.gravityScale = rb.gravityScale;
@@ -204,9 +254,18 @@ void PhysicsWorld::add(RigidBody& rb) {
     rb.pendingVelocity.reset();
   }
   bodies.push_back(&rb);
-  // Colliders made before this body (earlier in the same template) move onto it now.
-  for (Collider* c : colliders) {
-    if (c->attachedTo != rb.body && c->AttachedRigidBody() == &rb) rebuild(*c);
+  HierarchyChanged();
+  // Colliders made before this body (earlier in the same template) move onto it now: only
+  // those of its own object tree can.
+  std::vector<const Object*> stack{&o};
+  while (!stack.empty()) {
+    const Object* at = stack.back();
+    stack.pop_back();
+    for (const auto& component : at->Components()) {
+      auto* c = dynamic_cast<Collider*>(component.get());
+      if (c && c->fixture && c->attachedTo != rb.body && c->AttachedRigidBody() == &rb) rebuild(*c);
+    }
+    for (const Object* child : at->Children()) stack.push_back(child);
   }
 }
 
@@ -219,6 +278,7 @@ void PhysicsWorld::remove(RigidBody& rb) {
   world->DestroyBody(dying);
   rb.body = nullptr;
   std::erase(bodies, &rb);
+  HierarchyChanged();
   // Colliders of the subtree that outlive the body get bodies of their own at the next step.
 }
 
@@ -267,11 +327,9 @@ void PhysicsWorld::rebuild(Collider& c) {
   c.builtTrigger = c.isTrigger;
 
   RigidBody* rb = c.AttachedRigidBody();
-  const Vec2 worldCenter = o.TransformPoint(c.offset);
   const Vec2 scale = o.WorldScale();
   if (rb) {
-    const Object& bo = rb->GetObject();
-    const Vec2 local = Rotate(worldCenter - bo.Position().xy(), -bo.WorldRotation());
+    const Vec2 local = OnBody(o, c.offset, rb->GetObject());
     c.attachedTo = rb->body;
     c.builtCenter = local;
     c.builtScale = scale;
@@ -280,7 +338,7 @@ void PhysicsWorld::rebuild(Collider& c) {
   } else {
     b2BodyDef def;
     def.type = b2_staticBody;
-    def.position = B2(o.Position().xy());
+    def.position = ToBox2D(o.Position().xy());
     c.ownBody = world->CreateBody(&def);
     c.attachedTo = c.ownBody;
     c.builtCenter = c.offset;
@@ -290,6 +348,14 @@ void PhysicsWorld::rebuild(Collider& c) {
 }
 
 void PhysicsWorld::syncBefore() {
+  // The origin moved since the last step: bodies that moved with it keep their place in Box2D,
+  // the others move the other way.
+  const bool originMoved = b2Origin != steppedOrigin;
+  if (std::abs(b2Origin.x) > kRebase || std::abs(b2Origin.y) > kRebase) {
+    world->ShiftOrigin(b2Vec2(static_cast<float>(-b2Origin.x), static_cast<float>(-b2Origin.y)));
+    b2Origin = {};
+  }
+  steppedOrigin = b2Origin;
   // Bodies follow their objects, except dynamic bodies that physics moves; a dynamic body whose
   // object was moved (by its parent or by code) jumps there and keeps its velocity.
   for (RigidBody* rb : bodies) {
@@ -305,12 +371,17 @@ void PhysicsWorld::syncBefore() {
     }
     const Vec2 p = o.Position().xy();
     const float angle = o.WorldRotation() / kDegrees;
+    const Vec2 at = V2(rb->body->GetPosition());
     if (rb->body->GetType() != b2_dynamicBody) {
-      if (!Near(V2(rb->body->GetPosition()), p) || rb->body->GetAngle() != angle) {
-        rb->body->SetTransform(B2(p), angle);
-      }
+      // A body that moved along with the origin stays where it is in Box2D.
+      const bool still = originMoved ? Within(at, ToBox2DV(p), kWithOrigin) : Near(at, ToBox2DV(p));
+      if (!still || rb->body->GetAngle() != angle) rb->body->SetTransform(ToBox2D(p), angle);
     } else if (!rb->written || !Near(p, rb->lastWritten)) {
-      rb->body->SetTransform(B2(p), rb->fixedRotation ? 0.0f : angle);
+      // Moved by code (by its parent, say): it jumps there and keeps its velocity.
+      rb->body->SetTransform(ToBox2D(p), rb->fixedRotation ? 0.0f : angle);
+    } else if (originMoved) {
+      // Where physics left it, in the world; the origin moved under it.
+      rb->body->SetTransform(ToBox2D(p), rb->body->GetAngle());
     }
     if (rb->pendingForce.x != 0 || rb->pendingForce.y != 0) {
       rb->body->ApplyForceToCenter(B2(rb->pendingForce), true);
@@ -331,12 +402,11 @@ void PhysicsWorld::syncBefore() {
       continue;
     }
     if (rb) {
-      const Object& bo = rb->GetObject();
-      const Vec2 local = Rotate(o.TransformPoint(c->offset) - bo.Position().xy(), -bo.WorldRotation());
-      if (!Near(local, c->builtCenter)) rebuild(*c);
+      if (!Near(OnBody(o, c->offset, rb->GetObject()), c->builtCenter)) rebuild(*c);
     } else {
-      const Vec2 p = o.Position().xy();
-      if (!Near(V2(c->ownBody->GetPosition()), p)) c->ownBody->SetTransform(B2(p), 0);
+      const Vec2 p = ToBox2DV(o.Position().xy());
+      const Vec2 at = V2(c->ownBody->GetPosition());
+      if (!(originMoved ? Within(at, p, kWithOrigin) : Near(at, p))) c->ownBody->SetTransform(B2(p), 0);
     }
   }
 }
@@ -345,7 +415,7 @@ void PhysicsWorld::syncAfter() {
   for (RigidBody* rb : bodies) {
     if (rb->body->GetType() != b2_dynamicBody || !rb->body->IsEnabled()) continue;
     Object& o = rb->GetObject();
-    const Vec2 p = V2(rb->body->GetPosition());
+    const Vec2 p = ToWorld(rb->body->GetPosition());
     o.SetPosition({p.x, p.y, o.Position().z});
     if (!rb->fixedRotation) {
       const float parent = o.Parent() ? o.Parent()->WorldRotation() : 0;
@@ -441,7 +511,8 @@ std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 dire
   const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
   const Vec2 dir = length > 0 ? direction * (1 / length) : Vec2{};
   const float travel = length > 0 ? std::max(0.0f, distance) : 0.0f;
-  const Vec2 end = origin + dir * travel;
+  const Vec2 from = ToBox2DV(origin);  // in Box2D's coordinates
+  const Vec2 end = from + dir * travel;
   const float r = std::max(radius, 0.0f);
 
   struct Query final : b2QueryCallback {
@@ -452,14 +523,14 @@ std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 dire
     }
   } query;
   b2AABB box;
-  box.lowerBound = {std::min(origin.x, end.x) - r - 0.01f, std::min(origin.y, end.y) - r - 0.01f};
-  box.upperBound = {std::max(origin.x, end.x) + r + 0.01f, std::max(origin.y, end.y) + r + 0.01f};
+  box.lowerBound = {std::min(from.x, end.x) - r - 0.01f, std::min(from.y, end.y) - r - 0.01f};
+  box.upperBound = {std::max(from.x, end.x) + r + 0.01f, std::max(from.y, end.y) + r + 0.01f};
   world->QueryAABB(&query, box);
 
   b2CircleShape circle;
   // A ray is a circle too small to matter.
   circle.m_radius = r > 0 ? r : 1e-4f;
-  const b2Transform start(B2(origin), b2Rot(0));
+  const b2Transform start(B2(from), b2Rot(0));
   std::vector<RaycastHit> hits;
   for (b2Fixture* f : query.found) {
     Collider* c = ColliderOf(f);
@@ -483,7 +554,7 @@ std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 dire
       if (b2ShapeCast(&out, &in) && out.lambda <= 1) {
         const float d = out.lambda * travel;
         if (!best || d < best->distance) {
-          best = RaycastHit{V2(out.point), V2(out.normal), d, out.lambda, origin + dir * d, c};
+          best = RaycastHit{ToWorld(out.point), V2(out.normal), d, out.lambda, origin + dir * d, c};
         }
       }
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/render/Animation.h"
@@ -22,11 +23,13 @@ Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
 
 class SdlScreenDrawer final : public ScreenDrawer {
  public:
-  SdlScreenDrawer(SDL_Renderer* r, SDL_Texture* w, Vec2 s) : renderer(r), white(w), size(s) {}
+  SdlScreenDrawer(SDL_Renderer* r, SDL_Texture* w, Vec2 s, std::function<void(SDL_Texture*)> c)
+      : renderer(r), white(w), size(s), count(std::move(c)) {}
   void FillRect(float x, float y, float width, float height, Color c) override {
     SDL_SetTextureColorMod(white, Byte(c.r), Byte(c.g), Byte(c.b));
     SDL_SetTextureAlphaMod(white, Byte(c.a));
     const SDL_FRect rect{x, y, width, height};
+    count(white);
     SDL_RenderCopyF(renderer, white, nullptr, &rect);
   }
   Vec2 ScreenSize() const override { return size; }
@@ -35,6 +38,7 @@ class SdlScreenDrawer final : public ScreenDrawer {
   SDL_Renderer* renderer;
   SDL_Texture* white;
   Vec2 size;
+  std::function<void(SDL_Texture*)> count;
 };
 
 }  // namespace
@@ -172,6 +176,7 @@ void Graphics::drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 scre
   SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
   SDL_SetTextureAlphaMod(texture, Byte(color.a));
   const bool flip = flipX != (size.x < 0);
+  counted(texture);
   SDL_RenderCopyExF(display.Renderer(), texture, nullptr, &rect, -degrees, &center,
                     flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
@@ -289,6 +294,7 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
         const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
         SDL_SetTextureColorMod(texture, 255, 255, 255);
         SDL_SetTextureAlphaMod(texture, alpha);
+        counted(texture);
         SDL_RenderCopy(display.Renderer(), texture, &src, &dst);
       }
     }
@@ -321,6 +327,7 @@ void Graphics::drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases) 
           const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
           SDL_SetTextureColorMod(texture, Byte(image->color.r), Byte(image->color.g), Byte(image->color.b));
           SDL_SetTextureAlphaMod(texture, Byte(image->color.a));
+          counted(texture);
           SDL_RenderCopy(display.Renderer(), texture, nullptr, &dst);
         }
       }
@@ -330,7 +337,15 @@ void Graphics::drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases) 
   }
 }
 
+void Graphics::counted(SDL_Texture* texture) {
+  ++stats.drawCalls;
+  if (texture != lastDrawn) ++stats.textureSwitches;
+  lastDrawn = texture;
+}
+
 void Graphics::Render(Runtime& runtime) {
+  stats = {};
+  lastDrawn = nullptr;
   SDL_Renderer* r = display.Renderer();
   const Vec2 screen = display.Size();
   const Camera* camera = Camera::Main();
@@ -343,7 +358,7 @@ void Graphics::Render(Runtime& runtime) {
   drawAnimations(runtime, screen);
   drawParticles(runtime, screen);
   drawCanvases(runtime, screen, false);  // the screen UI
-  SdlScreenDrawer drawer(r, white, screen);
+  SdlScreenDrawer drawer(r, white, screen, [this](SDL_Texture* t) { counted(t); });
   runtime.DrawScreenHooks(drawer);
   display.Present();
 }

@@ -51,6 +51,14 @@ class Graphics final : public FrameRenderer {
   /// A picture by path under the picture folder; nullptr (logged once) when it cannot be read.
   SDL_Texture* Texture(const std::string& path);
 
+  /// What the last frame cost the renderer: calls that draw, and how often the picture drawn
+  /// changed from one call to the next.
+  struct DrawStats {
+    int drawCalls = 0;
+    int textureSwitches = 0;
+  };
+  const DrawStats& Stats() const { return stats; }
+
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
   void drawTileMaps(Runtime& runtime, Vec2 screen);
@@ -61,8 +69,13 @@ class Graphics final : public FrameRenderer {
   void drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
                    Vec2 pivot, float degrees, Color color, bool flipX);
 
+  /// Counts a draw call with this picture.
+  void counted(SDL_Texture* texture);
+
   Display& display;
   std::filesystem::path pictureRoot;
+  DrawStats stats;
+  SDL_Texture* lastDrawn = nullptr;
   SDL_Texture* white = nullptr;
   std::unordered_map<std::string, SDL_Texture*> textures;
 };

@@ -180,6 +180,7 @@ void Runtime::setParent(Object& child, Object* parent) {
     roots.push_back(&child);
   }
   child.SetPosition(world);
+  PhysicsWorld::HierarchyChanged();  // its colliders may belong to another body now
 }
 
 Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string& file,
