@@ -1,5 +1,11 @@
 #include "app/Dump.h"
 
+#include <cmath>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+
 namespace {
 
 nlohmann::json DumpObject(const miro::Runtime& rt, const miro::Object& o) {
@@ -10,13 +16,23 @@ nlohmann::json DumpObject(const miro::Runtime& rt, const miro::Object& o) {
   for (const miro::Object* child : o.Children()) {
     if (!child->IsDestroying()) children.push_back(DumpObject(rt, *child));
   }
-  return {{"name", o.Name()},
-          {"active", o.ActiveSelf()},
-          {"layer", rt.Settings().LayerName(o.Layer())},
-          {"tag", o.Tag()},
-          {"position", {p.x, p.y, p.z}},
-          {"components", components},
-          {"children", children}};
+  nlohmann::json out = {{"name", o.Name()},
+                        {"active", o.ActiveSelf()},
+                        {"layer", rt.Settings().LayerName(o.Layer())},
+                        {"tag", o.Tag()},
+                        {"position", {p.x, p.y, p.z}},
+                        {"components", components}};
+  // UI elements: where they are on the screen (pixels from the top left) and whether they show.
+  if (const miro::RectTransform* rect = o.GetComponent<miro::RectTransform>()) {
+    const miro::Rect r = rect->ScreenRect();
+    auto round = [](float v) { return std::round(v * 100) / 100; };
+    out["rect"] = {round(r.x), round(r.y), round(r.width), round(r.height)};
+    out["shown"] = miro::IsShown(*rect);
+  }
+  if (const miro::Text* text = o.GetComponent<miro::Text>()) out["text"] = text->text;
+  if (const miro::Button* button = o.GetComponent<miro::Button>()) out["interactable"] = button->IsInteractable();
+  out["children"] = children;
+  return out;
 }
 
 }  // namespace
@@ -26,5 +42,5 @@ nlohmann::json DumpObjects(const miro::Runtime& rt) {
   for (const miro::Object* root : rt.RootObjects()) {
     if (!root->IsDestroying()) objects.push_back(DumpObject(rt, *root));
   }
-  return {{"frame", rt.FrameCount()}, {"scene", rt.SceneName()}, {"objects", objects}};
+  return {{"frame", rt.FrameCount()}, {"scene", rt.SceneName()}, {"paused", rt.Paused()}, {"objects", objects}};
 }

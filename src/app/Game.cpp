@@ -14,6 +14,7 @@
 #include "app/ScriptedInput.h"
 #include "app/SdlInput.h"
 #include "frame/GameComponents.h"
+#include "frame/GameDefine.h"
 #include "frame/GameEvents.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
@@ -22,6 +23,8 @@
 #include "platform/core/Log.h"
 #include "platform/store/Paths.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 
 namespace {
 
@@ -125,6 +128,8 @@ int RunGame(const Options& o) {
   miro::Runtime rt(config);
   rt.onSceneLoaded = [](const std::string& name) { GameEvents::EmitScene(name); };
   rt.onTimeScaleChanged = [](float value) { GameEvents::EmitTimeScale(value); };
+  rt.Ui().onClick = [](miro::Button& b) { GameEvents::EmitUiClick(miro::PathOf(b.GetObject())); };
+  rt.SetSafeArea(o.safeArea);
 
   std::unique_ptr<miro::Display> display =
       o.headless ? miro::Display::OpenHeadless(o.width, o.height)
@@ -158,8 +163,11 @@ int RunGame(const Options& o) {
       const double delta = std::min(0.1, std::chrono::duration<double>(now - last).count());
       last = now;
       rt.SetScreenSize(display->Size());
+      rt.SetDeviceOrientation(windowInput->Orientation());
       rt.RunFrame(delta);
       if (windowInput->QuitRequested()) break;
+      // Escape pauses a run (the HUD sees to it); out of a run it quits.
+      if (rt.GetInput().KeyDown("Escape") && rt.SceneName() == GameDefine::OutGameSceneName) break;
       // With no target set, the window runs at 60 frames a second, as phones do by default.
       const int fps = rt.TargetFrameRate() > 0 ? rt.TargetFrameRate() : 60;
       std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / fps));

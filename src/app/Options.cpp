@@ -31,9 +31,12 @@ Usage: miro-run [options]
 
 Playing:
   (no options)          open a 1280x720 window; tap, click, Space or Up to jump (again
-                        in the air for a double jump), F11 toggles fullscreen, Esc quits
+                        in the air for a double jump); Esc or P pauses a run (Esc quits
+                        on the title screen), F11 toggles fullscreen
   --fullscreen          start in fullscreen
   --size WxH            window size in pixels (headless: default 1920x1080)
+  --safe-area L,T,R,B   margins in pixels that a notch or rounded corners cover, for
+                        testing phones (default: none)
 
 Headless (no window, no sound device; every frame is exactly 1/60 s, run as fast as
 the CPU allows):
@@ -48,6 +51,7 @@ the CPU allows):
                           {"frame":130,"pointer":"down","x":960,"y":540}  also "up", "move"
                           {"frame":140,"mouse":"right"}
                           {"frame":150,"key":"LeftShift"}
+                          {"frame":160,"focus":"lost"}  the window loses the focus
                         positions are screen pixels from the top left
   --events FILE         write every game event as JSON Lines to FILE ("-": standard output)
   --screenshot F:PATH   save a PNG of what a player sees at the end of frame F (repeatable)
@@ -90,6 +94,22 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.width = static_cast<int>(w);
       o.height = static_cast<int>(h);
       o.sizeGiven = true;
+    } else if (a == "--safe-area") {
+      const std::string& v = value();
+      std::vector<float> parts;
+      size_t start = 0;
+      for (;;) {
+        const size_t comma = v.find(',', start);
+        const std::string part = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        parts.push_back(static_cast<float>(ParseNumber(a, part)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+      if (parts.size() != 4) throw std::invalid_argument("--safe-area needs L,T,R,B in pixels, not \"" + v + "\"");
+      for (float p : parts) {
+        if (p > 16384) throw std::invalid_argument("--safe-area margins must be at most 16384 pixels");
+      }
+      o.safeArea = {parts[0], parts[1], parts[2], parts[3]};
     } else if (a == "--data-dir") {
       o.dataDir = value();
     } else if (a == "--scene") {

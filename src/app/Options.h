@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Screen.h"
+
 /// The command line of miro-run.
 struct Options {
   struct FrameFile {
@@ -21,6 +23,7 @@ struct Options {
   int width = 1920;
   int height = 1080;
   bool sizeGiven = false;
+  miro::SafeAreaInsets safeArea;  // pixels: left, top, right, bottom
   std::optional<std::filesystem::path> dataDir;
   std::string scene = "OutGameScene";
   std::optional<std::filesystem::path> inputFile;

@@ -62,8 +62,11 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
         throw std::runtime_error(where + ": \"key\" must be a key name such as \"LeftShift\"");
       }
       script.events.emplace(frame, Event{Event::Kind::Key, {}, j["key"].get<std::string>()});
+    } else if (j.contains("focus")) {
+      if (j["focus"] != "lost") throw std::runtime_error(where + ": \"focus\" must be \"lost\"");
+      script.events.emplace(frame, Event{Event::Kind::FocusLost, {}, {}});
     } else {
-      throw std::runtime_error(where + ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\"");
+      throw std::runtime_error(where + ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\", \"focus\"");
     }
   }
   return script;
@@ -79,6 +82,7 @@ void ScriptedInput::Poll(miro::Input& input, uint64_t frame) {
       case Event::Kind::Move: input.MovePointer(e.at); break;
       case Event::Kind::Right: input.PressRight(); break;
       case Event::Kind::Key: input.PressKey(e.key); break;
+      case Event::Kind::FocusLost: input.LoseFocus(); break;
     }
   }
 }

@@ -11,7 +11,7 @@
 class ScriptedInput final : public miro::InputSource {
  public:
   struct Event {
-    enum class Kind { Down, Up, Move, Right, Key } kind;
+    enum class Kind { Down, Up, Move, Right, Key, FocusLost } kind;
     miro::Vec2 at;
     std::string key;
   };

@@ -36,6 +36,12 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT: quit = true; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          input.LoseFocus();
+        }
+        break;
+      case SDL_APP_WILLENTERBACKGROUND: input.LoseFocus(); break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;  // touches come as finger events
         if (e.button.button == SDL_BUTTON_LEFT) input.PressPointer({e.button.x * sx, e.button.y * sy});
@@ -54,10 +60,21 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
         if (e.key.keysym.scancode == SDL_SCANCODE_F11) display.ToggleFullscreen();
-        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) quit = true;
         input.PressKey(KeyName(e.key.keysym.scancode));
         break;
       default: break;
     }
+  }
+}
+
+miro::ScreenOrientation SdlInput::Orientation() const {
+  const int index = display.Window() ? SDL_GetWindowDisplayIndex(display.Window()) : -1;
+  if (index < 0) return miro::ScreenOrientation::Unknown;
+  switch (SDL_GetDisplayOrientation(index)) {
+    case SDL_ORIENTATION_LANDSCAPE: return miro::ScreenOrientation::LandscapeLeft;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return miro::ScreenOrientation::LandscapeRight;
+    case SDL_ORIENTATION_PORTRAIT: return miro::ScreenOrientation::Portrait;
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED: return miro::ScreenOrientation::PortraitUpsideDown;
+    default: return miro::ScreenOrientation::Unknown;
   }
 }

@@ -2,14 +2,17 @@
 
 #include "platform/render/Graphics.h"
 #include "platform/core/Input.h"
+#include "platform/ui/Screen.h"
 
 /// Input from the window: mouse and touch as the one pointer, the right button, keys by name.
-/// Also watches for the window closing, Escape (quit) and F11 (fullscreen).
+/// Also watches for the window closing, losing the focus (the run pauses) and F11 (fullscreen).
 class SdlInput final : public miro::InputSource {
  public:
   explicit SdlInput(miro::Display& display) : display(display) {}
   void Poll(miro::Input& input, uint64_t frame) override;
   bool QuitRequested() const { return quit; }
+  /// The orientation the display reports (Unknown on most desktops).
+  miro::ScreenOrientation Orientation() const;
 
  private:
   miro::Display& display;

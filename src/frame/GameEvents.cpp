@@ -45,6 +45,12 @@ void EmitParticle(std::string_view name, float x, float y) {
   miro::EventLog::Emit(Particle, {{"name", name}, {"x", std::round(x * 1e4) / 1e4}, {"y", std::round(y * 1e4) / 1e4}});
 }
 
+void EmitUiClick(std::string_view buttonPath) {
+  miro::EventLog::Emit(Ui, {{"action", "click"}, {"button", buttonPath}});
+}
+
+void EmitPause(bool paused) { miro::EventLog::Emit(Pause, {{"paused", paused}}); }
+
 void EmitStage(int num) { miro::EventLog::Emit(Stage, {{"num", num}}); }
 
 void EmitArea(std::string_view action, std::string_view name, float x) {

@@ -53,6 +53,13 @@ inline constexpr std::string_view CraftEvent = "craft";
 // {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
 inline constexpr std::string_view Particle = "particle";
 
+// {"type":"ui","action":"click","button":"<object path>"} when a button is clicked (by the
+// pointer or from code); {"type":"pause","paused":bool} when the run pauses or goes on.
+inline constexpr std::string_view Ui = "ui";
+inline constexpr std::string_view Pause = "pause";
+
+void EmitUiClick(std::string_view buttonPath);
+void EmitPause(bool paused);
 void EmitSimple(std::string_view type);
 void EmitScore(int score, int added);
 void EmitKill(bool isEnemy);

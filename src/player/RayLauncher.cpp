@@ -1,6 +1,7 @@
 #include "player/RayLauncher.h"
 
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/EventSystem.h"
 
 miro::Collider* RayLauncher::RayShot(miro::Vec2 startPos, miro::Vec2 dir, float distance,
                                      uint32_t layerMask, miro::Color) const {
@@ -22,7 +23,15 @@ RayLauncher::Hits RayLauncher::CircleCastAll(miro::Vec2 startPos, float radius, 
   return hits;
 }
 
-bool RayLauncher::IsUiTouch() const { return false; }
+bool RayLauncher::IsUiTouch() const {
+  miro::Runtime& rt = *miro::Runtime::Current();
+  const auto layer = rt.Settings().LayerIndex("UIButton");
+  if (!layer) return false;
+  for (const miro::RaycastResult& hit : rt.Ui().RaycastAll(rt.GetInput().PointerPosition())) {
+    if (hit.object->Layer() == *layer) return true;
+  }
+  return false;
+}
 
 uint32_t RayLauncher::MaskWithout(std::initializer_list<const char*> layers) {
   uint32_t mask = 0xFFFFFFFFu;

@@ -6,11 +6,13 @@ void Input::BeginFrame() {
   pointerDown = false;
   pointerUp = false;
   rightDown = false;
+  focusLost = false;
   keysDown.clear();
 }
 
 void Input::PressPointer(Vec2 at) {
   pointer = at;
+  downAt = at;
   pointerDown = true;
   pointerHeld = true;
 }

@@ -20,6 +20,11 @@ class Input final {
   bool RightDown() const { return rightDown; }
   bool KeyDown(std::string_view key) const { return keysDown.contains(key); }
   Vec2 PointerPosition() const { return pointer; }
+  /// Where the primary button went down this frame (a tap inside one frame moves on to where
+  /// it came up).
+  Vec2 PointerDownPosition() const { return downAt; }
+  /// The window lost the focus or the app went to the background this frame.
+  bool FocusLost() const { return focusLost; }
 
   // For input sources.
   void BeginFrame();
@@ -28,13 +33,16 @@ class Input final {
   void MovePointer(Vec2 at) { pointer = at; }
   void PressRight() { rightDown = true; }
   void PressKey(std::string key) { keysDown.insert(std::move(key)); }
+  void LoseFocus() { focusLost = true; }
 
  private:
   bool pointerDown = false;
   bool pointerUp = false;
   bool pointerHeld = false;
   bool rightDown = false;
+  bool focusLost = false;
   Vec2 pointer;
+  Vec2 downAt;
   std::set<std::string, std::less<>> keysDown;
 };
 

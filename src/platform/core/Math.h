@@ -35,6 +35,29 @@ struct Color {
   friend bool operator==(Color a, Color b) = default;
 };
 
+/// An axis-aligned rectangle: x, y of its lower-left corner (or upper-left, where y runs down;
+/// each use says which), width and height.
+struct Rect {
+  float x = 0;
+  float y = 0;
+  float width = 0;
+  float height = 0;
+
+  float XMax() const { return x + width; }
+  float YMax() const { return y + height; }
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  /// The overlap of two rectangles; width or height 0 when they do not meet.
+  Rect Intersect(const Rect& o) const {
+    const float x0 = x > o.x ? x : o.x;
+    const float y0 = y > o.y ? y : o.y;
+    const float x1 = XMax() < o.XMax() ? XMax() : o.XMax();
+    const float y1 = YMax() < o.YMax() ? YMax() : o.YMax();
+    return {x0, y0, x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0};
+  }
+  bool Empty() const { return width <= 0 || height <= 0; }
+  friend bool operator==(const Rect& a, const Rect& b) = default;
+};
+
 inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 

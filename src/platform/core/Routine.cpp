@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/core/Component.h"
 #include "platform/core/Log.h"
 
 namespace miro {
@@ -168,13 +169,14 @@ void Scheduler::finish(const std::shared_ptr<detail::RoutineState>& state, bool 
   }
 }
 
-void Scheduler::ResumeReady() {
+void Scheduler::ResumeReady(const std::function<bool(const Component&)>& runs) {
   // Index loop: routines started during the pass are appended and not resumed before their
   // next frame (their waits say so).
   for (size_t i = 0; i < states.size(); ++i) {
     std::shared_ptr<detail::RoutineState> s = states[i];
     if (s->ended || s->running) continue;
     if (!s->owner.WasSet() || s->owner.Get()) {
+      if (runs && s->owner.Get() && !runs(*s->owner.Get())) continue;
       bool go = false;
       try {
         go = ready(*s);

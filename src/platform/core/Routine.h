@@ -142,8 +142,9 @@ class Scheduler final {
   RoutineHandle Start(Handle<Component> owner, Routine routine);
   void Stop(const RoutineHandle& handle);
   /// Resumes every routine whose wait is over. Routines started during the pass wait for the
-  /// next frame at the earliest.
-  void ResumeReady();
+  /// next frame at the earliest. With `runs`, a routine whose owner it refuses stays where it is
+  /// (its wait is not even checked): that is how a pause holds the game's routines.
+  void ResumeReady(const std::function<bool(const Component&)>& runs = nullptr);
   /// Stops everything; used when the runtime shuts down.
   void StopAll();
 

@@ -11,6 +11,8 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/GlyphCache.h"
+#include "platform/ui/UiRenderer.h"
 #include "platform/core/Log.h"
 #include "platform/render/ScreenDrawer.h"
 #include "platform/render/SpriteRenderer.h"
@@ -38,7 +40,6 @@ class SdlScreenDrawer final : public ScreenDrawer {
   SDL_Renderer* renderer;
   SDL_Texture* white;
   Vec2 size;
-  std::function<void(SDL_Texture*)> count;
 };
 
 }  // namespace
@@ -117,9 +118,16 @@ Graphics::Graphics(Display& d, std::filesystem::path root)
   white = SDL_CreateTextureFromSurface(display.Renderer(), pixel);
   SDL_FreeSurface(pixel);
   SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+  glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts");
+  ui = std::make_unique<UiRenderer>(display.Renderer(), *glyphs, [this](const std::string& p) { return Texture(p); },
+                                    white);
 }
 
+uint64_t Graphics::UiDrawCalls() const { return ui->DrawCalls(); }
+
 Graphics::~Graphics() {
+  ui.reset();
+  glyphs.reset();
   for (auto& [_, t] : textures) {
     if (t) SDL_DestroyTexture(t);
   }
@@ -301,46 +309,18 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
   }
 }
 
-void Graphics::drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases) {
-  auto canvases = runtime.FindComponents<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Canvas* canvas : canvases) {
-    if (!canvas->Enabled() || (canvas->renderMode == Canvas::RenderMode::Camera) != cameraCanvases) continue;
-    const float scale = canvas->ScaleFactor(screen);
-    // Images in tree order: later ones in front.
-    std::vector<const Object*> stack{&canvas->GetObject()};
-    while (!stack.empty()) {
-      const Object* o = stack.back();
-      stack.pop_back();
-      if (!o->ActiveInHierarchy() || o->IsDestroying()) continue;
-      const Image* image = o->GetComponent<Image>();
-      const RectTransform* rect = o->GetComponent<RectTransform>();
-      if (image && rect && image->Enabled() && !image->sprite.empty() && image->color.a > 0) {
-        if (SDL_Texture* texture = Texture(image->sprite)) {
-          const RectTransform::Rect r = rect->WorldRect();
-          // Edges on whole pixels: panels laid side by side meet without a seam.
-          const int x0 = static_cast<int>(std::lround(r.x * scale));
-          const int x1 = static_cast<int>(std::lround((r.x + r.width) * scale));
-          const int y0 = static_cast<int>(std::lround(screen.y - (r.y + r.height) * scale));
-          const int y1 = static_cast<int>(std::lround(screen.y - r.y * scale));
-          const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
-          SDL_SetTextureColorMod(texture, Byte(image->color.r), Byte(image->color.g), Byte(image->color.b));
-          SDL_SetTextureAlphaMod(texture, Byte(image->color.a));
-          counted(texture);
-          SDL_RenderCopy(display.Renderer(), texture, nullptr, &dst);
-        }
-      }
-      const auto& children = o->Children();
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-  }
-}
-
 void Graphics::counted(SDL_Texture* texture) {
   ++stats.drawCalls;
   if (texture != lastDrawn) ++stats.textureSwitches;
   lastDrawn = texture;
+}
+
+void Graphics::countUi(uint64_t batchesBefore) {
+  // Each of the canvases' batches is one draw call with a picture of its own.
+  const int batches = static_cast<int>(ui->DrawCalls() - batchesBefore);
+  stats.drawCalls += batches;
+  stats.textureSwitches += batches;
+  if (batches > 0) lastDrawn = nullptr;
 }
 
 void Graphics::Render(Runtime& runtime) {
@@ -352,12 +332,16 @@ void Graphics::Render(Runtime& runtime) {
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
   SDL_RenderClear(r);
-  drawCanvases(runtime, screen, true);  // background canvases, through the camera, behind the world
+  uint64_t batches = ui->DrawCalls();
+  ui->Draw(runtime, screen, true);  // background canvases, through the camera, behind the world
+  countUi(batches);
   drawTileMaps(runtime, screen);
   drawSprites(runtime, screen);
   drawAnimations(runtime, screen);
   drawParticles(runtime, screen);
-  drawCanvases(runtime, screen, false);  // the screen UI
+  batches = ui->DrawCalls();
+  ui->Draw(runtime, screen, false);  // the screen UI
+  countUi(batches);
   SdlScreenDrawer drawer(r, white, screen, [this](SDL_Texture* t) { counted(t); });
   runtime.DrawScreenHooks(drawer);
   display.Present();

@@ -13,6 +13,8 @@
 namespace miro {
 
 class Camera;
+class GlyphCache;
+class UiRenderer;
 
 /// Where frames are drawn: a window with its renderer, or an off-screen surface with the
 /// software renderer in headless mode. Says plainly why when it cannot be opened.
@@ -50,6 +52,10 @@ class Graphics final : public FrameRenderer {
   bool SaveScreenshot(const std::filesystem::path& file);
   /// A picture by path under the picture folder; nullptr (logged once) when it cannot be read.
   SDL_Texture* Texture(const std::string& path);
+  /// The glyphs of every label (fonts from the font folder beside the picture folder).
+  GlyphCache& Glyphs() { return *glyphs; }
+  /// Batches the UI has sent to the renderer so far.
+  uint64_t UiDrawCalls() const;
 
   /// What the last frame cost the renderer: calls that draw, and how often the picture drawn
   /// changed from one call to the next.
@@ -62,7 +68,6 @@ class Graphics final : public FrameRenderer {
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
   void drawTileMaps(Runtime& runtime, Vec2 screen);
-  void drawCanvases(Runtime& runtime, Vec2 screen, bool cameraCanvases);
   void drawAnimations(Runtime& runtime, Vec2 screen);
   void drawParticles(Runtime& runtime, Vec2 screen);
   /// A picture in the world: `at` is where its pivot goes, `size` in world units.
@@ -71,6 +76,7 @@ class Graphics final : public FrameRenderer {
 
   /// Counts a draw call with this picture.
   void counted(SDL_Texture* texture);
+  void countUi(uint64_t batchesBefore);
 
   Display& display;
   std::filesystem::path pictureRoot;
@@ -78,6 +84,8 @@ class Graphics final : public FrameRenderer {
   SDL_Texture* lastDrawn = nullptr;
   SDL_Texture* white = nullptr;
   std::unordered_map<std::string, SDL_Texture*> textures;
+  std::unique_ptr<GlyphCache> glyphs;
+  std::unique_ptr<UiRenderer> ui;
 };
 
 }  // namespace miro

@@ -1,7 +1,10 @@
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/SpriteRenderer.h"
@@ -18,6 +21,10 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<Canvas>("Canvas");
   registry.Add<RectTransform>("RectTransform");
   registry.Add<Image>("Image");
+  registry.Add<Text>("Text");
+  registry.Add<Button>("Button");
+  registry.Add<Mask>("Mask");
+  registry.Add<UpdateWhenPaused>("UpdateWhenPaused");
   registry.Add<AnimationRoot>("AnimationRoot");
   registry.Add<AnimationDrawManager>("AnimationDrawManager");
   registry.Add<ParticleEffect>("ParticleEffect");

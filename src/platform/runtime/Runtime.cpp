@@ -8,6 +8,8 @@
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Tween.h"
 
 namespace miro {
 namespace {
@@ -61,6 +63,8 @@ Runtime::Runtime(const RuntimeConfig& config)
       templates(std::make_unique<TemplateCache>(config.assetRoot, settings, registry)),
       scheduler([this] { return frameCount; }, [this] { return gameTime; }),
       random(config.seed) {
+  ui = std::make_unique<EventSystem>();
+  tweens = std::make_unique<TweenRunner>();
   Alive().push_back(this);
   current = this;
   physics = std::make_unique<PhysicsWorld>(*this);
@@ -345,6 +349,8 @@ void Runtime::loadSceneNow(const std::string& name) {
   }
   flushDestroyed();
   sceneName = name;
+  paused = false;
+  pauseRequest.reset();
 
   SceneDef scene;
   try {
@@ -392,35 +398,55 @@ void Runtime::DrawScreenHooks(ScreenDrawer& drawer) {
   }
 }
 
+bool Runtime::RunsNow(const Component& c) const {
+  if (!paused) return true;
+  for (const Object* o = &c.GetObject(); o; o = o->Parent()) {
+    if (o->GetComponent<UpdateWhenPaused>()) return true;
+  }
+  return false;
+}
+
 void Runtime::RunFrame(double realDelta) {
   current = this;
   insideFrame = true;
   ++frameCount;
+  // 0. A pause asked for in the last frame starts (or ends) here; while paused the game's clock
+  //    stands still.
+  if (pauseRequest) {
+    paused = *pauseRequest;
+    pauseRequest.reset();
+  }
   unscaledDeltaTime = static_cast<float>(realDelta);
-  deltaTime = static_cast<float>(realDelta * timeScale);
+  deltaTime = paused ? 0.0f : static_cast<float>(realDelta * timeScale);
   gameTime += deltaTime;
 
-  // 1. Input.
+  // 1. Input, then the UI's pointer handling (button presses, releases and clicks).
   input.BeginFrame();
   if (inputSource) inputSource->Poll(input, frameCount);
+  ui->Process(input);
 
   // 2. First-frame hooks, then every-frame hooks. Components made during this phase start in
-  //    the next frame.
+  //    the next frame. While paused only the components under an UpdateWhenPaused object run.
   const size_t count = components.size();
+  auto running = [this](Component* c) { return Runnable(c) && RunsNow(*c); };
   for (size_t i = 0; i < count; ++i) {
     Component* c = components[i];
-    if (Runnable(c) && c->created && !c->started) {
+    if (running(c) && c->created && !c->started) {
       c->started = true;
       guarded(*c, "OnStart", [&] { c->OnStart(); });
     }
   }
   for (size_t i = 0; i < count; ++i) {
     Component* c = components[i];
-    if (Runnable(c) && c->started) guarded(*c, "OnUpdate", [&] { c->OnUpdate(); });
+    if (running(c) && c->started) guarded(*c, "OnUpdate", [&] { c->OnUpdate(); });
   }
 
-  // 3. Routines.
-  scheduler.ResumeReady();
+  // 3. Routines (while paused, only those of components that run).
+  if (paused) {
+    scheduler.ResumeReady([this](const Component& owner) { return RunsNow(owner); });
+  } else {
+    scheduler.ResumeReady();
+  }
 
   // 4. Fixed physics steps of scaled time: several in a frame when time runs fast, none in some.
   fixedAccumulator += deltaTime;
@@ -441,7 +467,8 @@ void Runtime::RunFrame(double realDelta) {
     fixedAccumulator -= kFixedDeltaTime;
   }
 
-  // 5. Tweens (come with the UI).
+  // 5. Tweens: scaled ones by the scaled delta (nothing while paused), unscaled ones by the real one.
+  tweens->Step(deltaTime, unscaledDeltaTime);
 
   // 6. Drawing: world, background and world canvases, screen UI, immediate-mode cover.
   if (renderer) renderer->Render(*this);

@@ -16,12 +16,19 @@
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Template.h"
+#include "platform/ui/Screen.h"
 
 namespace miro {
 
 class ComponentRegistry;
 class ScreenDrawer;
 class PhysicsWorld;
+class EventSystem;
+class TweenRunner;
+
+/// Marks an object whose tree keeps running while the game is paused (a pause panel): its
+/// components' hooks and routines run, with the scaled time standing still.
+class UpdateWhenPaused final : public Component {};
 
 /// Draws a frame; the window and the headless surface each have one.
 class FrameRenderer {
@@ -86,6 +93,15 @@ class Runtime final {
   float UnscaledDeltaTime() const { return unscaledDeltaTime; }
   float TimeScale() const { return timeScale; }
   void SetTimeScale(float value);
+  /// Pausing stops the game's clock (scaled time stands still, no physics step) and every
+  /// component hook and routine except those under an UpdateWhenPaused object. It takes effect
+  /// at the start of the next frame, so that the frame that asks runs to its end like any other.
+  /// Loading a scene ends a pause.
+  void SetPaused(bool value) { pauseRequest = value; }
+  bool Paused() const { return paused; }
+  /// Whether this component runs now: always, unless the game is paused and it is not under an
+  /// UpdateWhenPaused object.
+  bool RunsNow(const Component& c) const;
   int TargetFrameRate() const { return targetFrameRate; }
   void SetTargetFrameRate(int value) { targetFrameRate = value; }
   static constexpr float kFixedDeltaTime = 0.02f;
@@ -95,6 +111,12 @@ class Runtime final {
   /// The screen's size in pixels (set by the window or the headless surface).
   Vec2 ScreenSize() const { return screenSize; }
   void SetScreenSize(Vec2 value) { screenSize = value; }
+  /// The margins that notches and rounded corners cover (none unless told).
+  SafeAreaInsets SafeArea() const { return safeArea; }
+  void SetSafeArea(SafeAreaInsets value) { safeArea = value; }
+  /// The orientation the device reports, or Unknown (then the screen's shape decides).
+  ScreenOrientation DeviceOrientation() const { return orientation; }
+  void SetDeviceOrientation(ScreenOrientation value) { orientation = value; }
 
   const std::filesystem::path& AssetRoot() const { return assetRoot; }
 
@@ -105,6 +127,10 @@ class Runtime final {
   const ProjectSettings& Settings() const { return settings; }
   Input& GetInput() { return input; }
   Random& GetRandom() { return random; }
+  /// The UI's pointer handling and ray cast.
+  EventSystem& Ui() { return *ui; }
+  const EventSystem& Ui() const { return *ui; }
+  TweenRunner& Tweens() { return *tweens; }
   void SetInputSource(InputSource* source) { inputSource = source; }
   InputSource* GetInputSource() const { return inputSource; }
   void SetRenderer(FrameRenderer* r) { renderer = r; }
@@ -152,6 +178,8 @@ class Runtime final {
   const ComponentRegistry& registry;
   std::unique_ptr<TemplateCache> templates;
   std::unique_ptr<PhysicsWorld> physics;  // stepped at every fixed step, after OnFixedUpdate
+  std::unique_ptr<EventSystem> ui;
+  std::unique_ptr<TweenRunner> tweens;
   Scheduler scheduler;
   Input input;
   Random random;
@@ -181,6 +209,10 @@ class Runtime final {
   bool insideFixedStep = false;
   int targetFrameRate = -1;
   Vec2 screenSize{1920, 1080};
+  SafeAreaInsets safeArea;
+  ScreenOrientation orientation = ScreenOrientation::Unknown;
+  bool paused = false;
+  std::optional<bool> pauseRequest;
 };
 
 template <class T>

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "platform/core/Fields.h"
@@ -16,6 +18,14 @@ struct miro::EnumNames<miro::Canvas::RenderMode> {
 };
 
 namespace miro {
+namespace {
+
+Vec2 CurrentScreen() {
+  const Runtime* rt = Runtime::Current();
+  return rt ? rt->ScreenSize() : Vec2{1920, 1080};
+}
+
+}  // namespace
 
 void RectTransform::Describe(FieldReader& f) {
   f.Field("anchorMin", anchorMin);
@@ -25,19 +35,27 @@ void RectTransform::Describe(FieldReader& f) {
   f.Field("sizeDelta", sizeDelta);
 }
 
-RectTransform::Rect RectTransform::WorldRect() const {
-  // The parent's rectangle: the next RectTransform up, or the canvas's own.
-  Rect parent;
-  const Object* p = GetObject().Parent();
-  const RectTransform* parentRect = p ? p->GetComponent<RectTransform>() : nullptr;
-  const Canvas* canvas = p ? p->GetComponent<Canvas>() : nullptr;
-  if (canvas && Runtime::Current()) {
-    parent = canvas->RootRect(Runtime::Current()->ScreenSize());
-  } else if (parentRect) {
-    parent = parentRect->WorldRect();
-  } else if (const Canvas* own = GetObject().GetComponent<Canvas>(); own && Runtime::Current()) {
-    return own->RootRect(Runtime::Current()->ScreenSize());
+Canvas* RectTransform::GetCanvas() const {
+  for (const Object* o = &GetObject(); o; o = o->Parent()) {
+    if (Canvas* c = o->GetComponent<Canvas>()) return c;
   }
+  return nullptr;
+}
+
+Rect RectTransform::parentRect() const {
+  // The parent's rectangle: the canvas's own when the parent is the canvas (or this is), the
+  // next RectTransform up otherwise.
+  const Object* p = GetObject().Parent();
+  if (const Canvas* own = GetObject().GetComponent<Canvas>()) return own->RootRect(CurrentScreen());
+  if (!p) return {};
+  if (const Canvas* canvas = p->GetComponent<Canvas>()) return canvas->RootRect(CurrentScreen());
+  if (const RectTransform* parent = p->GetComponent<RectTransform>()) return parent->WorldRect();
+  return {};
+}
+
+Rect RectTransform::WorldRect() const {
+  if (const Canvas* own = GetObject().GetComponent<Canvas>()) return own->RootRect(CurrentScreen());
+  const Rect parent = parentRect();
   const float minX = parent.x + parent.width * anchorMin.x;
   const float maxX = parent.x + parent.width * anchorMax.x;
   const float minY = parent.y + parent.height * anchorMin.y;
@@ -51,26 +69,104 @@ RectTransform::Rect RectTransform::WorldRect() const {
           width, height};
 }
 
+Rect RectTransform::ScreenRect() const {
+  const Vec2 screen = CurrentScreen();
+  const Canvas* canvas = GetCanvas();
+  const float s = canvas ? canvas->ScaleFactor(screen) : 1;
+  const Rect r = WorldRect();
+  return {r.x * s, screen.y - (r.y + r.height) * s, r.width * s, r.height * s};
+}
+
+Vec2 RectTransform::Size() const {
+  const Rect r = WorldRect();
+  return {r.width, r.height};
+}
+
+void RectTransform::SetSize(Vec2 size) {
+  const Rect parent = parentRect();
+  sizeDelta = {size.x - parent.width * (anchorMax.x - anchorMin.x),
+               size.y - parent.height * (anchorMax.y - anchorMin.y)};
+}
+
+Vec2 RectTransform::Position() const {
+  const Rect r = WorldRect();
+  return {r.x + r.width * pivot.x, r.y + r.height * pivot.y};
+}
+
+void RectTransform::SetPosition(Vec2 p) {
+  const Vec2 now = Position();
+  anchoredPosition = {anchoredPosition.x + (p.x - now.x), anchoredPosition.y + (p.y - now.y)};
+}
+
 void Canvas::Describe(FieldReader& f) {
   f.Field("renderMode", renderMode);
   f.Field("scaleWithScreen", scaleWithScreen);
   f.Field("referenceResolution", referenceResolution);
+  f.Field("match", match);
   f.Field("sortingOrder", sortingOrder);
 }
 
 float Canvas::ScaleFactor(Vec2 screen) const {
-  if (!scaleWithScreen || referenceResolution.y <= 0) return 1;
-  return screen.y / referenceResolution.y;
+  if (!scaleWithScreen || !(screen.x > 0) || !(screen.y > 0)) return 1;
+  // Authored values that make no sense scale nothing rather than divide by zero.
+  if (!(referenceResolution.x > 0) || !(referenceResolution.y > 0)) return 1;
+  const float m = std::isfinite(match) ? Clamp01(match) : 1;
+  // Blended in log space, so that a half match of a screen twice as wide and as tall scales by 2.
+  const float w = std::log2(screen.x / referenceResolution.x);
+  const float h = std::log2(screen.y / referenceResolution.y);
+  const float s = std::exp2(w + (h - w) * m);
+  return std::isfinite(s) && s > 0 ? s : 1;
 }
 
-RectTransform::Rect Canvas::RootRect(Vec2 screen) const {
+Rect Canvas::RootRect(Vec2 screen) const {
   const float s = ScaleFactor(screen);
   return {0, 0, screen.x / s, screen.y / s};
 }
 
-void Image::Describe(FieldReader& f) {
-  f.Field("sprite", sprite);
+Vec2 Canvas::ScreenToCanvas(Vec2 pixel, Vec2 screen) const {
+  const float s = ScaleFactor(screen);
+  return {pixel.x / s, (screen.y - pixel.y) / s};
+}
+
+void Graphic::Describe(FieldReader& f) {
   f.Field("color", color);
+  f.Field("raycastTarget", raycastTarget);
+}
+
+void Image::Describe(FieldReader& f) {
+  Graphic::Describe(f);
+  f.Field("sprite", sprite);
+  f.Field("preserveAspect", preserveAspect);
+}
+
+void Mask::Describe(FieldReader&) {}
+
+Rect ClipRectOf(const RectTransform& rect) {
+  const Vec2 screen = CurrentScreen();
+  Rect clip{0, 0, screen.x, screen.y};
+  for (const Object* o = rect.GetObject().Parent(); o; o = o->Parent()) {
+    const Mask* mask = o->GetComponent<Mask>();
+    const RectTransform* r = mask && mask->Enabled() ? o->GetComponent<RectTransform>() : nullptr;
+    if (r) clip = clip.Intersect(r->ScreenRect());
+  }
+  return clip;
+}
+
+bool IsShown(const RectTransform& rect) {
+  const Object& o = rect.GetObject();
+  if (!o.ActiveInHierarchy() || o.IsDestroying()) return false;
+  const Canvas* canvas = rect.GetCanvas();
+  if (!canvas || !canvas->Enabled()) return false;
+  const Rect r = rect.ScreenRect();
+  if (r.width <= 0 || r.height <= 0) return false;
+  // An element with graphics shows when one of them is enabled and not fully transparent.
+  const auto graphics = o.GetComponents<Graphic>();
+  if (!graphics.empty() &&
+      std::none_of(graphics.begin(), graphics.end(), [](const Graphic* g) { return g->Enabled() && g->color.a > 0; })) {
+    return false;
+  }
+  const Rect clip = ClipRectOf(rect);
+  return !clip.Intersect(r).Empty();
 }
 
 Vec2 PictureSize(const std::string& path) {

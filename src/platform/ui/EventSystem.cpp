@@ -1,0 +1,100 @@
+#include "platform/ui/EventSystem.h"
+
+#include <algorithm>
+
+#include "platform/core/Input.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+
+namespace miro {
+namespace {
+
+// Depth-first in drawing order; `out` gets the hits back to front.
+void Collect(Object& o, Canvas& canvas, Vec2 pixel, Rect clip, std::vector<RaycastResult>& out) {
+  if (!o.ActiveInHierarchy() || o.IsDestroying()) return;
+  if (const RectTransform* rect = o.GetComponent<RectTransform>()) {
+    const Rect r = rect->ScreenRect();
+    for (Graphic* g : o.GetComponents<Graphic>()) {
+      if (g->Enabled() && g->raycastTarget && r.Contains(pixel) && clip.Contains(pixel)) {
+        out.push_back({&o, g, &canvas});
+        break;
+      }
+    }
+    if (const Mask* mask = o.GetComponent<Mask>(); mask && mask->Enabled()) clip = clip.Intersect(r);
+  }
+  for (Object* child : o.Children()) Collect(*child, canvas, pixel, clip, out);
+}
+
+bool Nested(const Canvas& c) {
+  for (const Object* p = c.GetObject().Parent(); p; p = p->Parent()) {
+    if (p->GetComponent<Canvas>()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<RaycastResult> EventSystem::RaycastAll(Vec2 pixel) const {
+  std::vector<RaycastResult> results;
+  const Runtime* rt = Runtime::Current();
+  if (!rt) return results;
+  auto canvases = rt->FindComponents<Canvas>();
+  // Front first: overlay canvases over camera canvases, then the higher sorting order.
+  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+    const bool ao = a->renderMode == Canvas::RenderMode::Overlay;
+    const bool bo = b->renderMode == Canvas::RenderMode::Overlay;
+    if (ao != bo) return ao;
+    return a->sortingOrder > b->sortingOrder;
+  });
+  const Vec2 screen = rt->ScreenSize();
+  for (Canvas* canvas : canvases) {
+    if (!canvas->Enabled() || Nested(*canvas)) continue;
+    std::vector<RaycastResult> hits;
+    Collect(canvas->GetObject(), *canvas, pixel, {0, 0, screen.x, screen.y}, hits);
+    results.insert(results.end(), hits.rbegin(), hits.rend());
+  }
+  return results;
+}
+
+Button* EventSystem::ButtonOf(Object& element) {
+  for (Object* o = &element; o; o = o->Parent()) {
+    if (Button* b = o->GetComponent<Button>()) return b;
+    if (o->GetComponent<Canvas>()) break;
+  }
+  return nullptr;
+}
+
+Button* EventSystem::Pressed() const { return pressed.Get(); }
+
+void EventSystem::Process(const Input& input) {
+  if (!input.PointerDown() && !input.PointerUp()) return;
+  auto buttonAt = [this](Vec2 at) -> Button* {
+    const auto hits = RaycastAll(at);
+    return hits.empty() ? nullptr : ButtonOf(*hits.front().object);
+  };
+  // A tap within one frame (down and up together) presses and releases in that order.
+  if (input.PointerDown()) {
+    Button* b = buttonAt(input.PointerDownPosition());
+    pressed = Handle<Button>(b && b->IsInteractable() ? b : nullptr);
+  }
+  if (input.PointerUp()) {
+    Button* down = pressed.Get();
+    pressed.Reset();
+    if (down && buttonAt(input.PointerPosition()) == down && down->IsInteractable()) down->Click();
+  }
+}
+
+std::string PathOf(const Object& object) {
+  std::vector<const Object*> chain;
+  for (const Object* o = &object; o; o = o->Parent()) chain.push_back(o);
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!path.empty()) path += '/';
+    path += (*it)->Name();
+  }
+  return path;
+}
+
+}  // namespace miro

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+
+namespace miro {
+
+class Button;
+class Canvas;
+class Graphic;
+class Input;
+class Object;
+
+/// One UI element under a point.
+struct RaycastResult {
+  Object* object = nullptr;
+  Graphic* graphic = nullptr;
+  Canvas* canvas = nullptr;
+};
+
+/// The UI's pointer handling. Its ray cast lists every UI element under a screen point; each
+/// frame, right after input, it turns pointer presses and releases into button clicks: a
+/// press goes to the button of the front-most element under the pointer (nothing, when that
+/// element belongs to no button: a panel in front blocks what is behind it), and a release on
+/// that same button clicks it.
+class EventSystem final {
+ public:
+  /// Every ray cast target under a screen pixel (origin top left) on an enabled canvas, front
+  /// to back: canvases by sorting order (overlay in front of camera canvases), within a canvas
+  /// the later-drawn first. Masks clip where their children can be hit.
+  std::vector<RaycastResult> RaycastAll(Vec2 pixel) const;
+  /// The button that a hit on this element would press: the nearest up the tree, or nullptr.
+  static Button* ButtonOf(Object& element);
+
+  /// Runs once a frame after input (the runtime calls it).
+  void Process(const Input& input);
+  /// The button held down now, or nullptr.
+  Button* Pressed() const;
+
+  /// Told of every click (from the pointer or from code), for the event log.
+  std::function<void(Button&)> onClick;
+
+ private:
+  Handle<Button> pressed;
+};
+
+/// An object's path from its top-level object: "screenRoot/InGameUIScreen/PauseButton".
+std::string PathOf(const Object& object);
+
+}  // namespace miro

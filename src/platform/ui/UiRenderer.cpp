@@ -1,0 +1,187 @@
+#include "platform/ui/UiRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/GlyphCache.h"
+#include "platform/ui/Text.h"
+
+namespace miro {
+namespace {
+
+Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+
+bool Visible(const Color& c) { return c.a > 0; }
+
+}  // namespace
+
+UiRenderer::UiRenderer(SDL_Renderer* r, GlyphCache& g, PictureLookup p, SDL_Texture* w)
+    : renderer(r), glyphs(g), pictures(std::move(p)), white(w) {}
+
+void UiRenderer::flush() {
+  if (vertices.empty()) return;
+  SDL_RenderGeometry(renderer, batchTexture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+  ++drawCalls;
+  vertices.clear();
+  indices.clear();
+}
+
+void UiRenderer::quad(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color) {
+  if (!texture || dst.width <= 0 || dst.height <= 0 || !Visible(color)) return;
+  const Rect shown = dst.Intersect(clip);
+  if (shown.Empty()) return;
+  // The source shrinks with the clipped part of the destination.
+  const float sx = src.width / dst.width;
+  const float sy = src.height / dst.height;
+  src = {src.x + (shown.x - dst.x) * sx, src.y + (shown.y - dst.y) * sy, shown.width * sx, shown.height * sy};
+  if (texture != batchTexture) {
+    flush();
+    batchTexture = texture;
+  }
+  int tw = 1, th = 1;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+  const float u0 = src.x / tw, v0 = src.y / th, u1 = (src.x + src.width) / tw, v1 = (src.y + src.height) / th;
+  const int base = static_cast<int>(vertices.size());
+  vertices.push_back({{shown.x, shown.y}, c, {u0, v0}});
+  vertices.push_back({{shown.XMax(), shown.y}, c, {u1, v0}});
+  vertices.push_back({{shown.XMax(), shown.YMax()}, c, {u1, v1}});
+  vertices.push_back({{shown.x, shown.YMax()}, c, {u0, v1}});
+  for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+}
+
+void UiRenderer::drawImage(const Image& image, const Rect& r, const Rect& clip) {
+  // A button shows its state on its own image.
+  const Button* button = image.GetObject().GetComponent<Button>();
+  const std::string& sprite = button ? button->StateSprite(image.sprite) : image.sprite;
+  Color color = image.color;
+  if (button) {
+    const Color tint = button->StateColor();
+    color = {color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a};
+  }
+  SDL_Texture* texture = sprite.empty() ? white : pictures(sprite);
+  if (!texture) return;
+  int tw = 1, th = 1;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  // Edges on whole pixels: panels laid side by side meet without a seam.
+  const float x0 = std::round(r.x), y0 = std::round(r.y);
+  Rect dst{x0, y0, std::round(r.x + r.width) - x0, std::round(r.y + r.height) - y0};
+  if (image.preserveAspect && tw > 0 && th > 0 && dst.width > 0 && dst.height > 0) {
+    const float s = std::min(dst.width / tw, dst.height / th);
+    const float w = tw * s, h = th * s;
+    dst = {dst.x + (dst.width - w) / 2, dst.y + (dst.height - h) / 2, w, h};
+  }
+  quad(texture, {0, 0, static_cast<float>(tw), static_cast<float>(th)}, dst, clip, color);
+}
+
+void UiRenderer::drawText(const Text& text, const Rect& r, const Rect& clip, float scale) {
+  if (text.text.empty() || !Visible(text.color) || !std::isfinite(text.fontSize)) return;
+  const std::u32string codes = DecodeUtf8(text.text);
+  std::vector<std::u32string_view> lines;
+  for (size_t start = 0;;) {
+    const size_t end = codes.find(U'\n', start);
+    lines.push_back(std::u32string_view(codes).substr(start, end == std::u32string::npos ? end : end - start));
+    if (end == std::u32string::npos) break;
+    start = end + 1;
+  }
+  int px = static_cast<int>(std::lround(std::clamp(text.fontSize * scale, 0.0f, 1.0e4f)));
+  if (px < 1) return;
+  px = std::min(px, GlyphCache::kMaxPixelSize);
+  auto widthOf = [&](std::u32string_view line, int size) {
+    int w = 0;
+    for (char32_t c : line) w += glyphs.Get(text.font, size, 0, c).advance;
+    return w;
+  };
+  int widest = 0;
+  for (auto line : lines) widest = std::max(widest, widthOf(line, px));
+  if (text.shrinkToFit && widest > r.width && r.width > 0) {
+    px = std::max(1, static_cast<int>(px * r.width / widest));
+    widest = 0;
+    for (auto line : lines) widest = std::max(widest, widthOf(line, px));
+  }
+  const float spacing = std::isfinite(text.lineSpacing) ? std::clamp(text.lineSpacing, 0.0f, 10.0f) : 1;
+  const float lineHeight = std::round(glyphs.LineHeight(text.font, px) * spacing);
+  const float total = lineHeight * (lines.size() - 1) + glyphs.LineHeight(text.font, px);
+  const int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
+  const int row = static_cast<int>(text.alignment) / 3;     // 0 upper, 1 middle, 2 lower
+  const float top = row == 0 ? r.y : row == 1 ? r.y + (r.height - total) / 2 : r.y + r.height - total;
+  const int outline = std::isfinite(text.outlineWidth)
+                          ? static_cast<int>(std::lround(std::clamp(text.outlineWidth * scale, 0.0f, 127.0f)))
+                          : 0;
+  const Vec2 shadow = std::isfinite(text.shadowOffset.x) && std::isfinite(text.shadowOffset.y)
+                          ? Vec2{std::round(text.shadowOffset.x * scale), std::round(-text.shadowOffset.y * scale)}
+                          : Vec2{};
+  const bool withShadow = (shadow.x != 0 || shadow.y != 0) && Visible(text.shadowColor);
+  const float alpha = text.color.a;
+  auto pass = [&](int ring, Vec2 offset, Color tint) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const float w = static_cast<float>(widthOf(lines[i], px));
+      float pen = std::round(column == 0 ? r.x : column == 1 ? r.x + (r.width - w) / 2 : r.x + r.width - w);
+      const float y = std::round(top + lineHeight * i);
+      for (char32_t c : lines[i]) {
+        const GlyphCache::Glyph& g = glyphs.Get(text.font, px, ring, c);
+        if (g.page) {
+          const Rect src{static_cast<float>(g.source.x), static_cast<float>(g.source.y),
+                         static_cast<float>(g.source.w), static_cast<float>(g.source.h)};
+          quad(g.page, src, {pen + g.offsetX + offset.x, y + g.offsetY + offset.y, src.width, src.height}, clip, tint);
+        }
+        pen += glyphs.Get(text.font, px, 0, c).advance;
+      }
+    }
+  };
+  if (withShadow) {
+    Color s = text.shadowColor;
+    s.a *= alpha;
+    pass(outline, shadow, s);
+  }
+  if (outline > 0 && Visible(text.outlineColor)) {
+    Color o = text.outlineColor;
+    o.a *= alpha;
+    pass(outline, {}, o);
+  }
+  pass(0, {}, text.color);
+}
+
+void UiRenderer::Draw(Runtime& runtime, Vec2 screen, bool cameraCanvases) {
+  auto canvases = runtime.FindComponents<Canvas>();
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  for (Canvas* canvas : canvases) {
+    if (!canvas->Enabled() || (canvas->renderMode == Canvas::RenderMode::Camera) != cameraCanvases) continue;
+    // A canvas inside another canvas's tree is drawn with that one.
+    bool nested = false;
+    for (const Object* p = canvas->GetObject().Parent(); p && !nested; p = p->Parent()) {
+      nested = p->GetComponent<Canvas>() != nullptr;
+    }
+    if (nested) continue;
+    const float scale = canvas->ScaleFactor(screen);
+    struct Item {
+      const Object* object;
+      Rect clip;
+    };
+    std::vector<Item> stack{{&canvas->GetObject(), {0, 0, screen.x, screen.y}}};
+    while (!stack.empty()) {
+      const Item item = stack.back();
+      stack.pop_back();
+      const Object* o = item.object;
+      if (!o->ActiveInHierarchy() || o->IsDestroying()) continue;
+      Rect clip = item.clip;
+      if (const RectTransform* rect = o->GetComponent<RectTransform>()) {
+        const Rect r = rect->ScreenRect();
+        if (const Image* image = o->GetComponent<Image>(); image && image->Enabled()) drawImage(*image, r, clip);
+        if (const Text* text = o->GetComponent<Text>(); text && text->Enabled()) drawText(*text, r, clip, scale);
+        if (const Mask* mask = o->GetComponent<Mask>(); mask && mask->Enabled()) clip = clip.Intersect(r);
+      }
+      const auto& children = o->Children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, clip});
+    }
+  }
+  flush();
+}
+
+}  // namespace miro
