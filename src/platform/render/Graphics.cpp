@@ -40,6 +40,7 @@ class SdlScreenDrawer final : public ScreenDrawer {
   SDL_Renderer* renderer;
   SDL_Texture* white;
   Vec2 size;
+  std::function<void(SDL_Texture*)> count;
 };
 
 }  // namespace
