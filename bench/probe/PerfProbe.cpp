@@ -4,8 +4,9 @@
 //
 //   miro-perf-probe frames [--seed N] [--frames N]   the demo run, nothing drawn; a profile
 //                                                    part "start" and then one per frame
-//   miro-perf-probe startup [--size WxH]             start-up like the game, up to the first
-//                                                    drawn frame of ingameScene: part "startup"
+//   miro-perf-probe startup [--size WxH]             start-up like the game, up to the end of
+//                                                    the first frame of ingameScene: part
+//                                                    "startup"; then its drawing: "first drawing"
 //   miro-perf-probe draw [--seed N] [--frames N] [--from N] [--size WxH]
 //                                                    the demo run drawn at that size: draw calls
 //                                                    and texture switches per frame
@@ -115,10 +116,12 @@ int Startup(const Args& a) {
   auto display = miro::Display::OpenHeadless(a.width, a.height);
   miro::Graphics graphics(*display, miro::Runtime::Current()->AssetRoot() / "pictures");
   rt.SetScreenSize(display->Size());
-  rt.SetRenderer(&graphics);
   rt.LoadScene("ingameScene");
   rt.RunFrame(1.0 / 60);
   CALLGRIND_DUMP_STATS_AT("startup");
+  // What the window adds: that frame drawn, every picture in it read and rasterised.
+  graphics.Render(rt);
+  CALLGRIND_DUMP_STATS_AT("first drawing");
   return 0;
 }
 

@@ -54,16 +54,10 @@ Vec2 Object::TransformPoint(Vec2 local) const {
 }
 
 Vec2 Object::InverseTransformPoint(Vec2 world) const {
-  std::vector<const Object*> chain;
-  for (const Object* o = this; o; o = o->parent) chain.push_back(o);
-  Vec2 p = world;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Object* o = *it;
-    p = Rotate(p - o->localPosition.xy(), -o->localRotation);
-    p = {o->localScale.x != 0 ? p.x / o->localScale.x : 0,
-         o->localScale.y != 0 ? p.y / o->localScale.y : 0};
-  }
-  return p;
+  // Undone from the top of the tree down: the parent's space first, then this object's.
+  Vec2 p = parent ? parent->InverseTransformPoint(world) : world;
+  p = Rotate(p - localPosition.xy(), -localRotation);
+  return {localScale.x != 0 ? p.x / localScale.x : 0, localScale.y != 0 ? p.y / localScale.y : 0};
 }
 
 Vec3 Object::Position() const {

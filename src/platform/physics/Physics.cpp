@@ -453,9 +453,11 @@ void PhysicsWorld::dispatch() {
   // Events reach only objects the game still sees: one marked for destruction, also earlier in
   // this same dispatch (a trampled enemy, say), neither gets nor causes further events.
   auto live = [](Collider* c) { return c && !c->GetObject().IsDestroying(); };
-  std::vector<Event> pending;
-  pending.swap(events);
-  for (const Event& e : pending) {
+  // Handlers may cause events of their own (destroying a collider ends its contacts): those
+  // wait for the next dispatch.
+  dispatching.clear();
+  dispatching.swap(events);
+  for (const Event& e : dispatching) {
     auto* a = static_cast<Collider*>(e.a.Get());
     auto* b = static_cast<Collider*>(e.b.Get());
     if (!live(a) || !live(b)) continue;
@@ -484,28 +486,28 @@ bool PhysicsWorld::accepts(const Collider& c, uint32_t mask) const {
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance,
                                                 uint32_t mask) {
-  auto hits = sweep(origin, 0, direction, distance, mask);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+  const auto& hit = sweep(origin, 0, direction, distance, mask);
+  if (hit.empty()) return std::nullopt;
+  return hit.front();
 }
 
 std::optional<RaycastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
                                                    float distance, uint32_t mask) {
-  auto hits = sweep(origin, radius, direction, distance, mask);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+  const auto& hit = sweep(origin, radius, direction, distance, mask);
+  if (hit.empty()) return std::nullopt;
+  return hit.front();
 }
 
 int PhysicsWorld::CircleCastNonAlloc(Vec2 origin, float radius, Vec2 direction, float distance,
                                      std::span<RaycastHit> results, uint32_t mask) {
-  auto hits = sweep(origin, radius, direction, distance, mask);
-  const size_t n = std::min(hits.size(), results.size());
-  std::copy_n(hits.begin(), n, results.begin());
+  const auto& hit = sweep(origin, radius, direction, distance, mask);
+  const size_t n = std::min(hit.size(), results.size());
+  std::copy_n(hit.begin(), n, results.begin());
   return static_cast<int>(n);
 }
 
-std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 direction,
-                                            float distance, uint32_t mask) {
+const std::vector<RaycastHit>& PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 direction,
+                                                   float distance, uint32_t mask) {
   // Box2D 2.4 has no world shape cast: query the box around the swept circle, then test each
   // fixture for overlap at the start (distance 0) or cast the circle against it.
   const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
@@ -516,12 +518,14 @@ std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 dire
   const float r = std::max(radius, 0.0f);
 
   struct Query final : b2QueryCallback {
-    std::vector<b2Fixture*> found;
+    explicit Query(std::vector<b2Fixture*>& f) : found(f) {}
     bool ReportFixture(b2Fixture* f) override {
       found.push_back(f);
       return true;
     }
-  } query;
+    std::vector<b2Fixture*>& found;
+  } query(found);
+  found.clear();
   b2AABB box;
   box.lowerBound = {std::min(from.x, end.x) - r - 0.01f, std::min(from.y, end.y) - r - 0.01f};
   box.upperBound = {std::max(from.x, end.x) + r + 0.01f, std::max(from.y, end.y) + r + 0.01f};
@@ -531,8 +535,8 @@ std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 dire
   // A ray is a circle too small to matter.
   circle.m_radius = r > 0 ? r : 1e-4f;
   const b2Transform start(B2(from), b2Rot(0));
-  std::vector<RaycastHit> hits;
-  for (b2Fixture* f : query.found) {
+  hits.clear();
+  for (b2Fixture* f : found) {
     Collider* c = ColliderOf(f);
     if (!c || !accepts(*c, mask)) continue;
     const b2Transform& xf = f->GetBody()->GetTransform();
@@ -560,8 +564,11 @@ std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 dire
     }
     if (best) hits.push_back(*best);
   }
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  // Nearest first, ties in the order found; an insertion sort, which needs no buffer of its own
+  // (a cast meets a handful of colliders).
+  for (size_t i = 1; i < hits.size(); ++i) {
+    for (size_t j = i; j > 0 && hits[j].distance < hits[j - 1].distance; --j) std::swap(hits[j], hits[j - 1]);
+  }
   return hits;
 }
 

@@ -188,8 +188,9 @@ class PhysicsWorld final {
   void dispatch();
   void deliver(Collider& self, const Collision& what, Event::Kind kind);
   bool accepts(const Collider& c, uint32_t mask) const;
-  std::vector<RaycastHit> sweep(Vec2 origin, float radius, Vec2 direction, float distance,
-                                uint32_t mask);
+  /// The hits of a cast, nearest first, in a buffer that the next cast reuses.
+  const std::vector<RaycastHit>& sweep(Vec2 origin, float radius, Vec2 direction, float distance,
+                                       uint32_t mask);
 
   Runtime& runtime;
   std::unique_ptr<b2World> world;
@@ -198,6 +199,9 @@ class PhysicsWorld final {
   std::vector<RigidBody*> bodies;
   std::vector<Collider*> colliders;
   std::vector<Event> events;
+  std::vector<Event> dispatching;
+  std::vector<b2Fixture*> found;   // the queries' buffers, kept from cast to cast
+  std::vector<RaycastHit> hits;
   struct Origin {
     double x = 0;
     double y = 0;

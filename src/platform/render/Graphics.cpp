@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
+#include "platform/render/Pictures.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GlyphCache.h"
 #include "platform/ui/UiRenderer.h"
@@ -142,16 +144,23 @@ SDL_Texture* Graphics::Texture(const std::string& path) {
   SDL_Surface* surface = nullptr;
   if (path.ends_with(".svg")) {
     // SVG pictures are rasterised for this screen: authored at 1080 lines, scaled to ours.
+    // Once, at the size drawn: the natural size comes from the file's first element (only a
+    // picture that does not say it there is rasterised twice).
     const float scale = display.Size().y / 1080.0f;
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    if (rw) {
-      SDL_Surface* natural = IMG_LoadSVG_RW(rw);
-      SDL_RWclose(rw);
-      if (natural) {
-        const int w = std::max(1, static_cast<int>(natural->w * scale));
-        const int h = std::max(1, static_cast<int>(natural->h * scale));
-        SDL_FreeSurface(natural);
-        rw = SDL_RWFromFile(file.c_str(), "rb");
+    std::optional<Vec2> natural = SvgFileSize(file);
+    if (!natural) {
+      if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+        if (SDL_Surface* full = IMG_LoadSVG_RW(rw)) {
+          natural = Vec2{static_cast<float>(full->w), static_cast<float>(full->h)};
+          SDL_FreeSurface(full);
+        }
+        SDL_RWclose(rw);
+      }
+    }
+    if (natural) {
+      const int w = std::max(1, static_cast<int>(natural->x * scale));
+      const int h = std::max(1, static_cast<int>(natural->y * scale));
+      if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
         surface = IMG_LoadSizedSVG_RW(rw, w, h);
         SDL_RWclose(rw);
       }
