@@ -180,7 +180,8 @@ SDL_Texture* Graphics::Texture(const std::string& path) {
 }
 
 void Graphics::drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at,
-                           Vec2 size, Vec2 pivot, float degrees, Color color, bool flipX) {
+                           Vec2 size, Vec2 pivot, float degrees, Color color, bool flipX,
+                           SDL_BlendMode blend) {
   const float ppu = camera.PixelsPerUnit(screen);
   const float w = std::abs(size.x) * ppu;
   const float h = std::abs(size.y) * ppu;
@@ -190,23 +191,40 @@ void Graphics::drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 scre
     // Off screen, unless rotation swings it back in; a margin of its size covers that.
     if (degrees == 0 || rect.x > screen.x + w + h || rect.x + rect.w < -(w + h)) return;
   }
-  const SDL_FPoint center{pivot.x * w, (1 - pivot.y) * h};
-  SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
-  SDL_SetTextureAlphaMod(texture, Byte(color.a));
+  // A quad of the batch: corners about the pivot, turned clockwise on the screen.
+  if (texture != batchTexture || blend != batchBlend) {
+    flushBatch();
+    batchTexture = texture;
+    batchBlend = blend;
+  }
+  const float radians = -degrees * 3.14159265358979f / 180.0f;
+  const float cs = degrees == 0 ? 1.0f : std::cos(radians);
+  const float sn = degrees == 0 ? 0.0f : std::sin(radians);
+  const float left = -pivot.x * w, top = -(1 - pivot.y) * h;
+  const SDL_FPoint corners[4] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
   const bool flip = flipX != (size.x < 0);
-  counted(texture);
-  SDL_RenderCopyExF(display.Renderer(), texture, nullptr, &rect, -degrees, &center,
-                    flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  const float u0 = flip ? 1.0f : 0.0f, u1 = flip ? 0.0f : 1.0f;
+  const SDL_FPoint uv[4] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
+  const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+  const int base = static_cast<int>(batchVertices.size());
+  for (int i = 0; i < 4; ++i) {
+    const SDL_FPoint k = corners[i];
+    batchVertices.push_back({{p.x + k.x * cs - k.y * sn, p.y + k.x * sn + k.y * cs}, c, uv[i]});
+  }
+  for (int i : {0, 1, 2, 0, 2, 3}) batchIndices.push_back(base + i);
 }
 
 void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
   const Camera* camera = Camera::Main();
   if (!camera) return;
   auto sprites = runtime.FindComponents<SpriteRenderer>();
+  // By layer and order; among equals, sprites of one picture together, so that they are drawn
+  // in one call.
   std::stable_sort(sprites.begin(), sprites.end(), [](SpriteRenderer* a, SpriteRenderer* b) {
     const int la = a->GetObject().Layer();
     const int lb = b->GetObject().Layer();
-    return la != lb ? la < lb : a->order < b->order;
+    if (la != lb) return la < lb;
+    return a->order != b->order ? a->order < b->order : a->sprite < b->sprite;
   });
   for (SpriteRenderer* s : sprites) {
     if (!s->Enabled() || s->sprite.empty()) continue;
@@ -262,13 +280,12 @@ void Graphics::drawParticles(Runtime& runtime, Vec2 screen) {
     if (!d || d->picture.empty() || !effect->Enabled()) continue;
     SDL_Texture* texture = Texture(d->picture);
     if (!texture) continue;
-    SDL_SetTextureBlendMode(texture, d->blend == "add" ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const SDL_BlendMode blend = d->blend == "add" ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     for (const ParticleEffect::Particle& p : effect->Particles()) {
       const float size = effect->SizeOf(p);
       drawPicture(texture, *camera, screen, p.position, {size, size}, {0.5f, 0.5f}, p.rotation,
-                  effect->ColorOf(p), false);
+                  effect->ColorOf(p), false, blend);
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   }
 }
 
@@ -292,6 +309,7 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
     const int r0 = std::max(0, static_cast<int>(std::floor(corner.y - (eye.y + half.y))));
     const int r1 = std::min(map->height, static_cast<int>(std::ceil(corner.y - (eye.y - half.y))) + 1);
     const Uint8 alpha = Byte(map->opacity);
+    // The layer's tiles go to the renderer as one batch per tileset picture.
     for (int r = r0; r < r1; ++r) {
       for (int c = c0; c < c1; ++c) {
         const int gid = map->At(c, r);
@@ -300,23 +318,51 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
         if (!sheet || sheet->columns <= 0) continue;
         SDL_Texture* texture = Texture(sheet->image);
         if (!texture) continue;
+        if (texture != batchTexture || batchBlend != SDL_BLENDMODE_BLEND) {
+          flushBatch();
+          batchTexture = texture;
+          SDL_QueryTexture(texture, nullptr, nullptr, &batchSize.w, &batchSize.h);
+        }
         const int id = gid - sheet->firstgid;
-        const SDL_Rect src{sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing),
-                           sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing),
-                           sheet->tileWidth, sheet->tileHeight};
+        const float sx = static_cast<float>(sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing));
+        const float sy = static_cast<float>(sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing));
         // Edges rounded to whole pixels, so neighbouring tiles meet without seams.
         const Vec2 a = camera->WorldToScreen({corner.x + c, corner.y - r}, screen);
         const Vec2 b = camera->WorldToScreen({corner.x + c + 1, corner.y - r - 1}, screen);
-        const int x0 = static_cast<int>(std::lround(a.x)), y0 = static_cast<int>(std::lround(a.y));
-        const int x1 = static_cast<int>(std::lround(b.x)), y1 = static_cast<int>(std::lround(b.y));
-        const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, alpha);
-        counted(texture);
-        SDL_RenderCopy(display.Renderer(), texture, &src, &dst);
+        const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x), y1 = std::round(b.y);
+        const float tw = static_cast<float>(std::max(1, batchSize.w));
+        const float th = static_cast<float>(std::max(1, batchSize.h));
+        const float u0 = sx / tw, v0 = sy / th;
+        const float u1 = (sx + sheet->tileWidth) / tw, v1 = (sy + sheet->tileHeight) / th;
+        const SDL_Color color{255, 255, 255, alpha};
+        const int base = static_cast<int>(batchVertices.size());
+        batchVertices.push_back({{x0, y0}, color, {u0, v0}});
+        batchVertices.push_back({{x1, y0}, color, {u1, v0}});
+        batchVertices.push_back({{x1, y1}, color, {u1, v1}});
+        batchVertices.push_back({{x0, y1}, color, {u0, v1}});
+        for (int i : {0, 1, 2, 0, 2, 3}) batchIndices.push_back(base + i);
       }
     }
+    flushBatch();
   }
+}
+
+void Graphics::flushBatch() {
+  if (!batchVertices.empty() && batchTexture) {
+    // The vertices carry the colour; the picture's own modulation stays neutral.
+    SDL_SetTextureColorMod(batchTexture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(batchTexture, 255);
+    if (batchBlend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(batchTexture, batchBlend);
+    counted(batchTexture);
+    SDL_RenderGeometry(display.Renderer(), batchTexture, batchVertices.data(),
+                       static_cast<int>(batchVertices.size()), batchIndices.data(),
+                       static_cast<int>(batchIndices.size()));
+    if (batchBlend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(batchTexture, SDL_BLENDMODE_BLEND);
+  }
+  batchVertices.clear();
+  batchIndices.clear();
+  batchTexture = nullptr;
+  batchBlend = SDL_BLENDMODE_BLEND;
 }
 
 void Graphics::counted(SDL_Texture* texture) {
@@ -349,6 +395,7 @@ void Graphics::Render(Runtime& runtime) {
   drawSprites(runtime, screen);
   drawAnimations(runtime, screen);
   drawParticles(runtime, screen);
+  flushBatch();
   batches = ui->DrawCalls();
   ui->Draw(runtime, screen, false);  // the screen UI
   countUi(batches);

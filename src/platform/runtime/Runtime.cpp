@@ -209,14 +209,17 @@ Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string&
     }
   }
   for (const ComponentDef& cd : d.components) {
-    std::unique_ptr<Component> c = registry.Create(cd.type);
+    // A copy of the component as read at load, or, when it refers to its tree, read anew.
+    std::unique_ptr<Component> c = cd.prototype ? cd.clone(*cd.prototype) : registry.Create(cd.type);
     if (!c) throw ContentError(file, cd.where + ".type", "unknown component type " + cd.type);
     Component& ref = *c;
     o->components.push_back(std::move(c));
     registerComponent(*o, ref);
-    FieldReader reader(cd.fields,
-                       FieldContext{file, cd.where + "(" + cd.type + ")", templates.get(), &refs});
-    ref.Describe(reader);
+    if (!cd.prototype) {
+      FieldReader reader(cd.fields,
+                         FieldContext{file, cd.where + "(" + cd.type + ")", templates.get(), &refs});
+      ref.Describe(reader);
+    }
     created.push_back(&ref);
   }
   for (const ObjectDef& child : d.children) buildNode(child, o, file, refs, created);
