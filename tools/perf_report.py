@@ -67,9 +67,9 @@ def dhat_figures(path):
     total = 0
     in_area = 0
     for pp in d["pps"]:
-        total += pp["tb"]
+        total += pp["tbk"]
         if any(CREATE_AREA in frames[i] for i in pp["fs"]):
-            in_area += pp["tb"]
+            in_area += pp["tbk"]
     return total, in_area
 
 

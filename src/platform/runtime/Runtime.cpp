@@ -271,13 +271,13 @@ Object* Runtime::Instantiate(const Template& t, Vec3 position, Object* parent) {
 
 void Runtime::Destroy(Object& object) {
   if (object.destroying) return;
-  std::vector<Object*> stack{&object};
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    o->destroying = true;
-    for (Object* child : o->children) stack.push_back(child);
-  }
+  struct Mark {
+    static void Tree(Object& o) {
+      o.destroying = true;
+      for (Object* child : o.children) Tree(*child);
+    }
+  };
+  Mark::Tree(object);
   pendingDestroy.push_back(object.GetHandle());
 }
 
@@ -298,21 +298,26 @@ void Runtime::flushDestroyed() {
 }
 
 void Runtime::removeTree(Object& object) {
-  auto collect = [](Object& top) {
-    std::vector<Object*> all{&top};
+  // The tree in a list kept from removal to removal (one of its own when a removal happens inside
+  // another, from an OnDestroy that loads a scene outside a frame).
+  std::vector<Object*> nested;
+  std::vector<Object*>& all = removing.empty() ? removing : nested;
+  auto collect = [&all](Object& top) {
+    all.clear();
+    all.push_back(&top);
     for (size_t i = 0; i < all.size(); ++i) {
       for (Object* child : all[i]->children) all.push_back(child);
     }
-    return all;
   };
-  for (Object* o : collect(object)) {
-    for (auto& c : o->components) {
+  collect(object);
+  for (size_t i = 0; i < all.size(); ++i) {
+    for (auto& c : all[i]->components) {
       if (c->created) guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
     }
   }
   // Collected again: OnDestroy may have added children. Routines stop before any component goes,
   // since their frames may still refer to the components.
-  const std::vector<Object*> all = collect(object);
+  collect(object);
   for (Object* o : all) {
     for (auto& c : o->components) c->StopAllRoutines();
   }
@@ -334,6 +339,7 @@ void Runtime::removeTree(Object& object) {
     freeObjectSlots.push_back(index);
     owned[index].reset();
   }
+  all.clear();
 }
 
 // ---- scenes ----
