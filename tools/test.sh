@@ -25,3 +25,4 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMIRO_SANITIZE=ON -DMIRO_BUILD_BE
 
 echo "== benchmarks (a short pass, figures printed) =="
 ./build/bench/miro_bench --benchmark_min_time=0.05
+bash bench/rank_server.sh --short build

@@ -9,7 +9,9 @@
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloParticleManager.h"
 #include "item/ItemManager.h"
+#include "item/CraftButton.h"
 #include "item/Items.h"
+#include "item/ToyBlockUI.h"
 #include "platform/core/ComponentRegistry.h"
 #include "player/Gimmick.h"
 #include "player/Killer.h"
@@ -21,6 +23,10 @@
 #include "stage/AreaManager.h"
 #include "stage/StageManager.h"
 #include "stage/StageScrollBehaviour.h"
+#include "ui/InGameUIScreen.h"
+#include "ui/PauseMenu.h"
+#include "ui/SafeAreaPadding.h"
+#include "ui/SlideAnimation.h"
 
 void RegisterGameComponents(miro::ComponentRegistry& registry) {
   miro::RegisterEngineComponents(registry);
@@ -58,4 +64,11 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<Killer>("Killer");
   registry.Add<KillerTrigger>("KillerTrigger");
   registry.Add<KillerWarningObject>("KillerWarningObject");
+  registry.Add<InGameUIScreen>("InGameUIScreen");
+  registry.Add<ToyBlockUI>("ToyBlockUI");
+  registry.Add<ToyBlockUIController>("ToyBlockUIController");
+  registry.Add<CraftButton>("CraftButton");
+  registry.Add<SlideAnimation>("SlideAnimation");
+  registry.Add<SafeAreaPadding>("SafeAreaPadding");
+  registry.Add<PauseMenu>("PauseMenu");
 }

@@ -1,5 +1,9 @@
 #include "ingame/DemoAutopilot.h"
 
+#include "item/CraftButton.h"
+#include "platform/ui/Button.h"
+#include "ui/InGameUIScreen.h"
+
 #include <cmath>
 
 #include "ingame/KaloInGameManager.h"
@@ -33,10 +37,17 @@ void DemoAutopilot::OnDestroy() {
 }
 
 void DemoAutopilot::OnUpdate() {
-  // A craft as soon as one is possible (the craft button comes with the HUD).
+  // A craft as soon as one is possible: through the HUD's craft button, as a player would.
   ItemManager* items = ItemManager::GetInstance();
   KaloInGameManager* run = KaloInGameManager::GetInstance();
-  if (items && run && run->Controller() && items->CanCraft()) run->Controller()->Craft();
+  if (!items || !run || !run->Controller() || !items->CanCraft()) return;
+  InGameUIScreen* hud = items->TryGetUIScreen();
+  CraftButton* button = hud ? hud->GetCraftButton() : nullptr;
+  if (!button) {
+    run->Controller()->Craft();
+  } else if (button->Enable() && button->GetCraftButton()) {
+    button->GetCraftButton()->Click();
+  }
 }
 
 bool DemoAutopilot::groundAhead(float dx) const {
@@ -113,11 +124,15 @@ bool DemoAutopilot::shouldJump() const {
 
 void DemoAutopilot::Poll(miro::Input& input, uint64_t frame) {
   if (previous) previous->Poll(input, frame);
+  // The autopilot's hand rests while the run is paused, and its clock counts only frames of
+  // play, so that a paused run goes on exactly as it would have.
+  if (miro::Runtime::Current()->Paused()) return;
+  ++playFrames;
   // A tap lasts one frame; taps at least six frames apart, as a quick finger does.
-  if (frame < lastTap + 6) return;
+  if (playFrames < lastTap + 6) return;
   if (ThePlayer() && shouldJump()) {
     const miro::Vec2 centre = miro::Runtime::Current()->ScreenSize() * 0.5f;
     input.PressPointer(centre);
-    lastTap = frame;
+    lastTap = playFrames;
   }
 }

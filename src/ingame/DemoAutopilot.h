@@ -22,4 +22,5 @@ class DemoAutopilot final : public miro::Component, public miro::InputSource {
 
   miro::InputSource* previous = nullptr;
   uint64_t lastTap = 0;
+  uint64_t playFrames = 0;  // frames polled while the run was not paused
 };

@@ -18,6 +18,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerParts.h"
 #include "stage/StageManager.h"
+#include "ui/InGameUIScreen.h"
 
 using miro::Log;
 using miro::Routine;
@@ -73,9 +74,12 @@ void KaloInGameManager::Initialize() {
   instantiateGameOverColliders();
   CreatePlayer();
 
-  // 8. The in-game HUD.
+  // 8. The in-game HUD; its craft button gets the player controller.
   if (KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance()) {
-    StartRoutine(screens->ChangeScreenAsync("InGameUIScreen", nullptr));
+    const miro::Handle<PlayerController> controller = playerController;
+    StartRoutine(screens->ChangeScreenAsync<InGameUIScreen>([controller](UIScreenBase* screen) {
+      if (auto* hud = dynamic_cast<InGameUIScreen*>(screen)) hud->SetPlayerController(controller.Get());
+    }));
   }
   Log::Info("ラン準備 8: InGameUIScreen を要求しました");
 
@@ -149,7 +153,9 @@ Routine KaloInGameManager::startAnimation() {
   // 3. The HUD's slide-in. With no HUD the run starts without it.
   KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance();
   UIScreenBase* hud = screens ? screens->CurrentUiScreen() : nullptr;
-  if (!hud || hud->TypeName() != "InGameUIScreen") {
+  if (auto* inGame = dynamic_cast<InGameUIScreen*>(hud)) {
+    co_await inGame->StartStartAnimation();
+  } else {
     Log::Warning("InGameUIScreen がないため、HUD の開始演出を省略します");
   }
   // 4.
@@ -188,7 +194,12 @@ ResultToTakeOverData KaloInGameManager::GetResultData() const {
   return r;
 }
 
-void KaloInGameManager::UpdateStageNum(int) {}
+void KaloInGameManager::UpdateStageNum(int num) {
+  KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance();
+  if (auto* hud = dynamic_cast<InGameUIScreen*>(screens ? screens->CurrentUiScreen() : nullptr)) {
+    hud->UpdateStageNumText(num);
+  }
+}
 
 void KaloInGameManager::GameOver() {
   miro::Time::SetTimeScale(1.0f);

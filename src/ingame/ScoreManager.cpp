@@ -2,6 +2,7 @@
 
 #include "frame/GameEvents.h"
 #include "frame/KaloUIScreenManager.h"
+#include "ui/InGameUIScreen.h"
 
 void ScoreManager::add(int32_t points, float magnification) {
   // Float arithmetic, then the fraction dropped: 15 points at 1.5 add 22.
@@ -43,5 +44,10 @@ void ScoreManager::SetEnemyKillBonusMagnification(float value) {
 }
 
 void ScoreManager::UpdateScoreUpImage() const {
-  // The HUD's score-up image is set here once the HUD lands; with another screen, nothing.
+  // With another screen (or none), nothing happens.
+  KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance();
+  if (auto* hud = dynamic_cast<InGameUIScreen*>(screens ? screens->CurrentUiScreen() : nullptr)) {
+    hud->SetScoreUpImage(scoreBonusMagnification > 1.0f || toyBlockBonusMagnification > 1.0f ||
+                         enemyKillBonusMagnification > 1.0f);
+  }
 }

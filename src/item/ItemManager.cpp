@@ -3,7 +3,9 @@
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
+#include "frame/KaloUIScreenManager.h"
 #include "platform/core/Log.h"
+#include "ui/InGameUIScreen.h"
 
 void ItemInventory::AddItem(ItemObject& item) {
   const std::type_index kind = typeid(item);
@@ -74,9 +76,19 @@ bool ItemManager::CanCraft() const {
   return currentRecipeData && craftSystem.CheckCraftingRecipe(*currentRecipeData);
 }
 
-// The HUD is told the block counts, the recipe and whether it can be crafted once it lands.
+InGameUIScreen* ItemManager::TryGetUIScreen() {
+  if (InGameUIScreen* cached = uiScreen.Get(); cached && miro::Runtime::IsAlive(&cached->GetObject())) return cached;
+  KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance();
+  auto* hud = dynamic_cast<InGameUIScreen*>(screens ? screens->CurrentUiScreen() : nullptr);
+  uiScreen = miro::Handle<InGameUIScreen>(hud);
+  return hud;
+}
+
 void ItemManager::GetToyBlockCallback(ItemToyBlock& block) {
-  craftSystem.AddToyBlock(block.ColorType(), block.GetItemCount());
+  const int n = craftSystem.AddToyBlock(block.ColorType(), block.GetItemCount());
+  InGameUIScreen* hud = TryGetUIScreen();
+  if (hud) hud->UpdateToyBlockUI(block.ColorType(), n);
+  if (hud) hud->SetCanCreateUI(CanCraft());
 }
 
 void ItemManager::GetRecipeCallback(ItemRecipe* recipe) {
@@ -84,6 +96,10 @@ void ItemManager::GetRecipeCallback(ItemRecipe* recipe) {
     currentRecipeData = recipe->Data();  // replaces any recipe held; the blocks stay
   } else {
     currentRecipeData.reset();
+  }
+  if (InGameUIScreen* hud = TryGetUIScreen()) {
+    hud->SetRecipeSprite(recipe);
+    hud->SetCanCreateUI(CanCraft());
   }
 }
 
@@ -97,7 +113,10 @@ std::optional<ItemRecipe::RecipeData> ItemManager::UseCraftResource() {
     return std::nullopt;
   }
   ItemRecipe::RecipeData held = *currentRecipeData;
-  craftSystem.UseToyBlock(held);
+  const auto left = craftSystem.UseToyBlock(held);
+  if (InGameUIScreen* hud = TryGetUIScreen()) {
+    for (const auto& [color, count] : left) hud->UpdateToyBlockUI(color, count);
+  }
   GetRecipeCallback(nullptr);
   return held;
 }

@@ -10,6 +10,8 @@
 #include "frame/SingletonComponent.h"
 #include "item/Items.h"
 
+class InGameUIScreen;
+
 /// Counts every item picked up in a run by kind, and calls the handlers of that kind.
 class ItemInventory final {
  public:
@@ -52,6 +54,8 @@ class ItemManager final : public MIROLib::SingletonComponent<ItemManager> {
   bool HasRecipe() const { return currentRecipeData.has_value(); }
   /// Whether a craft would succeed now.
   bool CanCraft() const;
+  /// The HUD when it is the screen shown, or none (kept once found).
+  InGameUIScreen* TryGetUIScreen();
 
  protected:
   bool DontDestroyEnable() const override { return false; }
@@ -64,5 +68,6 @@ class ItemManager final : public MIROLib::SingletonComponent<ItemManager> {
 
   ItemInventory inventory;
   std::optional<ItemRecipe::RecipeData> currentRecipeData;
+  miro::Handle<InGameUIScreen> uiScreen;
   CraftSystem craftSystem;
 };

@@ -80,8 +80,11 @@ TEST_F(SceneFlowTest, ARunSetsUpInOrderAndGameOverReturnsWithTheResult) {
   EXPECT_GT(SimpleFadeManager::GetInstance()->FadeAlpha(), 0.8f);
   rt.Frames(60);
   EXPECT_EQ(SimpleFadeManager::GetInstance()->FadeAlpha(), 0);
-  EXPECT_EQ(log.Count(miro::LogLevel::Warning, "InGameUIScreen"), 1);
-  // The start sequence set the start speeds and let the stage move.
+  ASSERT_NE(KaloUIScreenManager::GetInstance()->CurrentUiScreen(), nullptr);
+  EXPECT_EQ(KaloUIScreenManager::GetInstance()->CurrentUiScreen()->TypeName(), "InGameUIScreen");
+  EXPECT_EQ(log.Count(miro::LogLevel::Warning, "InGameUIScreen"), 0);
+  // After the HUD's slide-in the start sequence set the start speeds and let the stage move.
+  rt.Frames(40);
   EXPECT_EQ(manager->Stage()->Areas()->SpeedAreaMove, 10);
   EXPECT_EQ(manager->Stage()->Areas()->TypeAreaMove, StageDefine::StageMoveType::Move);
   EXPECT_EQ(manager->GetResultData().finishStageNum, 1);
@@ -115,7 +118,9 @@ TEST_F(SceneFlowTest, TransitionWaitsForTheScreenExit) {
   EXPECT_EQ(rt->SceneName(), "OutGameScene");
   rt.Frames(1);
   EXPECT_EQ(rt->SceneName(), "ingameScene");
-  EXPECT_EQ(KaloUIScreenManager::GetInstance()->CurrentUiScreen(), nullptr);
+  // The slow screen is gone; the run has asked for its HUD.
+  UIScreenBase* now = KaloUIScreenManager::GetInstance()->CurrentUiScreen();
+  EXPECT_TRUE(now == nullptr || now->TypeName() == "InGameUIScreen");
 }
 
 TEST_F(SceneFlowTest, TwoTemplatesWithOneNameShareOneRegistryEntry) {

@@ -121,9 +121,10 @@ TEST_F(ScreenManagerTest, DestroyExitsThenLeavesNoScreen) {
 }
 
 TEST_F(ScreenManagerTest, ScreensStayUpAcrossASceneLoadUntilRemoved) {
+  // Without the HUD's template the in-game manager's request for it fails, so the screen stays.
+  std::filesystem::remove(assets.Root() / "templates" / "Screen" / "InGameUIScreen.json");
   Change("FirstScreen");
   (*runtime)->LoadScene("ingameScene");
-  // The in-game manager asked for the HUD (missing in this content), so the screen stays.
   ASSERT_TRUE(Current());
   EXPECT_EQ(Current()->label, "first");
 }

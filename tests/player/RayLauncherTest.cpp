@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Input.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "support/TestRuntime.h"
 
 namespace {
@@ -44,6 +47,45 @@ TEST_F(RayLauncherTest, ACircleStartingInsideAColliderReportsIt) {
   EXPECT_EQ(ray.CircleCast({0, 0.2f}, 0.25f, {0, -1}, 0.1f, withoutDefault), nullptr);
 }
 
-TEST_F(RayLauncherTest, NoUiIsUnderThePointerYet) { EXPECT_FALSE(ray.IsUiTouch()); }
+struct PointerAt final : miro::InputSource {
+  miro::Vec2 at;
+  void Poll(miro::Input& input, uint64_t) override { input.MovePointer(at); }
+};
+
+TEST_F(RayLauncherTest, ThePointerTouchesUiOnlyOverAControlOnTheButtonLayer) {
+  PointerAt pointer;
+  rt->SetInputSource(&pointer);
+  rt->SetScreenSize({1920, 1080});
+  miro::Object& canvas = rt->CreateObject("canvas");
+  canvas.AddComponent<miro::Canvas>();
+  // Two elements of 200x200 pixels: a plain picture on the left, a button on the right.
+  auto element = [&](const char* name, float x, int layer) -> miro::Object& {
+    miro::Object& o = rt->CreateObject(name, &canvas);
+    auto& r = o.AddComponent<miro::RectTransform>();
+    r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+    r.anchoredPosition = {x, 0};
+    r.sizeDelta = {200, 200};
+    o.AddComponent<miro::Image>();
+    o.SetLayer(layer);
+    return o;
+  };
+  const int uiButton = *rt->Settings().LayerIndex("UIButton");
+  element("picture", 0, *rt->Settings().LayerIndex("UI"));
+  miro::Object& button = element("button", 400, uiButton);
+  button.AddComponent<miro::Button>();
+  struct Case {
+    miro::Vec2 at;
+    bool touch;
+  };
+  for (const Case& c : {Case{{100, 1000}, false}, Case{{500, 1000}, true}, Case{{1000, 500}, false}}) {
+    pointer.at = c.at;
+    rt.Frames(1);
+    EXPECT_EQ(ray.IsUiTouch(), c.touch) << c.at.x << "," << c.at.y;
+  }
+  button.SetActive(false);
+  pointer.at = {500, 1000};
+  rt.Frames(1);
+  EXPECT_FALSE(ray.IsUiTouch()) << "a hidden button is not there";
+}
 
 }  // namespace

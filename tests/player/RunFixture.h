@@ -35,8 +35,10 @@ class RunFixture : public ::testing::Test {
     (*rt)->LoadScene("ingameScene");
     controller = KaloInGameManager::GetInstance()->Controller();
     player = controller->GetPlayer();
-    // Until the run starts the stage stands still and taps do nothing.
-    Frames(45);
+    // Until the run starts (after the fade and the HUD's slide-in) the stage stands still and
+    // taps do nothing.
+    for (int i = 0; i < 400 && Of("runstart").empty(); ++i) Frames(1);
+    Frames(9);  // a few frames into the run, the character on the ground
   }
   ~RunFixture() override { miro::EventLog::SetCurrent(nullptr); }
 

@@ -139,7 +139,7 @@ TEST_F(HeadlessGameTest, DumpsTheObjectTree) {
   std::vector<std::string> names;
   for (const json& o : tree["objects"]) names.push_back(o["name"]);
   for (const char* wanted : {"Main Camera", "InGameEntryPoint", "KaloSceneManager",
-                             "SimpleFadeManager", "KaloUIScreenManager", "screenRoot",
+                             "SimpleFadeManager", "KaloUIScreenManager",
                              "KaloInGameManager", "inGameObjectRoot"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
   }
@@ -200,11 +200,12 @@ TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
   testing_support::TempAssets game;
   OneKnownArea(game, {10, 30});
   // Jump, double jump, a third tap in the air; later a jump timed to come down on the slime.
-  dir.Write("taps.jsonl", "{\"frame\":60,\"tap\":[960,540]}\n{\"frame\":70,\"tap\":[960,540]}\n"
-                          "{\"frame\":75,\"tap\":[960,540]}\n{\"frame\":240,\"tap\":[960,540]}\n");
+  // (The run starts at frame 84, after the fade and the HUD's slide-in.)
+  dir.Write("taps.jsonl", "{\"frame\":108,\"tap\":[960,540]}\n{\"frame\":118,\"tap\":[960,540]}\n"
+                          "{\"frame\":123,\"tap\":[960,540]}\n{\"frame\":288,\"tap\":[960,540]}\n");
   const auto shot = dir.Root() / "jump.png";
   const auto events = Events("--assets " + game.Root().string() + " --scene ingameScene --frames 700 --seed 1 --input " +
-                             (dir.Root() / "taps.jsonl").string() + " --screenshot 80:" + shot.string());
+                             (dir.Root() / "taps.jsonl").string() + " --screenshot 128:" + shot.string());
   std::vector<std::string> story;
   std::map<std::string, int> frameOf;
   for (const json& e : events) {

@@ -109,6 +109,11 @@ bool GlyphCache::place(SDL_Surface* surface, Glyph& glyph) {
     return y + h + 1 <= kPageSize;
   };
   if (pages.empty() || !fits(pages.back())) {
+    if (pages.size() >= kMaxPages) {
+      if (!full) Log::Warning("the glyph pages are full: glyphs not seen before are not drawn");
+      full = true;
+      return false;
+    }
     Page p;
     p.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
     if (!p.texture) {

@@ -49,6 +49,8 @@ class GlyphCache final {
   /// Sizes are clamped to this; bigger text is drawn at it.
   static constexpr int kMaxPixelSize = 400;
   static constexpr int kPageSize = 1024;
+  /// At most this many pages (4 MB each); past them new glyphs are not drawn (and it is logged).
+  static constexpr size_t kMaxPages = 16;
 
  private:
   struct Page {
@@ -68,6 +70,7 @@ class GlyphCache final {
   std::unordered_map<uint64_t, Glyph> glyphs;         // by font id, size, outline and code point
   std::vector<Page> pages;
   uint64_t uploads = 0;
+  bool full = false;
 };
 
 }  // namespace miro

@@ -24,6 +24,12 @@ UiRenderer::UiRenderer(SDL_Renderer* r, GlyphCache& g, PictureLookup p, SDL_Text
 
 void UiRenderer::flush() {
   if (vertices.empty()) return;
+  // The tint is in the vertices. A texture shared with the world keeps the colour and alpha the
+  // world last drew it with, which some renderers (the software one) apply on top: reset them.
+  if (batchTexture) {
+    SDL_SetTextureColorMod(batchTexture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(batchTexture, 255);
+  }
   SDL_RenderGeometry(renderer, batchTexture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                      static_cast<int>(indices.size()));
   ++drawCalls;
@@ -32,8 +38,15 @@ void UiRenderer::flush() {
 }
 
 void UiRenderer::quad(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color) {
-  if (!texture || dst.width <= 0 || dst.height <= 0 || !Visible(color)) return;
-  const Rect shown = dst.Intersect(clip);
+  // Authored rectangles may hold anything: what is not a finite, positive area draws nothing.
+  const bool finite = std::isfinite(dst.x) && std::isfinite(dst.y) && std::isfinite(dst.width) &&
+                      std::isfinite(dst.height) && std::isfinite(color.a);
+  if (!texture || !finite || !(dst.width > 0) || !(dst.height > 0) || !Visible(color)) return;
+  // Snapped to whole pixels: crisp edges, and the software renderer drops some quads whose
+  // corners fall between pixels.
+  const Rect cut = dst.Intersect(clip);
+  const float x0 = std::round(cut.x), y0 = std::round(cut.y);
+  const Rect shown{x0, y0, std::round(cut.XMax()) - x0, std::round(cut.YMax()) - y0};
   if (shown.Empty()) return;
   // The source shrinks with the clipped part of the destination.
   const float sx = src.width / dst.width;
@@ -73,8 +86,8 @@ void UiRenderer::drawImage(const Image& image, const Rect& r, const Rect& clip) 
   Rect dst{x0, y0, std::round(r.x + r.width) - x0, std::round(r.y + r.height) - y0};
   if (image.preserveAspect && tw > 0 && th > 0 && dst.width > 0 && dst.height > 0) {
     const float s = std::min(dst.width / tw, dst.height / th);
-    const float w = tw * s, h = th * s;
-    dst = {dst.x + (dst.width - w) / 2, dst.y + (dst.height - h) / 2, w, h};
+    const float w = std::round(tw * s), h = std::round(th * s);
+    dst = {std::round(dst.x + (dst.width - w) / 2), std::round(dst.y + (dst.height - h) / 2), w, h};
   }
   quad(texture, {0, 0, static_cast<float>(tw), static_cast<float>(th)}, dst, clip, color);
 }

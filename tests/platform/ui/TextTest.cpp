@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "platform/render/Camera.h"
@@ -168,6 +169,12 @@ TEST_F(TextTest, AnUnknownFontFallsBackAndBadSizesDrawNothing) {
     label->fontSize = size;
     rt->Frames(1);
     EXPECT_EQ(LitBounds()[0], -1) << size;
+  }
+  label->fontSize = 120;
+  for (miro::Vec2 bad : {miro::Vec2{std::nanf(""), 100}, miro::Vec2{1e30f, std::numeric_limits<float>::infinity()}}) {
+    rect->sizeDelta = bad;
+    rt->Frames(1);
+    EXPECT_EQ(LitBounds()[0], -1) << "a broken rectangle draws nothing";
   }
 }
 

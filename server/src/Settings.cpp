@@ -1,0 +1,186 @@
+#include "Settings.h"
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include "Validation.h"
+
+namespace rank {
+namespace {
+
+struct Option {
+  const char *flag;
+  std::function<bool(Settings &, const std::string &)> apply;
+};
+
+std::function<bool(Settings &, const std::string &)> IntInto(int Settings::*field, int low,
+                                                             int high) {
+  return [=](Settings &s, const std::string &v) {
+    auto n = ParseIntInRange(v, low, high);
+    if (n) s.*field = *n;
+    return n.has_value();
+  };
+}
+
+std::function<bool(Settings &, const std::string &)> MillisInto(
+    std::chrono::milliseconds ConnectionLimits::*field) {
+  return [=](Settings &s, const std::string &v) {
+    auto n = ParseIntInRange(v, 1, 3'600'000);
+    if (n) s.limits.*field = std::chrono::milliseconds(*n);
+    return n.has_value();
+  };
+}
+
+std::function<bool(Settings &, const std::string &)> RateInto(RateRule Settings::*field) {
+  return [=](Settings &s, const std::string &v) {
+    auto rule = RateRule::Parse(v);
+    if (rule) s.*field = *rule;
+    return rule.has_value();
+  };
+}
+
+const std::vector<Option> &Options() {
+  static const std::vector<Option> options = {
+      {"host", [](Settings &s, const std::string &v) { s.host = v; return !v.empty(); }},
+      {"port", IntInto(&Settings::port, 0, 65535)},
+      {"port-file", [](Settings &s, const std::string &v) { s.portFile = v; return !v.empty(); }},
+      {"db", [](Settings &s, const std::string &v) { s.db = v; return !v.empty(); }},
+      {"redis", [](Settings &s, const std::string &v) { s.redis = v; return true; }},
+      {"sync",
+       [](Settings &s, const std::string &v) {
+         s.fullSync = v == "full";
+         return v == "full" || v == "normal";
+       }},
+      {"threads", IntInto(&Settings::threads, 1, 256)},
+      {"max-score",
+       [](Settings &s, const std::string &v) {
+         auto n = ParseIntInRange(v, 1, 999'999'999);
+         if (n) s.api.maxScore = *n;
+         return n.has_value();
+       }},
+      {"max-body",
+       [](Settings &s, const std::string &v) {
+         auto n = ParseIntInRange(v, 64, 1 << 20);
+         if (n) s.api.maxBodyBytes = static_cast<size_t>(*n);
+         return n.has_value();
+       }},
+      {"max-head",
+       [](Settings &s, const std::string &v) {
+         auto n = ParseIntInRange(v, 512, 1 << 20);
+         if (n) s.limits.maxHeadBytes = static_cast<size_t>(*n);
+         return n.has_value();
+       }},
+      {"max-headers",
+       [](Settings &s, const std::string &v) {
+         auto n = ParseIntInRange(v, 4, 1000);
+         if (n) s.limits.maxHeaderCount = static_cast<size_t>(*n);
+         return n.has_value();
+       }},
+      {"request-timeout-ms", MillisInto(&ConnectionLimits::requestTimeout)},
+      {"read-timeout-ms", MillisInto(&ConnectionLimits::readTimeout)},
+      {"write-timeout-ms", MillisInto(&ConnectionLimits::writeTimeout)},
+      {"keep-alive-ms", MillisInto(&ConnectionLimits::keepAliveTimeout)},
+      {"player-rate", RateInto(&Settings::playerRate)},
+      {"address-rate", RateInto(&Settings::addressRate)},
+      {"read-rate", RateInto(&Settings::readRate)},
+      {"trust-forwarded-for",
+       [](Settings &s, const std::string &v) {
+         s.api.trustForwardedFor = v == "1" || v == "true" || v == "yes";
+         return s.api.trustForwardedFor || v == "0" || v == "false" || v == "no";
+       }},
+  };
+  return options;
+}
+
+std::string EnvName(const std::string &flag) {
+  std::string name = "MIRO_RANK_";
+  for (char c : flag) name += c == '-' ? '_' : static_cast<char>(std::toupper(c));
+  return name;
+}
+
+}  // namespace
+
+const char *SettingsHelp() {
+  return R"(miro-rank-server: the Miro Run ranking board over HTTP
+
+  --db FILE              SQLite file holding the boards (default miro-rank.db)
+  --redis HOST:PORT      keep the boards in Redis instead, shared by several servers; a
+                         password, if Redis wants one, goes in MIRO_RANK_REDIS_PASSWORD
+  --host ADDR            address to listen on (default 127.0.0.1)
+  --port N               port to listen on (default 8080; 0 picks a free one)
+  --port-file FILE       write the port there once listening
+  --sync full|normal     SQLite: full survives a power cut, normal only a crash (default full)
+  --threads N            requests served at once (default 16)
+  --max-score N          highest score taken (default 100000000)
+  --max-body BYTES       largest request body (default 4096)
+  --max-head BYTES       largest request line and headers together (default 8192)
+  --max-headers N        most header lines (default 64)
+  --request-timeout-ms N time a request may take to arrive (default 10000)
+  --read-timeout-ms N    longest wait for the client's next bytes (default 5000)
+  --write-timeout-ms N   longest wait to send (default 5000)
+  --keep-alive-ms N      idle time before a connection is closed (default 5000)
+  --player-rate N/S      submits per player: N at once, N more every S seconds (default 6/60)
+  --address-rate N/S     submits per client address (default 30/60)
+  --read-rate N/S        reads per client address (default 600/60); 0 turns a limit off
+  --trust-forwarded-for 1  take the client address from the last X-Forwarded-For entry
+                         (only behind a load balancer that sets it)
+
+Every flag can also be set as an environment variable: --read-rate is MIRO_RANK_READ_RATE.
+)";
+}
+
+std::optional<Settings> ParseSettings(const std::vector<std::string> &args, std::string &error,
+                                      bool &help) {
+  Settings settings;
+  help = false;
+  if (const char *password = std::getenv("MIRO_RANK_REDIS_PASSWORD")) {
+    settings.redisPassword = password;
+  }
+  for (const Option &option : Options()) {
+    if (const char *value = std::getenv(EnvName(option.flag).c_str())) {
+      if (!option.apply(settings, value)) {
+        error = EnvName(option.flag) + ": bad value";
+        return std::nullopt;
+      }
+    }
+  }
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      return std::nullopt;
+    }
+    if (arg.rfind("--", 0) != 0) {
+      error = "unexpected argument: " + arg;
+      return std::nullopt;
+    }
+    std::string flag = arg.substr(2);
+    std::string value;
+    if (auto eq = flag.find('='); eq != std::string::npos) {
+      value = flag.substr(eq + 1);
+      flag = flag.substr(0, eq);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      error = "--" + flag + " needs a value";
+      return std::nullopt;
+    }
+    bool known = false;
+    for (const Option &option : Options()) {
+      if (flag != option.flag) continue;
+      known = true;
+      if (!option.apply(settings, value)) {
+        error = "--" + flag + ": bad value";
+        return std::nullopt;
+      }
+    }
+    if (!known) {
+      error = "unknown flag: --" + flag;
+      return std::nullopt;
+    }
+  }
+  return settings;
+}
+
+}  // namespace rank

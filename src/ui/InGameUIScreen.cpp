@@ -1,0 +1,85 @@
+#include "ui/InGameUIScreen.h"
+
+#include <string>
+
+#include "ingame/KaloInGameManager.h"
+#include "ingame/ScoreManager.h"
+#include "item/CraftButton.h"
+#include "item/ToyBlockUI.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "ui/SlideAnimation.h"
+
+void InGameUIScreen::Describe(miro::FieldReader& f) {
+  f.Field("pauseButton", pauseButton);
+  f.Field("craftButton", craftButton);
+  f.Field("scoreNumText", scoreNumText);
+  f.Field("stageNumText", stageNumText);
+  f.Field("toyBlockUiController", toyBlockUiController);
+  f.Field("scoreUpImage", scoreUpImage);
+  f.Field("startAnimation", startAnimation);
+}
+
+CraftButton* InGameUIScreen::GetCraftButton() const { return craftButton.Get(); }
+miro::Button* InGameUIScreen::PauseButton() const { return pauseButton.Get(); }
+
+void InGameUIScreen::SetPlayerController(PlayerController* value) {
+  if (CraftButton* c = craftButton.Get()) c->Setup(value);
+}
+
+miro::Routine InGameUIScreen::OnBoot() {
+  // 1.-2.
+  if (miro::Text* t = scoreNumText.Get()) t->SetText("0");
+  if (miro::Text* t = stageNumText.Get()) t->SetText("1");
+  // 3. Replaces whatever handler the score record had.
+  KaloInGameManager* run = KaloInGameManager::GetInstance();
+  if (ScoreManager* score = run ? run->Score() : nullptr) {
+    const miro::Handle<miro::Text> label = scoreNumText;
+    score->OnChangeScoreCallback = [label](int32_t value) {
+      if (miro::Text* t = label.Get()) t->SetText(std::to_string(value));
+    };
+  }
+  co_return;
+}
+
+void InGameUIScreen::OnInitialize() {
+  if (ToyBlockUIController* c = toyBlockUiController.Get()) c->Initialize();
+  if (CraftButton* c = craftButton.Get()) c->SetDisable();
+}
+
+miro::Routine InGameUIScreen::OnExit() {
+  miro::Log::Info("BGM BGM_InGame を停止 (サウンドは未実装のため省略)");
+  co_return;
+}
+
+void InGameUIScreen::UpdateStageNumText(int num) {
+  if (miro::Text* t = stageNumText.Get()) t->SetText(std::to_string(num));
+}
+
+void InGameUIScreen::UpdateToyBlockUI(ItemToyBlock::Color color, int num) {
+  if (ToyBlockUIController* c = toyBlockUiController.Get()) c->UpdateToyBlockUI(color, num);
+}
+
+void InGameUIScreen::SetRecipeSprite(const ItemRecipe* recipe) {
+  if (ToyBlockUIController* c = toyBlockUiController.Get()) c->UpdateCurrentRecipeUI(recipe);
+}
+
+void InGameUIScreen::SetCanCreateUI(bool canCraft) {
+  if (CraftButton* c = craftButton.Get()) c->SetEnable(canCraft);
+}
+
+void InGameUIScreen::SetScoreUpImage(bool enabled) {
+  if (miro::Image* i = scoreUpImage.Get()) i->GetObject().SetActive(enabled);
+}
+
+miro::Routine InGameUIScreen::StartStartAnimation() {
+  SlideAnimation* slide = startAnimation.Get();
+  if (!slide) co_return;
+  // Owned by this screen: it ends if the screen goes.
+  miro::RoutineHandle running = StartRoutine(slide->StartAnimation());
+  co_await running;
+}

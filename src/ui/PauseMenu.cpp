@@ -1,0 +1,109 @@
+#include "ui/PauseMenu.h"
+
+#include <cmath>
+#include <string>
+
+#include "frame/GameEvents.h"
+#include "frame/KaloSceneManager.h"
+#include "frame/SceneTakeOverData.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+namespace {
+constexpr int kCount = 3;
+}
+
+void PauseMenu::Describe(miro::FieldReader& f) {
+  f.Field("pauseButton", pauseButton);
+  f.Field("panel", panel);
+  f.Field("resumeButton", resumeButton);
+  f.Field("titleButton", titleButton);
+  f.Field("countText", countText);
+  f.Field("countStepTime", countStepTime);
+}
+
+void PauseMenu::OnCreate() {
+  const miro::Handle<PauseMenu> self(this);
+  auto call = [self](void (PauseMenu::*step)()) {
+    return [self, step] {
+      if (PauseMenu* m = self.Get()) (m->*step)();
+    };
+  };
+  if (miro::Button* b = pauseButton.Get()) b->onClick.AddListener(call(&PauseMenu::Pause));
+  if (miro::Button* b = resumeButton.Get()) b->onClick.AddListener(call(&PauseMenu::Resume));
+  if (miro::Button* b = titleButton.Get()) b->onClick.AddListener(call(&PauseMenu::BackToTitle));
+  show(false, 0);
+}
+
+void PauseMenu::show(bool panelShown, int count) {
+  if (miro::Object* p = panel.Get()) p->SetActive(panelShown);
+  if (miro::Text* t = countText.Get()) {
+    t->GetObject().SetActive(count > 0);
+    t->SetText(count > 0 ? std::to_string(count) : "");
+  }
+}
+
+void PauseMenu::Pause() {
+  if (state != State::Running) return;
+  state = State::Paused;
+  miro::Runtime::Current()->SetPaused(true);
+  miro::Log::Info("効果音 SE_Transition (サウンドは未実装のため省略)");
+  GameEvents::EmitPause(true);
+  show(true, 0);
+}
+
+void PauseMenu::Resume() {
+  if (state != State::Paused) return;
+  state = State::Counting;
+  counted = 0;
+  miro::Log::Info("効果音 SE_Transition (サウンドは未実装のため省略)");
+  show(false, kCount);
+}
+
+void PauseMenu::BackToTitle() {
+  if (state != State::Paused) return;
+  state = State::Running;
+  show(false, 0);
+  // No result: the out-game scene shows the title (a record of an earlier run would otherwise
+  // still be held and show its result). The scene load ends the pause.
+  SceneTakeOverData::GetInstance().SetResultToTakeOverData(nullptr);
+  miro::Time::SetTimeScale(1.0f);
+  GameEvents::EmitPause(false);
+  if (KaloSceneManager* scenes = KaloSceneManager::GetInstance()) scenes->TransitionOutGame();
+}
+
+void PauseMenu::OnUpdate() {
+  miro::Runtime& rt = *miro::Runtime::Current();
+  const miro::Input& input = rt.GetInput();
+  const bool key = input.KeyDown("Escape") || input.KeyDown("P");
+  switch (state) {
+    case State::Running:
+      if (key || input.FocusLost()) Pause();
+      break;
+    case State::Paused:
+      if (key) Resume();
+      break;
+    case State::Counting: {
+      // Real time: the game's clock stands still until the count is over.
+      counted += rt.UnscaledDeltaTime();
+      const float step = std::isfinite(countStepTime) && countStepTime > 0 ? countStepTime : 0.6f;
+      const int left = kCount - static_cast<int>(counted / step);
+      if (input.FocusLost()) {
+        state = State::Running;  // back to the panel
+        Pause();
+      } else if (left <= 0) {
+        state = State::Running;
+        show(false, 0);
+        rt.SetPaused(false);
+        GameEvents::EmitPause(false);
+      } else {
+        show(false, left);
+      }
+      break;
+    }
+  }
+}

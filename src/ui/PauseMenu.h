@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+
+namespace miro {
+class Button;
+class Text;
+}  // namespace miro
+
+/// Pauses a run: the HUD's pause button, the Escape and P keys and a lost window focus (or the
+/// app going to the background) stop the whole run and show a panel with Resume and Back to
+/// title. Resume counts 3-2-1 before the run goes on, so that the player is not caught out;
+/// Back to title ends the run without a result. Its object needs UpdateWhenPaused, so that it
+/// keeps working while the run stands still; it counts on real time.
+class PauseMenu final : public miro::Component {
+ public:
+  enum class State { Running, Paused, Counting };
+
+  void Describe(miro::FieldReader& f) override;
+  State GetState() const { return state; }
+  void Pause();
+  /// Starts the count; the run goes on when it ends.
+  void Resume();
+  void BackToTitle();
+
+ protected:
+  void OnCreate() override;
+  void OnUpdate() override;
+
+ private:
+  void show(bool panelShown, int count);
+
+  miro::Handle<miro::Button> pauseButton;
+  miro::Handle<miro::Object> panel;
+  miro::Handle<miro::Button> resumeButton;
+  miro::Handle<miro::Button> titleButton;
+  miro::Handle<miro::Text> countText;
+  float countStepTime = 0.6f;  // seconds per number of the count
+  State state = State::Running;
+  float counted = 0;
+};

@@ -1,0 +1,257 @@
+// The HUD and the pause in the real program, headless: buttons found from a dump, tapped at
+// their centres through scripted input, read back through the event log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestRuntime.h"
+
+namespace {
+
+using nlohmann::json;
+
+class HudScenarioTest : public ::testing::Test {
+ protected:
+  testing_support::TempAssets dir;
+
+  int Run(const std::string& args) {
+    const std::string command = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " +
+                                (dir.Root() / "data").string() + " " + args + " 2> " +
+                                (dir.Root() / "stderr.txt").string();
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::vector<json> Events(const std::string& args, const std::string& name = "events") {
+    const auto file = dir.Root() / (name + ".jsonl");
+    EXPECT_EQ(Run("--events " + file.string() + " " + args), 0);
+    std::vector<json> events;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) events.push_back(json::parse(line));
+    return events;
+  }
+  std::string Script(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    dir.Write(name, text);
+    return (dir.Root() / name).string();
+  }
+  static std::vector<json> OfType(const std::vector<json>& events, const std::string& type) {
+    std::vector<json> found;
+    for (const json& e : events) {
+      if (e["type"] == type) found.push_back(e);
+    }
+    return found;
+  }
+  static const json* Find(const json& node, const std::string& name) {
+    if (node.contains("name") && node["name"] == name) return &node;
+    for (const json& c : node.contains("children") ? node["children"] : node["objects"]) {
+      if (const json* f = Find(c, name)) return f;
+    }
+    return nullptr;
+  }
+  json Dump(const std::string& args, int frame) {
+    const auto file = dir.Root() / ("dump" + std::to_string(frame) + ".json");
+    EXPECT_EQ(Run(args + " --dump " + std::to_string(frame) + ":" + file.string()), 0);
+    std::ifstream in(file);
+    return json::parse(in);
+  }
+  static std::string Tap(int frame, const json& element) {
+    const json& r = element["rect"];
+    const int x = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2);
+    const int y = static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2);
+    return R"({"frame":)" + std::to_string(frame) + R"(,"tap":[)" + std::to_string(x) + "," + std::to_string(y) + "]}";
+  }
+};
+
+TEST_F(HudScenarioTest, TheHudSlidesInBeforeTheRunAndItsLabelsFollowTheEvents) {
+  const std::string run = "--scene ingameDemoScene --seed 5";
+  const auto events = Events(run + " --frames 1500");
+  const auto screens = OfType(events, "screen");
+  ASSERT_FALSE(screens.empty());
+  EXPECT_EQ(screens[0]["name"], "InGameUIScreen");
+  const auto starts = OfType(events, "runstart");
+  ASSERT_EQ(starts.size(), 1u);
+  // The cover fades (0.2 s), a wait (0.2 s), the slide-in (0.35 + 0.1 + 0.35 s), a wait (0.2 s).
+  EXPECT_GE(starts[0]["frame"].get<int>() - screens[0]["frame"].get<int>(), 78);
+
+  // Half way through the slide the HUD is still above its place; at the start it is there.
+  const json during = Dump(run + " --frames 28", 28);
+  const json atStart = Dump(run + " --frames " + std::to_string(starts[0]["frame"].get<int>()),
+                            starts[0]["frame"].get<int>());
+  const json* panelDuring = Find(during, "ScorePanel");
+  const json* panelAtStart = Find(atStart, "ScorePanel");
+  ASSERT_TRUE(panelDuring && panelAtStart);
+  EXPECT_LT((*panelDuring)["rect"][1].get<float>(), (*panelAtStart)["rect"][1].get<float>() - 50);
+  EXPECT_EQ((*Find(atStart, "ScoreNum"))["text"], "0");
+  EXPECT_EQ((*Find(atStart, "StageNum"))["text"], "1");
+
+  // Later the labels read the last score and stage of the events.
+  const int at = 1500;
+  const json late = Dump(run + " --frames " + std::to_string(at), at);
+  int score = 0;
+  int stage = 1;
+  for (const json& e : events) {
+    if (e["frame"].get<int>() > at) break;
+    if (e["type"] == "score") score = e["score"];
+    if (e["type"] == "stage") stage = e["num"];
+  }
+  EXPECT_GT(score, 0);
+  EXPECT_EQ((*Find(late, "ScoreNum"))["text"], std::to_string(score));
+  EXPECT_EQ((*Find(late, "StageNum"))["text"], std::to_string(stage));
+}
+
+TEST_F(HudScenarioTest, ATapOnTheCraftButtonFoundInADumpCraftsWithoutAJump) {
+  // The game's content with the blocks and the recipe of a car on the start area's ground,
+  // where the running character picks them up by itself.
+  testing_support::TempAssets game;
+  game.CopyGameContent();
+  json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
+  int id = 900;
+  for (const auto& [item, x] : std::vector<std::pair<std::string, int>>{
+           {"Item/BlockBlue", 1312}, {"Item/BlockBlue", 1376}, {"Item/BlockRed", 1440}, {"Item/RecipeCar", 1632}}) {
+    map["layers"][2]["objects"].push_back({{"id", ++id}, {"name", "Placed" + std::to_string(id)}, {"type", item},
+                                           {"point", true}, {"x", x}, {"y", 480}, {"width", 0}, {"height", 0}});
+  }
+  game.Write("maps/AreaStart.tmj", map.dump());
+  const std::string run = "--scene ingameScene --seed 4 --assets " + game.Root().string();
+
+  const auto plain = Events(run + " --frames 400", "plain");
+  int ready = 0;
+  for (const json& e : OfType(plain, "pickup")) {
+    if (e["kind"] == "recipe") ready = e["frame"];
+  }
+  ASSERT_GT(ready, 0) << "the character picks the recipe up";
+  EXPECT_EQ(OfType(plain, "pickup").size() >= 4, true);
+
+  const json tree = Dump(run + " --frames " + std::to_string(ready + 2), ready + 2);
+  const json* craft = Find(tree, "Gauge");
+  ASSERT_NE(craft, nullptr);
+  const json* button = Find(*craft, "Button");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE((*button)["shown"].get<bool>()) << "the craft button shows once a craft is possible";
+  EXPECT_TRUE((*button)["interactable"].get<bool>());
+
+  const int tap = ready + 3;
+  const auto events = Events(run + " --frames " + std::to_string(tap + 200) + " --input " +
+                             Script("craft.jsonl", {Tap(tap, *button)}));
+  const auto crafts = OfType(events, "craft");
+  ASSERT_EQ(crafts.size(), 1u);
+  EXPECT_EQ(crafts[0]["frame"], tap + 1) << "the release on the button crafts";
+  EXPECT_EQ(crafts[0]["form"], "Car");
+  for (const json& e : OfType(events, "jump")) {
+    EXPECT_FALSE(e["frame"].get<int>() >= tap && e["frame"].get<int>() <= tap + 1) << "a tap on the button is no jump";
+  }
+  // The gauge drains over the form's time: a second in, it is lower, and far from empty.
+  const float time = crafts[0]["time"];
+  ASSERT_GT(time, 2);
+  auto gaugeHeight = [&](int frame) {
+    const json t = Dump(run + " --frames " + std::to_string(frame) + " --input " + (dir.Root() / "craft.jsonl").string(), frame);
+    const json* gauge = Find(t, "Gauge");
+    return gauge ? (*gauge)["rect"][3].get<float>() : -1.0f;
+  };
+  const float start = gaugeHeight(tap + 2);
+  const float later = gaugeHeight(tap + 62);
+  EXPECT_NEAR(start, 240, 2);
+  EXPECT_LT(later, start - 5);
+  EXPECT_GT(later, 0);
+}
+
+TEST_F(HudScenarioTest, APausedRunGoesOnExactlyAsItWouldHave) {
+  const std::string run = "--scene ingameDemoScene --seed 7";
+  const int frames = 1400;
+  const auto plain = Events(run + " --frames " + std::to_string(frames), "plain");
+  // Paused with P at frame 300, resumed with P 600 frames later, then the 3-2-1 count.
+  const auto paused = Events(run + " --frames 2400 --input " +
+                                 Script("pause.jsonl", {R"({"frame":300,"key":"P"})", R"({"frame":900,"key":"P"})"}),
+                             "paused");
+  const auto pauses = OfType(paused, "pause");
+  ASSERT_EQ(pauses.size(), 2u);
+  EXPECT_EQ(pauses[0]["paused"], true);
+  EXPECT_EQ(pauses[0]["frame"], 300);
+  EXPECT_EQ(pauses[1]["paused"], false);
+  const int shift = pauses[1]["frame"].get<int>() - 300;
+  EXPECT_GE(shift, 600 + 100) << "the count takes about two seconds";
+
+  // Every gameplay event, frames shifted by the pause, with the same game time.
+  auto gameplay = [](const std::vector<json>& events, int shiftAfter, int by, int upTo) {
+    std::vector<json> kept;
+    for (json e : events) {
+      if (e["type"] == "pause" || e["type"] == "ui") continue;
+      if (e["type"] == "log" && e["message"].get<std::string>().find("SE_Transition") != std::string::npos) continue;
+      int f = e["frame"];
+      if (f > shiftAfter) f -= by;
+      if (f > upTo) continue;
+      e["frame"] = f;
+      kept.push_back(e);
+    }
+    return kept;
+  };
+  const auto a = gameplay(plain, frames, 0, frames);
+  const auto b = gameplay(paused, 300, shift, frames);
+  ASSERT_GT(a.size(), 50u);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "event " << i;
+  bool jumpedAfter = false;
+  for (const json& e : OfType(paused, "jump")) jumpedAfter |= e["frame"].get<int>() > pauses[1]["frame"].get<int>();
+  EXPECT_TRUE(jumpedAfter) << "the run went on after the pause";
+}
+
+TEST_F(HudScenarioTest, LosingTheFocusPausesAndThePanelsButtonsResumeOrLeave) {
+  const std::string run = "--scene ingameDemoScene --seed 3";
+  const std::string lost = Script("lost.jsonl", {R"({"frame":200,"focus":"lost"})"});
+  const auto events = Events(run + " --frames 260 --input " + lost, "lost-events");
+  const auto pauses = OfType(events, "pause");
+  ASSERT_EQ(pauses.size(), 1u);
+  EXPECT_EQ(pauses[0]["paused"], true);
+
+  // The panel's buttons, from a dump of the paused run.
+  const json tree = Dump(run + " --frames 250 --input " + lost, 250);
+  EXPECT_TRUE(tree["paused"].get<bool>());
+  const json* resume = Find(tree, "Resume");
+  const json* title = Find(tree, "Title");
+  ASSERT_TRUE(resume && title);
+  EXPECT_TRUE((*resume)["shown"].get<bool>());
+
+  const auto resumed = Events(run + " --frames 600 --input " +
+                                  Script("resume.jsonl", {R"({"frame":200,"focus":"lost"})", Tap(260, *resume)}),
+                              "resumed");
+  const auto r = OfType(resumed, "pause");
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[1]["paused"], false);
+  EXPECT_GT(r[1]["frame"].get<int>(), 261 + 90) << "after the count";
+  const auto clicks = OfType(resumed, "ui");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0]["button"], "KaloUIScreenManager/screenRoot/InGameUIScreen/PauseMenu/Panel/Card/Resume");
+  for (const json& e : OfType(resumed, "jump")) {
+    EXPECT_FALSE(e["frame"].get<int>() > 200 && e["frame"].get<int>() <= r[1]["frame"].get<int>()) << "no jump while paused";
+  }
+
+  const auto left = Events(run + " --frames 330 --input " +
+                               Script("title.jsonl", {R"({"frame":200,"focus":"lost"})", Tap(260, *title)}),
+                           "left");
+  const auto scenes = OfType(left, "scene");
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes[1]["name"], "OutGameScene");
+  EXPECT_TRUE(OfType(left, "gameover").empty()) << "back to title keeps no result";
+}
+
+TEST_F(HudScenarioTest, ATapOnThePauseButtonPausesAndNeverJumps) {
+  const std::string run = "--scene ingameScene --seed 3";
+  const json tree = Dump(run + " --frames 120", 120);
+  const json* pause = Find(tree, "PauseButton");
+  ASSERT_NE(pause, nullptr);
+  EXPECT_TRUE((*pause)["shown"].get<bool>());
+  const auto events = Events(run + " --frames 200 --input " + Script("tap.jsonl", {Tap(150, *pause)}));
+  const auto pauses = OfType(events, "pause");
+  ASSERT_EQ(pauses.size(), 1u);
+  EXPECT_EQ(pauses[0]["frame"], 151) << "the release clicks";
+  EXPECT_TRUE(OfType(events, "jump").empty());
+}
+
+}  // namespace
