@@ -19,16 +19,25 @@ Vec2 Rotate(Vec2 v, float degrees) {
 Object::Object(Runtime& rt, std::string n) : runtime(rt), name(std::move(n)) {}
 Object::~Object() = default;
 
+namespace {
+// Starts past every object's own epoch (0), so that each works its answer out once.
+uint64_t hierarchyEpoch = 1;
+}  // namespace
+
+void Object::HierarchyStateChanged() { ++hierarchyEpoch; }
+
 bool Object::ActiveInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent) {
-    if (!o->active) return false;
-  }
-  return true;
+  // Asked for every component several times a frame: kept until a flag or a parent changes.
+  if (activeEpoch == hierarchyEpoch) return activeInHierarchy;
+  activeInHierarchy = active && (!parent || parent->ActiveInHierarchy());
+  activeEpoch = hierarchyEpoch;
+  return activeInHierarchy;
 }
 
 void Object::SetActive(bool value) {
   if (active == value) return;
   active = value;
+  HierarchyStateChanged();
   if (value && ActiveInHierarchy()) runtime.activated(*this);
 }
 

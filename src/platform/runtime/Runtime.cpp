@@ -185,6 +185,7 @@ void Runtime::setParent(Object& child, Object* parent) {
   }
   child.SetPosition(world);
   PhysicsWorld::HierarchyChanged();  // its colliders may belong to another body now
+  Object::HierarchyStateChanged();   // and it may be active or not under its new parent
 }
 
 Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string& file,
@@ -193,7 +194,10 @@ Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string&
   Object* o = d.nested ? build(d.nested->root, under, d.nested->file, created)
                        : &newObject("Object", under);
   if (d.name) o->name = *d.name;
-  if (d.active) o->active = *d.active;
+  if (d.active) {
+    o->active = *d.active;
+    Object::HierarchyStateChanged();
+  }
   if (d.layer) o->layer = *d.layer;
   if (d.tag) o->tag = *d.tag;
   if (d.position) o->localPosition = *d.position;
