@@ -9,6 +9,7 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
   libcpp-httplib-dev zlib1g-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core openssl valgrind xvfb xauth python3-tk python3
+  tiled
   libicu-dev libhiredis-dev
   redis-server redis-tools chromium wrk
 )

@@ -21,7 +21,8 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== build and test with sanitizers =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMIRO_SANITIZE=ON -DMIRO_BUILD_BENCH=OFF
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DMIRO_SANITIZE=ON -DMIRO_BUILD_BENCH=OFF \
+  -DMIRO_CHECK_HEADERS=OFF  # the normal build has checked every header alone
 
 echo "== benchmarks (a short pass, figures printed) =="
 ./build/bench/miro_bench --benchmark_min_time=0.05

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/Dump.h"
+#include "app/ErrorScreen.h"
 #include "app/ScriptedInput.h"
 #include "app/SdlInput.h"
 #include "frame/GameComponents.h"
@@ -84,6 +85,25 @@ void SaveDumps(const Options& o, const miro::Runtime& rt, uint64_t frame) {
   }
 }
 
+/// Bad game data stopped the game. Headless: the error on standard error and a failing exit.
+/// In a window: the error is also shown on the screen until the player closes it (or the
+/// frames asked for run out); pictures asked for are still taken, of the error page.
+int ContentFailed(const Options& o, miro::Display& display, miro::Graphics& graphics,
+                  const std::filesystem::path& assets, const std::string& message, uint64_t frame) {
+  std::cerr << "miro-run: bad game data: " << message << "\n";
+  if (o.headless) return 1;
+  ErrorScreen screen(display, assets, message);
+  for (; o.frames == 0 || frame <= o.frames; ++frame) {
+    screen.Draw();
+    for (const auto& s : o.screenshots) {
+      if (s.frame == frame) graphics.SaveScreenshot(s.file);
+    }
+    if (screen.QuitRequested()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 30));
+  }
+  return 1;
+}
+
 }  // namespace
 
 int RunGame(const Options& o) {
@@ -149,6 +169,7 @@ int RunGame(const Options& o) {
   }
 
   rt.LoadScene(o.scene);
+  if (rt.ContentFailure()) return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), 1);
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -157,6 +178,7 @@ int RunGame(const Options& o) {
       // Headless frames draw only when a picture of them is wanted.
       rt.SetRenderer(DueAt(o.screenshots, frame) ? &graphics : nullptr);
       rt.RunFrame(kHeadlessFrame);
+      if (rt.ContentFailure()) return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
     } else {
       const auto now = Clock::now();
       // A long stall (a dragged window, a debugger) counts as a tenth of a second at most.
@@ -165,6 +187,7 @@ int RunGame(const Options& o) {
       rt.SetScreenSize(display->Size());
       rt.SetDeviceOrientation(windowInput->Orientation());
       rt.RunFrame(delta);
+      if (rt.ContentFailure()) return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
       if (windowInput->QuitRequested()) break;
       // Escape pauses a run (the HUD sees to it); out of a run it quits.
       if (rt.GetInput().KeyDown("Escape") && rt.SceneName() == GameDefine::OutGameSceneName) break;

@@ -1,20 +1,20 @@
 #include "ingame/DemoAutopilot.h"
 
-#include "item/CraftButton.h"
-#include "platform/ui/Button.h"
-#include "ui/InGameUIScreen.h"
-
+#include <algorithm>
 #include <cmath>
 
 #include "ingame/KaloInGameManager.h"
+#include "item/CraftButton.h"
 #include "item/ItemManager.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/ui/Button.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "player/RayLauncher.h"
 #include "stage/StageManager.h"
+#include "ui/InGameUIScreen.h"
 
 namespace {
 Player* ThePlayer() {
@@ -37,15 +37,20 @@ void DemoAutopilot::OnDestroy() {
 }
 
 void DemoAutopilot::OnUpdate() {
-  // A craft as soon as one is possible: through the HUD's craft button, as a player would.
+  // A craft as soon as the craft button could be pressed: through the HUD's button, as a
+  // player would, while it is shown and usable; without a HUD, once a craft is possible and the
+  // last craft's time (the button's disabled gauge) has run out.
+  craftButtonWait = std::max(0.0f, craftButtonWait - miro::Time::DeltaTime());
   ItemManager* items = ItemManager::GetInstance();
   KaloInGameManager* run = KaloInGameManager::GetInstance();
   if (!items || !run || !run->Controller() || !items->CanCraft()) return;
   InGameUIScreen* hud = items->TryGetUIScreen();
   CraftButton* button = hud ? hud->GetCraftButton() : nullptr;
   if (!button) {
-    run->Controller()->Craft();
-  } else if (button->Enable() && button->GetCraftButton()) {
+    if (craftButtonWait > 0) return;
+    const CharacterViewData* form = run->Controller()->Craft();
+    if (form && form->paramData) craftButtonWait = form->paramData->time;
+  } else if (button->Enable() && button->GetCraftButton() && button->GetCraftButton()->IsInteractable()) {
     button->GetCraftButton()->Click();
   }
 }

@@ -22,5 +22,6 @@ class DemoAutopilot final : public miro::Component, public miro::InputSource {
 
   miro::InputSource* previous = nullptr;
   uint64_t lastTap = 0;
+  float craftButtonWait = 0;  // scaled seconds the craft button's gauge still runs
   uint64_t playFrames = 0;  // frames polled while the run was not paused
 };

@@ -7,6 +7,7 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "player/Killer.h"
+#include "player/Player.h"
 #include "player/PlayerController.h"
 #include "ui/ScreenUtility.h"
 
@@ -69,5 +70,10 @@ void ObstacleObject::SetColliderTrigger(bool value) {
 
 void ObstacleObject::OnTriggerEnter(const miro::Collision& c) {
   if (!isTrigger || !c.object || c.object->GetComponent<KillerTrigger>()) return;
+  // Only the character passing through breaks it: its colliders sit on the character's object
+  // or under it. A killer or anything else that flies through leaves it be.
+  const miro::Object* at = c.object;
+  while (at && !at->GetComponent<Player>()) at = at->Parent();
+  if (!at) return;
   PlayerController::KillEnemy(GetObject());
 }

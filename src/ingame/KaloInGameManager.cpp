@@ -175,7 +175,9 @@ Routine KaloInGameManager::startAnimation() {
 
 void KaloInGameManager::TimeScaleAdd() {
   float value = miro::Time::TimeScale() + timeScaleAddValue;
-  if (value > timeScaleMaxValue) value = timeScaleMaxValue;
+  // Steps of 0.05 do not sum exactly in float (1.05 + 3 x 0.05 is 1.1999998): a value within a
+  // small fraction of a step of the ceiling is the ceiling.
+  if (value > timeScaleMaxValue - std::abs(timeScaleAddValue) * 1e-3f) value = timeScaleMaxValue;
   miro::Time::SetTimeScale(value);
 }
 
@@ -202,6 +204,9 @@ void KaloInGameManager::UpdateStageNum(int num) {
 }
 
 void KaloInGameManager::GameOver() {
+  // Both zones in one step, or a zone during the death wait: the run has ended already.
+  if (gameOver) return;
+  gameOver = true;
   miro::Time::SetTimeScale(1.0f);
   auto record = std::make_shared<ResultToTakeOverData>(GetResultData());
   SceneTakeOverData::GetInstance().SetResultToTakeOverData(record);

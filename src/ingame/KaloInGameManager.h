@@ -61,4 +61,5 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
   miro::Handle<miro::Object> inGameObjectRoot;
   float timeScaleAddValue = 0.05f;
   float timeScaleMaxValue = 1.2f;
+  bool gameOver = false;  // a run ends once
 };

@@ -37,14 +37,14 @@ const std::map<Type, GimmickObject::Handler>& FallDownBlock::gimmickDic() const 
 
 GimmickExecutor::GimmickExecutor(Player* p) : player(p) {}
 
-void GimmickExecutor::ExecuteGimmick(Type type, GimmickObject* gimmick) const {
+void GimmickExecutor::ExecuteGimmick(Type type, GimmickObject* gimmick, std::optional<float> velocityY) const {
   if (!gimmick) return;
   const Player* p = player.Get();
-  gimmick->ExecuteGimmick(type, {p ? p->Velocity().y : 0.0f});
+  gimmick->ExecuteGimmick(type, {velocityY ? *velocityY : (p ? p->Velocity().y : 0.0f)});
 }
 
-void GimmickExecutor::TryExecuteGimmick(Type type, miro::Collider& collider) const {
-  ExecuteGimmick(type, collider.GetObject().GetComponent<GimmickObject>());
+void GimmickExecutor::TryExecuteGimmick(Type type, miro::Collider& collider, std::optional<float> velocityY) const {
+  ExecuteGimmick(type, collider.GetObject().GetComponent<GimmickObject>(), velocityY);
 }
 
 void GimmickExecutor::TryExecuteGimmick(Type type, const miro::Collision& collision) const {
@@ -55,7 +55,7 @@ void GimmickTrigger::Describe(miro::FieldReader& f) { f.Field("detectionCollider
 
 void GimmickTrigger::Initialize(Player* p) { gimmickExecutor.emplace(p); }
 
-void GimmickTrigger::OnTriggerEnter(const miro::Collision&) {
+void GimmickTrigger::OnTriggerEnter(const miro::Collision& c) {
   const miro::BoxCollider* detection = detectionCollider.Get();
   if (!detection || !gimmickExecutor) return;
   const miro::Bounds b = detection->GetBounds();
@@ -63,8 +63,13 @@ void GimmickTrigger::OnTriggerEnter(const miro::Collision&) {
                                                            RayLauncher::MaskWithout({"Player", "Trigger"}));
   std::vector<miro::Handle<miro::Component>> found;
   for (miro::Collider* c : hits) found.emplace_back(c);
+  // The events arrive after the step: a landing has already stopped the character by now, so
+  // the landing speed is the one the trigger's body had when the contact began.
+  const float landingVelocity = c.velocity.y;
   // A handler may remove a gimmick; each collider is looked up again before its turn.
   for (const auto& h : found) {
-    if (auto* c = static_cast<miro::Collider*>(h.Get())) gimmickExecutor->TryExecuteGimmick(Type::PlayerHitAbove, *c);
+    if (auto* hit = static_cast<miro::Collider*>(h.Get())) {
+      gimmickExecutor->TryExecuteGimmick(Type::PlayerHitAbove, *hit, landingVelocity);
+    }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "frame/GameDefine.h"
 #include "platform/core/Component.h"
@@ -43,12 +44,15 @@ class FallDownBlock final : public GimmickObject {
   const std::map<GameDefine::GimmickExecuteType, Handler>& gimmickDic() const override;
 };
 
-/// Turns an event into a call of the gimmick's handler, with the character's vertical velocity.
+/// Turns an event into a call of the gimmick's handler, with the character's vertical velocity:
+/// the one given (the velocity when a contact began), or else the character's velocity now.
 class GimmickExecutor final {
  public:
   explicit GimmickExecutor(Player* player);
-  void ExecuteGimmick(GameDefine::GimmickExecuteType type, GimmickObject* gimmick) const;
-  void TryExecuteGimmick(GameDefine::GimmickExecuteType type, miro::Collider& collider) const;
+  void ExecuteGimmick(GameDefine::GimmickExecuteType type, GimmickObject* gimmick,
+                      std::optional<float> velocityY = std::nullopt) const;
+  void TryExecuteGimmick(GameDefine::GimmickExecuteType type, miro::Collider& collider,
+                         std::optional<float> velocityY = std::nullopt) const;
   void TryExecuteGimmick(GameDefine::GimmickExecuteType type, const miro::Collision& collision) const;
 
  private:

@@ -23,7 +23,7 @@ void PlayerAnimator::UpdateView(const CharacterViewData* data, AnimationType nex
   }
   currentViewData = data;
   // A form draws with its own pack; the animation playing now goes on under the same name.
-  if (miro::AnimationRoot* r = root.Get(); r && data && data->animationPack) r->pack = data->animationPack;
+  if (miro::AnimationRoot* r = root.Get(); r && data && data->animationPack) r->SetPack(data->animationPack);
   if (miro::Object* holder = spriteAnimationControl.Get(); holder && data) {
     holder->SetLocalPosition({data->viewOffset.x, data->viewOffset.y, 0});
   }
@@ -62,8 +62,14 @@ miro::Routine PlayerAnimator::PlayDeadAnimation() {
   miro::AnimationRoot* r = root.Get();
   if (!r) co_return;
   r->Pause();
-  r->Play(r->IndexOf("01_Die"), 1, 0, 1);
+  const bool started = r->Play(r->IndexOf("01_Die"), 1, 0, 1);
   r->Resume();
+  if (!started) {
+    // A pack without its death animation: the run must end all the same, not wait on
+    // whatever loop was playing.
+    miro::Log::Error("アニメーションが見つかりません: 01_Die");
+    co_return;
+  }
   // From now on no follow-up is chained; the end only says the death animation is over.
   auto done = std::make_shared<bool>(false);
   r->onPlayEnd = [done](miro::AnimationRoot&, miro::Object&) {
@@ -72,7 +78,7 @@ miro::Routine PlayerAnimator::PlayDeadAnimation() {
   };
   // Named, not a temporary of the co_await: GCC 12 destroys such a temporary's lambda twice.
   miro::WaitUntil deathOver([done, handle = miro::Handle<miro::AnimationRoot>(r)] {
-    // A death animation missing from the pack never plays: nothing to wait for.
+    // A root that went away or stopped (its pack changed under it) has nothing left to wait on.
     return *done || !handle || !handle->IsPlaying();
   });
   co_await deathOver;

@@ -56,7 +56,7 @@ class RayLauncher final {
   /// A mask admitting every layer but the named ones, as the probes' callers build them.
   static uint32_t MaskWithout(std::initializer_list<const char*> layers);
 
-  /// Whether the pointer is on a control on the "UIButton" layer. The UI event system comes
-  /// with the screens; until then nothing is under the pointer and this answers false.
+  /// Whether the pointer is on a control: a picture of a canvas, under the pointer, whose
+  /// object is on the "UIButton" layer.
   bool IsUiTouch() const;
 };

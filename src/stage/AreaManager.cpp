@@ -1,7 +1,10 @@
 #include "stage/AreaManager.h"
 
+#include <algorithm>
+
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
+#include "ingame/KaloParticleManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Physics.h"
@@ -17,6 +20,7 @@ void AreaManager::Initalize(callbackGetPrefabAreas callback, miro::TemplateRef p
   rateSpeedAreaMove = 0;
   TypeAreaMove = StageDefine::StageMoveType::Stop;
   SecondChangeSpeed = 1;
+  prefabStart = prefabAreaStart;
   PrefabAreas = GetPrefabArea ? GetPrefabArea(countStageCreate) : PrefabBatch{};
   PrefabAreas[0] = std::move(prefabAreaStart);
   CreateArea({StageDefine::SizeAreaPivod - ViewHalfWidth(), 0, 0});
@@ -26,19 +30,39 @@ miro::Vec3 AreaManager::CalcCreatePos(const AreaBehaviour& area) const {
   return {area.GetObject().Position().x + area.SizeTilemap().x, 0, 0};
 }
 
-void AreaManager::CreateArea(miro::Vec3 createPos) {
+AreaBehaviour* AreaManager::instantiate(const miro::TemplateRef& prefab, miro::Vec3 createPos) {
   miro::Runtime& rt = *miro::Runtime::Current();
-  const miro::TemplateRef& prefab = PrefabAreas[static_cast<size_t>(countAreaCreate)];
   miro::Object* made = prefab ? rt.Instantiate(*prefab.Get(), createPos, &GetObject()) : nullptr;
   AreaBehaviour* area = made ? made->GetComponent<AreaBehaviour>() : nullptr;
-  if (!area) {
-    miro::Log::Error("エリアのPrefabに AreaBehaviour がありません: " + prefab.Path());
-    if (made) rt.Destroy(*made);
-  } else {
-    area->Initalize();
-    GameEvents::EmitArea("created", made->Name(), createPos.x);
+  if (!area && made) rt.Destroy(*made);
+  return area;
+}
+
+bool AreaManager::CreateArea(miro::Vec3 createPos) {
+  auto freeSlot = std::find_if(areaBehaviours.begin(), areaBehaviours.end(), [](const auto& h) { return !h; });
+  const miro::TemplateRef& prefab = PrefabAreas[static_cast<size_t>(countAreaCreate)];
+  if (freeSlot == areaBehaviours.end()) {
+    // Every slot is taken (a very wide view): the area waits until one leaves on the left.
+    if (!waitingForSlot) miro::Log::Error("エリアが5つを超えました: " + prefab.Path());
+    waitingForSlot = true;
+    return false;
   }
-  // Effects travel with the stage under the newest area once the particle manager lands.
+  waitingForSlot = false;
+  AreaBehaviour* area = instantiate(prefab, createPos);
+  if (!area) {
+    // A template that makes no area: the start area stands in, so the ground goes on.
+    miro::Log::Error("エリアのPrefabに AreaBehaviour がありません: " + prefab.Path());
+    area = instantiate(prefabStart, createPos);
+  }
+  if (area) {
+    area->Initalize();
+    GameEvents::EmitArea("created", area->GetObject().Name(), createPos.x);
+    // Effects travel with the stage: the particle root goes under the newest area.
+    if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
+      if (miro::Object* root = particles->ParticleRoot()) root->SetParent(&area->GetObject());
+    }
+    *freeSlot = miro::Handle<AreaBehaviour>(area);
+  }
 
   countAreaCreate += 1;
   if (countAreaCreate >= StageDefine::CountAreaCreateMax) {
@@ -46,17 +70,7 @@ void AreaManager::CreateArea(miro::Vec3 createPos) {
     countAreaCreate = 0;
     PrefabAreas = GetPrefabArea ? GetPrefabArea(countStageCreate) : PrefabBatch{};
   }
-  if (!area) return;
-  for (auto& slot : areaBehaviours) {
-    if (!slot) {
-      slot = miro::Handle<AreaBehaviour>(area);
-      return;
-    }
-  }
-  // The authored areas are wide enough that five slots always do; an area past them would
-  // never be moved, so it goes at once.
-  miro::Log::Error("エリアが5つを超えました: " + made->Name());
-  rt.Destroy(*made);
+  return area != nullptr;
 }
 
 void AreaManager::UpdateAreas() {
@@ -78,10 +92,16 @@ void AreaManager::UpdateAreas() {
     if (!area || area->GetObject().IsDestroying()) continue;
     if (!area->IsAlreadyAreaAdd) {
       if (!area->IsAreaMoveHalf()) continue;
+      // Marked only once its successor exists; until then it stays, and so does the ground.
+      if (!CreateArea(CalcCreatePos(*area))) continue;
       area->IsAlreadyAreaAdd = true;
-      CreateArea(CalcCreatePos(*area));
     }
     if (area->IsAreaMoveDelete()) {
+      // The particle root never goes with an area (it moves on to each newer one).
+      if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
+        miro::Object* root = particles->ParticleRoot();
+        if (root && root->Parent() == &area->GetObject()) root->SetParent(nullptr);
+      }
       GameEvents::EmitArea("destroyed", area->GetObject().Name(), area->GetObject().Position().x);
       miro::Runtime::Current()->Destroy(area->GetObject());
       slot.Reset();

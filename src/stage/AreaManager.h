@@ -33,10 +33,14 @@ class AreaManager final : public miro::Component {
 
  private:
   miro::Vec3 CalcCreatePos(const AreaBehaviour& area) const;
-  void CreateArea(miro::Vec3 createPos);
+  /// False when the area could not be made now (every slot is taken): the caller tries again.
+  bool CreateArea(miro::Vec3 createPos);
+  AreaBehaviour* instantiate(const miro::TemplateRef& prefab, miro::Vec3 createPos);
 
   std::array<miro::Handle<AreaBehaviour>, StageDefine::CountAreaCreateMax> areaBehaviours;
   callbackGetPrefabAreas GetPrefabArea;
+  miro::TemplateRef prefabStart;  // stands in for a template that makes no area
+  bool waitingForSlot = false;    // the refusal is told once per wait
   int countStageCreate = 0;
   int countAreaCreate = 0;
   int noStage = 1;

@@ -3,12 +3,14 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
 
 #include "platform/core/Log.h"
+#include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
 #include "platform/store/RecordJson.h"
 #include "system/DirectoryUtility.h"
@@ -43,8 +45,11 @@ class SaveSingleton {
     } catch (const std::exception& e) {
       throw SaveFileError(path, e.what());
     }
-    if (SaveSettings::LogJson()) miro::Log::Info("[Encrypt]json:" + json);
-    miro::Log::Info("[Encrypt]base64:" + parts.base64);
+    // Both only for the developer: with a known key the cipher text gives the clear text away.
+    if (SaveSettings::LogJson()) {
+      miro::Log::Info("[Encrypt]json:" + json);
+      miro::Log::Info("[Encrypt]base64:" + parts.base64);
+    }
     try {
       miro::WriteFileAtomically(path, SaveFile::Pack(parts));
     } catch (const std::runtime_error& e) {

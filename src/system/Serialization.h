@@ -65,12 +65,21 @@ class Serialization<TKey, TValue> {
   const std::vector<TKey>& Keys() const { return keys; }
   const std::vector<TValue>& Values() const { return values; }
 
+  // The hooks run here, not only on the whole document: a wrapper inside a record, a list or
+  // another wrapper, at any depth, writes its dictionary and reads it back.
   friend void to_json(nlohmann::json& j, const Serialization& s) {
-    j = {{"keys", s.keys}, {"values", s.values}};
+    nlohmann::json keys = nlohmann::json::array();
+    nlohmann::json values = nlohmann::json::array();
+    for (const auto& [k, v] : *s.target) {
+      keys.push_back(k);
+      values.push_back(v);
+    }
+    j = {{"keys", std::move(keys)}, {"values", std::move(values)}};
   }
   friend void from_json(const nlohmann::json& j, Serialization& s) {
     s.keys = j.value("keys", std::vector<TKey>{});
     s.values = j.value("values", std::vector<TValue>{});
+    s.OnAfterDeserialize();
   }
 
  private:

@@ -145,6 +145,8 @@ TEST_F(SceneFlowTest, TimeScaleStepsUpToTheCeiling) {
   const std::vector<float> expected{1.05f, 1.1f, 1.15f, 1.2f, 1.2f, 1.2f};
   ASSERT_EQ(seen.size(), expected.size());
   for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], expected[i], 1e-5) << i;
+  // The ceiling itself at the fourth step, not a hair below it until the fifth.
+  EXPECT_EQ(seen[3], 1.2f);
 }
 
 }  // namespace

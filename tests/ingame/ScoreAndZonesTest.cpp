@@ -136,6 +136,25 @@ TEST_F(RunTest, ObstaclesBreakUnderAnEnemyKillFormButNotForTheKillerTrigger) {
   ObstacleController::Instance().SetTrigger(false);
 }
 
+TEST_F(RunTest, AKillerFlyingThroughAnObstacleInTriggerModeLeavesIt) {
+  StopStage();
+  ObstacleController::Instance().SetTrigger(true);
+  const miro::Vec2 feet = Feet();
+  // High above the character and to its right: only the killer can reach it.
+  const miro::Vec2 at{feet.x + 6, feet.y + 4};
+  miro::Handle<miro::Object> spikes = Spawn("Obstacle/Spikes", at)->GetHandle();
+  miro::Object* killer = Spawn("Enemy/Killer", {at.x + 2, at.y});
+  Frames(2);
+  for (int i = 0; i <= 20; ++i) {
+    killer->SetPosition({at.x + 2 - 0.2f * static_cast<float>(i), at.y, 0});
+    Frames(1);
+  }
+  EXPECT_TRUE(spikes);
+  EXPECT_TRUE(Of("kill").empty());
+  EXPECT_EQ(KaloInGameManager::GetInstance()->Score()->Score(), 0);
+  ObstacleController::Instance().SetTrigger(false);
+}
+
 TEST_F(RunTest, TramplingScoresTheEnemy) {
   StopStage();
   const miro::Vec2 feet = Feet();

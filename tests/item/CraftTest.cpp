@@ -1,3 +1,4 @@
+#include "ingame/DemoAutopilot.h"
 #include "ingame/ScoreManager.h"
 #include "item/ItemManager.h"
 #include "player/RunFixture.h"
@@ -97,5 +98,71 @@ TEST_F(CraftTest, TheCraftChangesTheFormForItsTimeAndBack) {
   EXPECT_EQ(stage->SpeedAreaMove, 10);
   EXPECT_EQ(Of("form").back()["form"], "MiroRun");
 }
+
+TEST_F(CraftTest, TheAutopilotCraftsOnlyWhenTheCraftButtonCouldBePressed) {
+  auto giveCar = [&] {
+    for (const char* path : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) Take(path);
+  };
+  giveCar();
+  (*rt)->CreateObject("pilot").AddComponent<DemoAutopilot>();
+  Frames(2);
+  ASSERT_EQ(Of("craft").size(), 1u);
+  const float time = Of("craft")[0]["time"].get<float>();
+  // A second craft becomes possible while the first one's gauge still runs: the button is
+  // disabled, so the pilot waits for the gauge, and the car lasts its whole time.
+  giveCar();
+  ASSERT_TRUE(items()->CanCraft());
+  Frames(static_cast<int>(time * 60) - 20);
+  EXPECT_EQ(Of("craft").size(), 1u);
+  EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::Car);
+  Frames(30);
+  EXPECT_EQ(Of("craft").size(), 2u);
+}
+
+struct FormCase {
+  const char* recipe;
+  std::vector<const char*> blocks;
+  GameDefine::CharacterType form;
+  int star, block, slime;  // what each is worth in that form
+  friend void PrintTo(const FormCase& c, std::ostream* os) { *os << c.recipe; }
+};
+
+class FormScoreTest : public CraftTest, public ::testing::WithParamInterface<FormCase> {};
+
+// Each form scores pickups and kills with its own multiplier, and only that one.
+TEST_P(FormScoreTest, PickupsAndKillsScoreUnderTheFormsMultipliers) {
+  const FormCase c = GetParam();
+  for (const char* block : c.blocks) Take(block);
+  Take(c.recipe);
+  ASSERT_TRUE(items()->CanCraft());
+  ASSERT_NE(controller->Craft(), nullptr);
+  ASSERT_EQ(player->CurrentViewType(), c.form);
+  int before = Score();
+  Take("Item/Star");
+  EXPECT_EQ(Score() - before, c.star) << "star";
+  before = Score();
+  Take("Item/BlockGreen");
+  EXPECT_EQ(Score() - before, c.block) << "block";
+  // A slime trampled from above.
+  before = Score();
+  const miro::Vec2 feet{player->PlayerBounds().Center().x, player->PlayerBounds().min.y};
+  miro::Handle<miro::Object> slime = Spawn("Enemy/Slime", {feet.x, feet.y})->GetHandle();
+  player->GetObject().SetPosition({player->GetObject().Position().x, feet.y + 2.5f, 0});
+  for (int i = 0; i < 120 && slime; ++i) Frames(1);
+  ASSERT_FALSE(slime);
+  EXPECT_EQ(Score() - before, c.slime) << "slime";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormScoreTest,
+    ::testing::Values(
+        FormCase{"Item/RecipeCar", {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed"}, GameDefine::CharacterType::Car,
+                 15, 30, 100},
+        FormCase{"Item/RecipeTrain", {"Item/BlockGreen", "Item/BlockGreen", "Item/BlockBlue"},
+                 GameDefine::CharacterType::Train, 10, 60, 100},
+        FormCase{"Item/RecipeRocket", {"Item/BlockRed", "Item/BlockRed", "Item/BlockPink", "Item/BlockPink"},
+                 GameDefine::CharacterType::Rocket, 20, 30, 100},
+        FormCase{"Item/RecipeRobot", {"Item/BlockBlue", "Item/BlockRed", "Item/BlockPink", "Item/BlockGreen"},
+                 GameDefine::CharacterType::Robot, 10, 30, 200}));
 
 }  // namespace

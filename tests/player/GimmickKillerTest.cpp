@@ -1,4 +1,8 @@
+#include <algorithm>
+
+#include "platform/render/Animation.h"
 #include "ingame/KaloParticleManager.h"
+#include "stage/AreaManager.h"
 #include "player/Gimmick.h"
 #include "player/Killer.h"
 #include "player/RunFixture.h"
@@ -37,6 +41,35 @@ TEST_P(FallDownBlockTest, AHardLandingBreaksTheBlockAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Velocities, FallDownBlockTest,
                          ::testing::Values(std::pair{-17.6f, true}, std::pair{-30.0f, true},
                                            std::pair{-17.5f, false}, std::pair{0.0f, false}));
+
+// Dropped onto a block through the real physics: the trigger's contact is reported after the
+// step that stopped the character, so the landing speed must be the one from before it.
+class FallDownBlockDropTest : public RunTest, public ::testing::WithParamInterface<std::pair<float, bool>> {};
+
+TEST_P(FallDownBlockDropTest, ALandingBreaksTheBlockByTheSpeedItCameDownAt) {
+  const auto [velocity, breaks] = GetParam();
+  StopStage();
+  const miro::Vec2 feet = Feet();
+  miro::Handle<miro::Object> block = Spawn("Gimmick/FallDownBlock", {feet.x, feet.y + 3})->GetHandle();
+  const float top = feet.y + 3.5f;
+  // The feet a little above the block: the trigger under them has not reached it yet.
+  const float half = player->PlayerBounds().Size().y * 0.5f;
+  player->GetObject().SetPosition({feet.x, top + 0.35f + half, 0});
+  player->Body()->SetVelocity({0, velocity});
+  for (int i = 0; i < 30 && block; ++i) Frames(1);
+  if (breaks) {
+    EXPECT_FALSE(block) << "came down at " << velocity;
+    Frames(20);
+    EXPECT_LT(player->PlayerBounds().min.y, top - 1);  // fell through where it stood
+  } else {
+    ASSERT_TRUE(block) << "came down at " << velocity;
+    EXPECT_NEAR(player->PlayerBounds().min.y, top, 0.05f);  // carried
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, FallDownBlockDropTest,
+                         ::testing::Values(std::pair{-15.0f, false}, std::pair{-19.0f, true}, std::pair{-24.0f, true},
+                                           std::pair{-30.0f, true}, std::pair{-8.0f, false}));
 
 TEST_F(RunTest, ABlockCarriesTheCharacterAndGoesWhenLeft) {
   StopStage();
@@ -86,7 +119,9 @@ TEST_F(RunTest, TheCraftEffectIsMadeOnceAndOtherEffectsEachTime) {
   Frames(5);
   miro::ParticleEffect* second = particles->IgnitionParticle(ParticleType::Craft_01, {4, -1});
   EXPECT_EQ(first, second);
-  EXPECT_EQ(second->GetObject().Position(), (miro::Vec3{4, -1, 0}));
+  // Where it was asked for (the effects' root travels with the ground, so within rounding).
+  EXPECT_NEAR(second->GetObject().Position().x, 4, 1e-4);
+  EXPECT_NEAR(second->GetObject().Position().y, -1, 1e-4);
   miro::ParticleEffect* jumpA = particles->IgnitionParticle(ParticleType::Jump_00, {0, 0});
   miro::ParticleEffect* jumpB = particles->IgnitionParticle(ParticleType::Jump_00, {0, 0});
   ASSERT_TRUE(jumpA && jumpB);
@@ -131,6 +166,100 @@ TEST_F(RunTest, FormChangesKeepOneShotsAndRestartRepeatingAnimations) {
   }
   EXPECT_EQ(bodies, 1);
   EXPECT_NEAR(player->MainCollider()->GetBounds().Size().x, 1.4f, 0.05f);
+}
+
+/// The runner's own pack, changed by `edit`, as another form's pack would be.
+miro::DataRef<miro::AnimationPack> EditedPack(const miro::AnimationRoot& root,
+                                              const std::function<void(std::vector<miro::AnimationPack::Clip>&)>& edit) {
+  auto copy = std::make_shared<miro::AnimationPack>(*root.pack.Get());
+  edit(copy->animations);
+  return miro::DataRef<miro::AnimationPack>("Player/EditedAnimation", copy);
+}
+
+TEST_F(RunTest, APackWithoutTheDeathAnimationStillEndsTheRun) {
+  StopStage();
+  miro::AnimationRoot* root = player->Animator()->Root();
+  ASSERT_NE(root, nullptr);
+  root->SetPack(EditedPack(*root, [](auto& clips) {
+    std::erase_if(clips, [](const miro::AnimationPack::Clip& c) { return c.name == "01_Die"; });
+  }));
+  ASSERT_TRUE(root->IsPlaying());  // the run loop goes on
+  player->Damage();
+  for (int i = 0; i < 200 && Of("death").empty(); ++i) Frames(1);
+  EXPECT_EQ(Of("death").size(), 1u);
+  EXPECT_EQ(Of("gameover").size(), 1u);
+}
+
+TEST_F(RunTest, AnotherPackPlaysTheSameAnimationByName) {
+  StopStage();
+  miro::AnimationRoot* root = player->Animator()->Root();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->CurrentName(), "Run");
+  Frames(5);
+  // Reordered: the run sits elsewhere.
+  root->SetPack(EditedPack(*root, [](auto& clips) { std::reverse(clips.begin(), clips.end()); }));
+  EXPECT_EQ(root->CurrentName(), "Run");
+  EXPECT_EQ(root->pack->animations[static_cast<size_t>(root->CurrentIndex())].name, "Run");
+  Frames(5);
+  EXPECT_EQ(root->CurrentName(), "Run");
+  // Fewer clips than the index it played at: the run is first and only.
+  root->SetPack(EditedPack(*root, [](auto& clips) {
+    std::erase_if(clips, [](const miro::AnimationPack::Clip& c) { return c.name != "Run"; });
+  }));
+  EXPECT_EQ(root->CurrentIndex(), 0);
+  EXPECT_EQ(root->CurrentName(), "Run");
+  Frames(5);
+  (void)root->Pose(0);
+  // A pack set straight into the field is followed as well; one without the clip stops it.
+  root->pack = EditedPack(*root, [](auto& clips) { clips.resize(0); });
+  Frames(2);
+  EXPECT_FALSE(root->IsPlaying());
+  EXPECT_EQ(root->CurrentName(), "");
+  EXPECT_EQ(root->Pose(0).rotation, 0);
+}
+
+TEST_F(RunTest, EffectsTravelWithTheGroundUnderTheNewestArea) {
+  KaloParticleManager* particles = KaloParticleManager::GetInstance();
+  AreaManager* areas = KaloInGameManager::GetInstance()->Stage()->Areas();
+  for (int i = 0; i < 600 && Of("area").size() < 2; ++i) Frames(1);
+  ASSERT_GE(Of("area").size(), 2u);
+  // The newest area holds the root.
+  miro::Object* newest = nullptr;
+  for (const auto& a : areas->Areas()) {
+    if (a && (!newest || a->GetObject().Position().x > newest->Position().x)) newest = &a->GetObject();
+  }
+  ASSERT_NE(newest, nullptr);
+  EXPECT_EQ(particles->ParticleRoot()->Parent(), newest);
+  miro::ParticleEffect* effect = particles->IgnitionParticle(ParticleType::Damage_00, {2, 1});
+  ASSERT_NE(effect, nullptr);
+  miro::Handle<miro::Object> holder = effect->GetObject().GetHandle();
+  const float groundBefore = newest->Position().x;
+  Frames(6);
+  const float moved = newest->Position().x - groundBefore;
+  ASSERT_LT(moved, -0.3f);
+  ASSERT_TRUE(holder);
+  EXPECT_NEAR(holder->Position().x, 2 + moved, 1e-3);
+}
+
+/// Ends the run twice within one frame, as two game-over zones entered in one step do.
+struct EndsTwice final : miro::Component {
+  void OnUpdate() override {
+    if (done) return;
+    done = true;
+    for (int i = 0; i < 2; ++i) {
+      if (KaloInGameManager* run = KaloInGameManager::GetInstance()) run->GameOver();
+    }
+  }
+  bool done = false;
+};
+
+TEST_F(RunTest, ASecondGameOverChangesNothing) {
+  (*rt)->CreateObject("twice").AddComponent<EndsTwice>();
+  Frames(1);
+  EXPECT_EQ(Of("gameover").size(), 1u);
+  for (int i = 0; i < 300 && (*rt)->SceneName() == "ingameScene"; ++i) Frames(1);
+  EXPECT_EQ((*rt)->SceneName(), "OutGameScene");
+  EXPECT_EQ(Of("gameover").size(), 1u);
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
 // The character in a real run of the game's own content: taps, landing, trampling, damage.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/Animation.h"
+#include "player/PlayerAnimator.h"
 #include "player/RunFixture.h"
 
 namespace {
@@ -53,11 +58,41 @@ TEST_F(PlayerTest, TramplingTwoEnemiesAtOnceBouncesOnceAndLeavesOneJump) {
   EXPECT_EQ(tramples[0]["count"], 2);
   EXPECT_EQ(controller->RemainedJumpCount(), 1);
   Frames(2);  // the bounce's force acts at the next physics step
-  EXPECT_GT(player->Velocity().y, 5);
+  // The bounce's own power (675 for one 0.02 s step: 13.5 units/s, less a step or two of
+  // gravity), not a tap's (900: 18 units/s).
+  EXPECT_GT(player->Velocity().y, 11.5f);
+  EXPECT_LT(player->Velocity().y, 14.0f);
   EXPECT_FALSE(a);
   EXPECT_FALSE(b);
   EXPECT_TRUE(Of("damage").empty());
 }
+
+class LandingTest : public PlayerTest, public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+
+// Only the top of something tagged "Floor" gives the jumps back.
+TEST_P(LandingTest, OnlyAFloorRefillsTheJumps) {
+  const auto [tag, refilled] = GetParam();
+  StopStage();
+  const miro::Vec2 feet = Feet();
+  TapNow();
+  Frames(8);
+  TapNow();
+  ASSERT_EQ(controller->RemainedJumpCount(), 0);
+  // Once the character is above it, a block appears under it to come down on.
+  for (int i = 0; i < 120 && player->PlayerBounds().min.y < feet.y + 3; ++i) Frames(1);
+  ASSERT_GT(player->PlayerBounds().min.y, feet.y + 3);
+  miro::Object& block = (*rt)->CreateObject("block");
+  block.SetPosition({feet.x, feet.y + 2, 0});
+  block.SetTag(tag);
+  block.AddComponent<miro::BoxCollider>().size = {3, 1};
+  for (int i = 0; i < 30 && player->Velocity().y >= 0; ++i) Frames(1);
+  for (int i = 0; i < 120 && std::abs(player->Velocity().y) > 0.01f; ++i) Frames(1);
+  ASSERT_NEAR(player->PlayerBounds().min.y, feet.y + 2.5f, 0.05f);  // standing on the block
+  EXPECT_EQ(controller->RemainedJumpCount(), refilled) << tag;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, LandingTest,
+                         ::testing::Values(std::pair{"Floor", 2}, std::pair{"Untagged", 0}));
 
 TEST_F(PlayerTest, ASideContactEndsTheRunAfterTheDeathAnimation) {
   const miro::Vec2 feet = Feet();
@@ -72,9 +107,12 @@ TEST_F(PlayerTest, ASideContactEndsTheRunAfterTheDeathAnimation) {
   const uint64_t hitAt = log.back()["frame"];
   // A tap after death does not jump.
   const size_t jumps = Of("jump").size();
+  const float before = player->Velocity().y;
   TapNow();
   EXPECT_EQ(Of("jump").size(), jumps + 1);  // the counter still goes down...
-  EXPECT_GT(player->Velocity().y, -1000);
+  Frames(2);
+  EXPECT_LE(player->Velocity().y, std::max(before, 0.0f) + 0.01f);  // ...but no push up
+  EXPECT_EQ(player->Animator()->Root()->CurrentName(), "01_Die");
   for (int i = 0; i < 300 && (*rt)->SceneName() == "ingameScene"; ++i) Frames(1);
   ASSERT_EQ(Of("death").size(), 1u);
   const uint64_t deathAt = Of("death")[0]["frame"];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <cstdlib>
@@ -281,8 +282,8 @@ TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
 }
 
 TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages) {
-  // Seed 8 is a long run of the autopilot: thirteen stages.
-  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 8");
+  // Seed 10 is a long run of the autopilot: nine stages.
+  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 10");
   ASSERT_EQ(OfType(events, "gameover").size(), 1u);
   const json result = OfType(events, "gameover")[0]["result"];
   EXPECT_GT(result["finishStageNum"].get<int>(), 3);
@@ -293,6 +294,20 @@ TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages
   for (const json& e : OfType(events, "form")) forms.push_back(e["form"]);
   EXPECT_NE(std::find(forms.begin(), forms.end(), crafts[0]["form"].get<std::string>()), forms.end());
   EXPECT_NE(std::find(forms.begin(), forms.end(), "MiroRun"), forms.end());
+  // The autopilot presses the craft button only when it could be pressed: never while the
+  // last craft's gauge runs (its time in scaled seconds, at most 1.2 times faster). So every
+  // form lasts its whole time before the runner comes back.
+  for (size_t i = 1; i < crafts.size(); ++i) {
+    const double gap = crafts[i]["frame"].get<double>() - crafts[i - 1]["frame"].get<double>();
+    EXPECT_GE(gap, crafts[i - 1]["time"].get<double>() * 60 / 1.2 - 1) << "craft " << i;
+  }
+  for (const json& craft : crafts) {
+    for (const json& e : events) {
+      if (e["type"] != "form" || e["frame"] <= craft["frame"] || e["form"] != "MiroRun") continue;
+      EXPECT_GE(e["frame"].get<double>() - craft["frame"].get<double>(), craft["time"].get<double>() * 60 / 1.2 - 1);
+      break;
+    }
+  }
   // A crafted form's multiplier shows in the score: some add is none of the base values.
   const std::set<int> base = {10, 30, 50, 100, 150, 200};
   bool multiplied = false;
@@ -313,6 +328,75 @@ TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages
   }
   EXPECT_EQ(OfType(events, "timescale")[0]["frame"], firstFaster);
 }
+
+/// Bad data in the start area's map that stops a run from going on.
+struct BrokenMap {
+  const char* what;
+  std::function<void(json&)> spoil;
+  const char* told;  // part of the error the player is told
+};
+
+class BrokenContentTest : public HeadlessGameTest, public ::testing::WithParamInterface<BrokenMap> {
+ protected:
+  void SetUp() override {
+    game.CopyGameContent();
+    json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
+    GetParam().spoil(map);
+    game.Write("maps/AreaStart.tmj", map.dump());
+  }
+  std::string Args() const { return "--scene ingameScene --frames 30 --assets " + game.Root().string(); }
+  testing_support::TempAssets game;
+};
+
+TEST_P(BrokenContentTest, AHeadlessRunEndsWithTheErrorAndAFailingExit) {
+  std::string errors;
+  EXPECT_EQ(Run(Args(), &errors), 1) << GetParam().what;
+  EXPECT_NE(errors.find("bad game data"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("AreaStart.tmj"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(GetParam().told), std::string::npos) << errors;
+}
+
+TEST_P(BrokenContentTest, AWindowShowsTheErrorInPlaceOfABlackScreen) {
+  const auto shot = dir.Root() / "error.png";
+  const auto err = dir.Root() / "stderr.txt";
+  // A window on SDL's stand-in video driver: no display is needed.
+  const std::string command = std::string("SDL_VIDEODRIVER=dummy ") + MIRO_RUN_BINARY + " --data-dir " +
+                              (dir.Root() / "data").string() + " --size 960x540 " + Args() + " --screenshot 5:" +
+                              shot.string() + " 2> " + err.string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ASSERT_TRUE(std::filesystem::exists(shot));
+  // Not black: the page's colour, and light text on it somewhere in the upper half.
+  EXPECT_NE(Pixel(shot, 480, 500), 0u);
+  SDL_Surface* loaded = IMG_Load(shot.string().c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* page = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  int light = 0;
+  for (int y = 10; y < 270; y += 2) {
+    for (int x = 10; x < 950; x += 2) {
+      const uint32_t p = static_cast<uint32_t*>(page->pixels)[y * (page->pitch / 4) + x];
+      light += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
+    }
+  }
+  SDL_FreeSurface(page);
+  EXPECT_GT(light, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, BrokenContentTest,
+    ::testing::Values(
+        BrokenMap{"zstd data",
+                  [](json& m) {
+                    m["layers"][0]["encoding"] = "base64";
+                    m["layers"][0]["compression"] = "zstd";
+                    m["layers"][0]["data"] = "KLUv/SAIQQAAAQAAAA==";
+                  },
+                  "zstd"},
+        BrokenMap{"a missing tileset", [](json& m) { m["tilesets"][0] = {{"firstgid", 1}, {"source", "gone.tsj"}}; },
+                  "gone.tsj"}),
+    [](const auto& info) { return info.index == 0 ? std::string("Zstd") : std::string("MissingTileset"); });
 
 TEST_F(HeadlessGameTest, BadCommandLinesAndScriptsAreRefusedPlainly) {
   std::string errors;

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "frame/GameEvents.h"
 #include "platform/core/EventLog.h"
 #include "stage/AreaManager.h"
@@ -119,6 +121,52 @@ TEST_F(AreaStreamingTest, AnAreaWithoutAFloorCountsAsZeroWide) {
   runtime->Frames(1);
   ASSERT_EQ(Live(m).size(), 2u);  // the next one at once, at the same x
   EXPECT_FLOAT_EQ(Live(m)[1]->GetObject().Position().x, Live(m)[0]->GetObject().Position().x);
+}
+
+TEST_F(AreaStreamingTest, AViewWiderThanFiveAreasWaitsForASlotAndTheGroundGoesOn) {
+  miro::LogCapture log;
+  StageManager& m = Run({16000, 600});  // half a view of 144 units: five areas of 40 do not fill it
+  m.SetSpeed(600, 100);                   // ten units a frame
+  m.Move();
+  size_t fewest = 5;
+  float nearestEnd = 1e9f;  // the ground's right end, at its lowest over the run
+  for (int frame = 0; frame < 300; ++frame) {
+    runtime->Frames(1);
+    const auto live = Live(m);
+    fewest = std::min(fewest, live.size());
+    float end = -1e9f;
+    for (AreaBehaviour* a : live) end = std::max(end, a->GetObject().Position().x + 40);
+    nearestEnd = std::min(nearestEnd, end);
+  }
+  EXPECT_GE(log.Count(miro::LogLevel::Error, "エリアが5つを超えました"), 1);
+  EXPECT_GE(fewest, 4u);          // the ground never runs out
+  EXPECT_GT(nearestEnd, -20.0f);  // and keeps coming from the right
+  EXPECT_GE(m.Areas()->NoStage(), 5);
+}
+
+TEST_F(AreaStreamingTest, ATemplateWithoutAreaBehaviourIsReplacedByTheStartArea) {
+  assets.Write("templates/Area/Broken.json", R"({"name":"Broken","components":[]})");
+  List("L", R"("Area/W40","Area/Broken","Area/W40","Area/W40","Area/W40")");  // slot 1 is Broken
+  std::vector<nlohmann::json> events;
+  miro::EventLog events_log([&](const nlohmann::json& e) { events.push_back(e); });
+  miro::EventLog::SetCurrent(&events_log);
+  miro::LogCapture log;
+  StageManager& m = Run();
+  m.SetSpeed(600, 100);
+  m.Move();
+  for (int frame = 0; frame < 200; ++frame) runtime->Frames(1);
+  miro::EventLog::SetCurrent(nullptr);
+  std::vector<std::string> created;
+  for (const auto& e : events) {
+    if (e["type"] == "area" && e["action"] == "created") created.push_back(e["name"]);
+  }
+  EXPECT_GE(log.Count(miro::LogLevel::Error, "エリアのPrefabに AreaBehaviour がありません: Area/Broken"), 1);
+  ASSERT_GE(created.size(), 20u);  // streaming went on past every broken slot
+  // Batch 1: the start area, the stand-in for the broken one, then W40s.
+  EXPECT_EQ(created[0], "Start");
+  EXPECT_EQ(created[1], "Start");
+  EXPECT_EQ(created[2], "W40");
+  EXPECT_FALSE(Live(m).empty());
 }
 
 }  // namespace

@@ -102,6 +102,19 @@ TEST_F(SaveStoreTest, ARecordRoundTrips) {
   EXPECT_EQ(log.Count(miro::LogLevel::Info, "[Decrypt]json:{\"best\":42,\"plays\":3}"), 1);
 }
 
+TEST_F(SaveStoreTest, NeitherTheClearTextNorTheCipherTextIsLoggedUnlessAsked) {
+  miro::LogCapture log;
+  Progress::Instance()->best = 7;
+  Progress::Instance()->Save();
+  EXPECT_EQ(log.Count(miro::LogLevel::Info, "[Encrypt]json:"), 0);
+  EXPECT_EQ(log.Count(miro::LogLevel::Info, "[Encrypt]base64:"), 0);
+  SaveSettings::SetLogJson(true);
+  Progress::Instance()->Save();
+  SaveSettings::SetLogJson(false);
+  EXPECT_EQ(log.Count(miro::LogLevel::Info, "[Encrypt]json:{\"best\":7,\"plays\":0}"), 1);
+  EXPECT_EQ(log.Count(miro::LogLevel::Info, "[Encrypt]base64:"), 1);
+}
+
 TEST_F(SaveStoreTest, TwoSavesOfOneJsonDifferAndBothLoad) {
   Progress::Instance();
   Progress::Instance()->Save("{\"best\":1}");

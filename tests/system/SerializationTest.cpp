@@ -8,6 +8,23 @@ namespace {
 
 using Dictionary = Serialization<std::string, int>;
 
+/// A saved record that keeps its collections in wrappers, one of them two levels down.
+struct Shelf {
+  Dictionary counts;
+  std::vector<Dictionary> pages;
+  Serialization<std::string, Dictionary> rooms;
+  Serialization<int> order;
+  NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Shelf, counts, pages, rooms, order)
+};
+struct House {
+  Shelf shelf;
+  NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(House, shelf)
+};
+
+Dictionary Of(std::map<std::string, int> pairs) {
+  return Dictionary(std::make_shared<std::map<std::string, int>>(std::move(pairs)));
+}
+
 TEST(SerializationTest, ListWrapperSharesItsList) {
   auto list = std::make_shared<std::vector<int>>(std::vector<int>{1, 2});
   Serialization<int> wrapper(list);
@@ -50,6 +67,39 @@ TEST(SerializationTest, UnevenListsKeepTheSharedPairs) {
 
 TEST(SerializationTest, ADuplicateKeyFailsTheRead) {
   EXPECT_THROW(miro::FromRecordJson<Dictionary>(R"({"keys":["a","a"],"values":[1,2]})"),
+               std::invalid_argument);
+}
+
+TEST(SerializationTest, WrappersInsideRecordsRoundTripAtAnyDepth) {
+  House house;
+  house.shelf.counts = Of({{"red", 3}, {"blue", 1}});
+  house.shelf.pages = {Of({{"a", 1}}), Of({}), Of({{"b", 2}, {"c", 3}})};
+  house.shelf.rooms = Serialization<std::string, Dictionary>(std::make_shared<std::map<std::string, Dictionary>>(
+      std::map<std::string, Dictionary>{{"hall", Of({{"lamp", 2}})}, {"attic", Of({})}}));
+  house.shelf.order = Serialization<int>(std::make_shared<std::vector<int>>(std::vector<int>{3, 1, 2}));
+  // Only the whole document has its hooks called by the serializer: the wrappers inside must
+  // still write what they wrap.
+  const std::string json = miro::ToRecordJson(house);
+  EXPECT_NE(json.find(R"("counts":{"keys":["blue","red"],"values":[1,3]})"), std::string::npos) << json;
+  auto read = miro::FromRecordJson<House>(json);
+  ASSERT_TRUE(read);
+  const Shelf& shelf = read->shelf;
+  EXPECT_EQ(*shelf.counts.ToDictionary(), (std::map<std::string, int>{{"blue", 1}, {"red", 3}}));
+  ASSERT_EQ(shelf.pages.size(), 3u);
+  EXPECT_EQ(*shelf.pages[0].ToDictionary(), (std::map<std::string, int>{{"a", 1}}));
+  EXPECT_TRUE(shelf.pages[1].ToDictionary()->empty());
+  EXPECT_EQ(*shelf.pages[2].ToDictionary(), (std::map<std::string, int>{{"b", 2}, {"c", 3}}));
+  const auto rooms = shelf.rooms.ToDictionary();
+  ASSERT_EQ(rooms->size(), 2u);
+  EXPECT_EQ(*rooms->at("hall").ToDictionary(), (std::map<std::string, int>{{"lamp", 2}}));
+  EXPECT_TRUE(rooms->at("attic").ToDictionary()->empty());
+  EXPECT_EQ(*shelf.order.ToList(), (std::vector<int>{3, 1, 2}));
+  // Written again, the record reads the same.
+  EXPECT_EQ(miro::ToRecordJson(*read), json);
+}
+
+TEST(SerializationTest, ADuplicateKeyInsideARecordFailsTheRead) {
+  EXPECT_THROW(miro::FromRecordJson<House>(R"({"shelf":{"counts":{"keys":["a","a"],"values":[1,2]}}})"),
                std::invalid_argument);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/content/TiledBuild.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
 
 #include "platform/core/ContentError.h"
@@ -51,31 +53,75 @@ const TiledProperty* Find(const std::vector<TiledProperty>& props, std::string_v
   return nullptr;
 }
 
-/// Tiled writes colours as "#aarrggbb"; templates take "#rrggbbaa".
-json PropertyValue(const TiledProperty& p) {
+/// Tiled writes colours as "#aarrggbb"; templates take "#rrggbbaa". File properties are written
+/// relative to the map; the game's fields name pictures from the pictures folder, templates and
+/// data assets from theirs without ".json", maps from the maps folder.
+json PropertyValue(const TiledProperty& p, const TiledMap& map, const std::filesystem::path& pictureRoot,
+                   const std::string& where) {
   if (p.type == "color" && p.value.is_string()) {
     const std::string s = p.value.get<std::string>();
     if (s.size() == 9) return "#" + s.substr(3) + s.substr(1, 2);
   }
+  if (p.type == "file" && p.value.is_string() && !p.value.get<std::string>().empty()) {
+    const std::filesystem::path file =
+        (std::filesystem::path(map.file).parent_path() / p.value.get<std::string>()).lexically_normal();
+    std::filesystem::path assets = pictureRoot.lexically_normal();
+    if (assets.filename().empty()) assets = assets.parent_path();  // "pictures/" read as "pictures"
+    assets = assets.parent_path();
+    struct Folder {
+      const char* name;
+      bool dropJson;
+    };
+    for (const Folder f : {Folder{"pictures", false}, Folder{"templates", true}, Folder{"data", true},
+                           Folder{"maps", false}}) {
+      const auto relative = file.lexically_relative(assets / f.name);
+      if (relative.empty() || *relative.begin() == "..") continue;
+      std::filesystem::path named = relative;
+      if (f.dropJson && named.extension() == ".json") named.replace_extension();
+      return named.generic_string();
+    }
+    throw ContentError(map.file, where, "the file " + file.string() + " is not in the game's pictures, templates, "
+                                        "data or maps folder");
+  }
   return p.value;
+}
+
+/// A tile by itself, as a tile object draws it: one cell of `size` world units centred on the
+/// object's position.
+json TileChild(uint32_t gid, uint8_t flips, Vec2 size, const json& sheets) {
+  json tilemap = {{"type", "TileMap"}, {"left", -0.5f}, {"top", 0.5f}, {"width", 1}, {"height", 1},
+                  {"cells", json::array({gid})}, {"flips", json::array({flips})}, {"tilesets", sheets}};
+  return {{"name", "Tile"}, {"scale", {size.x, size.y}}, {"components", json::array({tilemap})}};
 }
 
 }  // namespace
 
 json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path& pictureRoot) {
   json children = json::array();
-  // The grid's rows run down from the top of the map; for infinite maps the top is the highest
-  // used row of any layer.
+  const float tw = static_cast<float>(map.tileWidth);
+  const float th = static_cast<float>(map.tileHeight);
+  // The grid's rows run down from the top of the map, and `origin` is its bottom-left corner.
+  // An infinite map has no edges of its own: its grid is the box around the cells in use in
+  // any layer, as the editor shows them (the chunks around them are mostly empty).
   int topRow = 0;
+  int leftColumn = 0;
   int rows = map.height;
   if (map.infinite) {
-    int minRow = INT32_MAX, maxRow = INT32_MIN;
+    int minRow = INT32_MAX, maxRow = INT32_MIN, minColumn = INT32_MAX;
     for (const auto& l : map.tileLayers) {
-      minRow = std::min(minRow, l.y);
-      maxRow = std::max(maxRow, l.y + l.height);
+      for (int r = 0; r < l.height; ++r) {
+        for (int c = 0; c < l.width; ++c) {
+          if (l.At(c, r) == 0) continue;
+          minRow = std::min(minRow, l.y + r);
+          maxRow = std::max(maxRow, l.y + r + 1);
+          minColumn = std::min(minColumn, l.x + c);
+        }
+      }
     }
-    topRow = map.tileLayers.empty() ? 0 : minRow;
-    rows = map.tileLayers.empty() ? 0 : maxRow - minRow;
+    const bool used = minRow != INT32_MAX;
+    topRow = used ? minRow : 0;
+    leftColumn = used ? minColumn : 0;
+    rows = used ? maxRow - minRow : 0;
   }
   const float top = origin.y + static_cast<float>(rows);
 
@@ -98,11 +144,15 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
     const std::string where = "layer " + layer.name;
     json cells = json::array();
     for (uint32_t gid : layer.gids) cells.push_back(gid);
-    const float left = origin.x + static_cast<float>(layer.x);
-    const float layerTop = top - static_cast<float>(layer.y - topRow);
+    // The layer's offset moves its tiles and, for the floor, its colliders with them.
+    const float left = origin.x + static_cast<float>(layer.x - leftColumn) + layer.offsetX / tw;
+    const float layerTop = top - static_cast<float>(layer.y - topRow) - layer.offsetY / th;
     json tilemap = {{"type", "TileMap"}, {"left", left}, {"top", layerTop},
                     {"width", layer.width}, {"height", layer.height}, {"cells", cells},
                     {"tilesets", sheets}, {"order", order++}, {"opacity", layer.opacity}};
+    if (std::any_of(layer.flips.begin(), layer.flips.end(), [](uint8_t f) { return f != 0; })) {
+      tilemap["flips"] = layer.flips;
+    }
     if (const auto* p = Find(layer.properties, "order")) tilemap["order"] = p->value;
     json object = {{"name", layer.name}, {"components", json::array({tilemap})}};
     if (!layer.visible) object["active"] = false;
@@ -134,15 +184,28 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
   }
 
   for (const TiledObjectLayer& layer : map.objectLayers) {
+    if (!layer.visible) continue;  // hidden in the editor: not in the game either
     for (const TiledObject& o : layer.objects) {
+      if (!o.visible) continue;
       const std::string where = "layer " + layer.name + ", object " + std::to_string(o.id);
-      if (o.type.empty()) {
+      if (o.type.empty() && o.gid == 0) {
         throw ContentError(map.file, where, "names no template (set its type or class)");
       }
-      const float x = origin.x + (o.x + o.width / 2) / static_cast<float>(map.tileWidth);
-      const float y = top - ((o.y + o.height / 2) / static_cast<float>(map.tileHeight) -
-                             static_cast<float>(topRow));
+      // A tile object stands on its bottom-left corner; a rectangle hangs from its top-left.
+      const float px = layer.offsetX + o.x + o.width / 2;
+      const float py = layer.offsetY + (o.gid != 0 ? o.y - o.height / 2 : o.y + o.height / 2);
+      const float x = origin.x + px / tw - static_cast<float>(leftColumn);
+      const float y = top - (py / th - static_cast<float>(topRow));
+      if (o.type.empty()) {
+        // A tile placed as an object, with no template: the picture alone.
+        json tile = TileChild(o.gid, o.flips, {o.width / tw, o.height / th}, sheets);
+        tile["name"] = o.name.empty() ? "Tile" : o.name;
+        tile["position"] = {x, y};
+        children.push_back(tile);
+        continue;
+      }
       json object = {{"template", o.type}, {"position", {x, y}}};
+      if (o.gid != 0) object["children"] = json::array({TileChild(o.gid, o.flips, {o.width / tw, o.height / th}, sheets)});
       if (!o.name.empty()) object["name"] = o.name;
       json overrides = json::object();
       for (const TiledProperty& p : o.properties) {
@@ -151,7 +214,8 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
           throw ContentError(map.file, where + ".properties." + p.name,
                              "expected \"ComponentType.field\"");
         }
-        overrides[p.name.substr(0, dot)][p.name.substr(dot + 1)] = PropertyValue(p);
+        overrides[p.name.substr(0, dot)][p.name.substr(dot + 1)] =
+            PropertyValue(p, map, pictureRoot, where + ".properties." + p.name);
       }
       if (!overrides.empty()) object["overrides"] = overrides;
       children.push_back(object);

@@ -110,8 +110,7 @@ struct Reader {
       Fail(where, "has " + std::to_string(gids.size()) + " tiles, expected " +
                       std::to_string(count) + " (width × height)");
     }
-    for (uint32_t& gid : gids) gid &= ~kTiledFlipBits;
-    return gids;
+    return gids;  // with their flip bits: the caller keeps them apart
   }
 
   Bytes Inflate(const Bytes& in, size_t expected, const std::string& where) const {
@@ -230,6 +229,12 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
     if (firstgid < 1) r.Fail(where + ".firstgid", "must be 1 or more");
     if (t.contains("source")) {
       const std::filesystem::path source = folder / r.Text(t, "source", where);
+      if (source.extension() == ".tsx") {
+        r.Fail(where + ".source", "the tileset " + source.filename().string() +
+                                      " is in Tiled's XML format, which the game does not read: export it as "
+                                      "JSON (.tsj) and point the map at that file, or embed it in the map "
+                                      "(Embed Tileset in Tiled, or export the map with --embed-tilesets)");
+      }
       const std::string sourceName = source.string();
       const Reader external{sourceName};
       try {
@@ -254,10 +259,25 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
     const std::string type = r.Text(l, "type", where);
     const std::string name = r.Text(l, "name", where);
     const std::string at = where + "(" + name + ")";
+    // What the editor shows but the game would draw otherwise: refused, with the way out.
+    for (const char* key : {"parallaxx", "parallaxy"}) {
+      if (r.Number(l, key, at, 1) != 1) {
+        r.Fail(at + "." + key, "parallax factors are not supported (an area scrolls as one): set it to 1 and "
+                               "put far scenery in the stage's background");
+      }
+    }
+    if (l.contains("tintcolor")) {
+      r.Fail(at + ".tintcolor", "tint colours are not supported: colour the tiles in the tileset's picture, "
+                                "or remove the layer's tint");
+    }
+    const float offsetX = r.Number(l, "offsetx", at, 0);
+    const float offsetY = r.Number(l, "offsety", at, 0);
     if (type == "tilelayer") {
       TiledTileLayer layer;
       layer.name = name;
       layer.visible = l.value("visible", true);
+      layer.offsetX = offsetX;
+      layer.offsetY = offsetY;
       layer.opacity = r.Number(l, "opacity", at, 1);
       layer.properties = r.Properties(l, at);
       const std::string encoding = r.Text(l, "encoding", at);
@@ -307,6 +327,11 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
         layer.gids = r.Decode(r.Need(l, "data", at), encoding, compression,
                               static_cast<size_t>(layer.width) * layer.height, at + ".data");
       }
+      layer.flips.resize(layer.gids.size());
+      for (size_t g = 0; g < layer.gids.size(); ++g) {
+        layer.flips[g] = TiledFlipsOf(layer.gids[g]);
+        layer.gids[g] &= ~kTiledFlipBits;
+      }
       for (size_t g = 0; g < layer.gids.size(); ++g) {
         if (layer.gids[g] != 0 && !map.TilesetOf(layer.gids[g])) {
           r.Fail(at + ".data[" + std::to_string(g) + "]",
@@ -317,6 +342,9 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
     } else if (type == "objectgroup") {
       TiledObjectLayer layer;
       layer.name = name;
+      layer.visible = l.value("visible", true);
+      layer.offsetX = offsetX;
+      layer.offsetY = offsetY;
       layer.properties = r.Properties(l, at);
       const json& objects = l.value("objects", json::array());
       if (!objects.is_array()) r.Fail(at + ".objects", "expected a list");
@@ -327,11 +355,37 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
         TiledObject obj;
         obj.id = r.Int(o, "id", ow, 0);
         obj.name = r.Text(o, "name", ow);
+        const std::string named = ow + "(" + (obj.name.empty() ? "id " + std::to_string(obj.id) : obj.name) + ")";
+        if (o.contains("template")) {
+          r.Fail(named + ".template", "uses the object template " + r.Text(o, "template", named) +
+                                         ": object templates (.tx) are not read; detach it in Tiled "
+                                         "(Detach Template) or export the map with --detach-templates");
+        }
+        for (const char* shape : {"polygon", "polyline", "ellipse", "text"}) {
+          if (o.contains(shape) && !(o[shape].is_boolean() && !o[shape].get<bool>())) {
+            r.Fail(named + "." + shape, std::string("is a ") + shape +
+                                            ": only rectangles, points and tile objects are supported");
+          }
+        }
+        if (r.Number(o, "rotation", named, 0) != 0) {
+          r.Fail(named + ".rotation", "rotated objects are not supported: set the rotation to 0");
+        }
         obj.type = r.Text(o, "class", ow, r.Text(o, "type", ow));
         obj.x = r.Number(o, "x", ow, 0);
         obj.y = r.Number(o, "y", ow, 0);
         obj.width = r.Number(o, "width", ow, 0);
         obj.height = r.Number(o, "height", ow, 0);
+        obj.visible = o.value("visible", true);
+        if (o.contains("gid")) {
+          const json& g = o["gid"];
+          if (!g.is_number_unsigned() || g.get<uint64_t>() > UINT32_MAX) r.Fail(named + ".gid", "expected a tile id");
+          const auto raw = static_cast<uint32_t>(g.get<uint64_t>());
+          obj.flips = TiledFlipsOf(raw);
+          obj.gid = raw & ~kTiledFlipBits;
+          if (obj.gid != 0 && !map.TilesetOf(obj.gid)) {
+            r.Fail(named + ".gid", "tile id " + std::to_string(obj.gid) + " belongs to no tileset");
+          }
+        }
         obj.properties = r.Properties(o, ow);
         layer.objects.push_back(std::move(obj));
       }

@@ -15,13 +15,18 @@ class FieldReader;
 class ScreenDrawer;
 class Collider;
 
-/// What a contact event tells a component: the other collider and its object, and for
-/// collisions the contact's normal (pointing from this side to the other) and a contact point.
+/// What a contact event tells a component: the other collider and its object, for collisions
+/// the contact's normal (pointing from this side to the other) and a contact point, and the
+/// velocity of this side's body when the contact began, before the step resolved it (events
+/// reach the game after the step, when a landing body has already stopped). For a trigger on
+/// a body that hit something solid in this step or the one before, it is the velocity of that
+/// hit: the physics finds the trigger's overlap only after the body has stopped.
 struct Collision {
   Collider* collider = nullptr;
   Object* object = nullptr;
   Vec2 normal;
   Vec2 point;
+  Vec2 velocity;
 };
 
 /// Base of every component. A component belongs to one object and lives until that object is

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Log.h"
 
 namespace miro {
@@ -142,6 +143,9 @@ void Scheduler::resume(const std::shared_ptr<detail::RoutineState>& state) {
     if (body.done() && body.promise().error) {
       try {
         std::rethrow_exception(body.promise().error);
+      } catch (const ContentError& e) {
+        if (onContentError) onContentError(std::string("routine failed: ") + e.what());
+        else Log::Error(std::string("routine failed: ") + e.what());
       } catch (const std::exception& e) {
         Log::Error(std::string("routine failed: ") + e.what());
       } catch (...) {

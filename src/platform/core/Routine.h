@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,8 @@ class Scheduler final {
   /// Time source for waits: the frame number and the scaled game time at the frame's start.
   explicit Scheduler(std::function<uint64_t()> frame, std::function<double()> time);
   ~Scheduler();
+  /// Told of bad content that made a routine fail (the runtime keeps it); logged otherwise.
+  std::function<void(const std::string&)> onContentError;
 
   RoutineHandle Start(Handle<Component> owner, Routine routine);
   void Stop(const RoutineHandle& handle);

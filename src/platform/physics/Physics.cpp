@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/core/ContentError.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -94,8 +95,15 @@ struct PhysicsWorld::Listener final : b2ContactListener {
     if (!a || !b) return;
     const bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
     if (trigger && !begin) return;  // triggers report entering only
+    const Vec2 va = world.contactVelocity(*contact->GetFixtureA()->GetBody(), trigger, begin);
+    const Vec2 vb = world.contactVelocity(*contact->GetFixtureB()->GetBody(), trigger, begin);
     Event e{trigger ? Event::Kind::Trigger : (begin ? Event::Kind::Enter : Event::Kind::Exit),
-            Handle<Component>(a), Handle<Component>(b), {}, {}};
+            Handle<Component>(a),
+            Handle<Component>(b),
+            {},
+            {},
+            va,
+            vb};
     if (begin && contact->GetManifold()->pointCount > 0) {
       b2WorldManifold m;
       contact->GetWorldManifold(&m);
@@ -442,6 +450,8 @@ void PhysicsWorld::deliver(Collider& self, const Collision& what, Event::Kind ki
           case Event::Kind::Exit: c->OnCollisionExit(what); break;
           case Event::Kind::Trigger: c->OnTriggerEnter(what); break;
         }
+      } catch (const ContentError& e) {
+        runtime.ReportContentError(std::string(c->TypeName()) + " contact event: " + e.what());
       } catch (const std::exception& e) {
         Log::Error(std::string(c->TypeName()) + " contact event: " + e.what());
       }
@@ -461,15 +471,32 @@ void PhysicsWorld::dispatch() {
     auto* a = static_cast<Collider*>(e.a.Get());
     auto* b = static_cast<Collider*>(e.b.Get());
     if (!live(a) || !live(b)) continue;
-    deliver(*a, {b, &b->GetObject(), e.normal, e.point}, e.kind);
+    deliver(*a, {b, &b->GetObject(), e.normal, e.point, e.velocityA}, e.kind);
     a = static_cast<Collider*>(e.a.Get());
     b = static_cast<Collider*>(e.b.Get());
     if (!live(a) || !live(b)) continue;
-    deliver(*b, {a, &a->GetObject(), e.normal * -1.0f, e.point}, e.kind);
+    deliver(*b, {a, &a->GetObject(), e.normal * -1.0f, e.point, e.velocityB}, e.kind);
   }
 }
 
+Vec2 PhysicsWorld::contactVelocity(b2Body& body, bool trigger, bool begin) {
+  const Vec2 now = V2(body.GetLinearVelocity());
+  auto* rb = reinterpret_cast<RigidBody*>(body.GetUserData().pointer);
+  if (!rb || !begin) return now;
+  if (!trigger) {
+    // A solid contact begins before the solver stops the body: this is the speed it hit with.
+    rb->impactVelocity = now;
+    rb->impactStep = stepCount;
+    return now;
+  }
+  // A trigger carried by a body that hit something in this step or the last one: Box2D finds
+  // the trigger's overlap only at the step after the hit, when the body has already stopped.
+  // It tells the speed the body came in with.
+  return rb->impactStep != 0 && rb->impactStep + 1 >= stepCount ? rb->impactVelocity : now;
+}
+
 void PhysicsWorld::Step() {
+  ++stepCount;
   syncBefore();
   world->Step(Runtime::kFixedDeltaTime, 8, 3);
   syncAfter();

@@ -60,6 +60,8 @@ class RigidBody final : public Component {
   std::optional<Vec2> pendingVelocity;
   Vec2 lastWritten;  // the position written back after the last step
   bool written = false;
+  Vec2 impactVelocity;      // the velocity when its last solid contact began
+  uint64_t impactStep = 0;  // and the physics step it began in (from 1; 0: none yet)
 };
 
 /// Base of the colliders. A collider belongs to its nearest ancestor's rigid body (its own
@@ -171,6 +173,8 @@ class PhysicsWorld final {
     Handle<Component> b;
     Vec2 normal;  // from a to b
     Vec2 point;
+    Vec2 velocityA;  // of each side's body when the contact began
+    Vec2 velocityB;
   };
 
   void add(RigidBody& body);
@@ -186,6 +190,8 @@ class PhysicsWorld final {
   Vec2 ToWorld(const b2Vec2& box2d) const;
   void syncAfter();
   void dispatch();
+  /// The velocity a contact event tells for one side's body (see Collision::velocity).
+  Vec2 contactVelocity(b2Body& body, bool trigger, bool begin);
   void deliver(Collider& self, const Collision& what, Event::Kind kind);
   bool accepts(const Collider& c, uint32_t mask) const;
   /// The hits of a cast, nearest first, in a buffer that the next cast reuses.
@@ -209,6 +215,7 @@ class PhysicsWorld final {
   };
   Origin b2Origin;      // where Box2D's (0, 0) is in the world
   Origin steppedOrigin;  // b2Origin at the last step
+  uint64_t stepCount = 0;
 };
 
 }  // namespace miro

@@ -59,16 +59,45 @@ int AnimationRoot::IndexOf(std::string_view name) const {
   return -1;
 }
 
+const AnimationPack::Clip* AnimationRoot::clip() const {
+  if (!pack || index < 0) return nullptr;
+  const auto& clips = pack->animations;
+  if (static_cast<size_t>(index) < clips.size() && clips[static_cast<size_t>(index)].name == clipName) {
+    return &clips[static_cast<size_t>(index)];
+  }
+  const int found = IndexOf(clipName);
+  return found < 0 ? nullptr : &clips[static_cast<size_t>(found)];
+}
+
+void AnimationRoot::follow() {
+  if (index < 0 || pack.Get() == playedPack) return;
+  playedPack = pack.Get();
+  const AnimationPack::Clip* now = clip();
+  if (!now) {
+    index = -1;
+    playing = false;
+    return;
+  }
+  index = static_cast<int>(now - pack->animations.data());
+  frame = std::clamp(frame, 0.0f, static_cast<float>(now->frames - 1));
+}
+
+void AnimationRoot::SetPack(DataRef<AnimationPack> newPack) {
+  pack = std::move(newPack);
+  follow();
+}
+
 const std::string& AnimationRoot::CurrentName() const {
   static const std::string none;
-  if (!pack || index < 0 || index >= static_cast<int>(pack->animations.size())) return none;
-  return pack->animations[static_cast<size_t>(index)].name;
+  return clip() ? clipName : none;
 }
 
 bool AnimationRoot::Play(int newIndex, int playCount, int startFrame, float speedRate) {
   if (!pack || newIndex < 0 || newIndex >= static_cast<int>(pack->animations.size())) return false;
   const auto& clip = pack->animations[static_cast<size_t>(newIndex)];
   index = newIndex;
+  clipName = clip.name;
+  playedPack = pack.Get();
   frame = static_cast<float>(std::clamp(startFrame, 0, clip.frames - 1));
   speed = speedRate;
   remaining = std::max(0, playCount);
@@ -78,9 +107,11 @@ bool AnimationRoot::Play(int newIndex, int playCount, int startFrame, float spee
 
 void AnimationRoot::OnUpdate() {
   if (!playing || paused || !pack || index < 0) return;
-  const auto& clip = pack->animations[static_cast<size_t>(index)];
-  frame += Time::DeltaTime() * clip.fps * speed;
-  const float length = static_cast<float>(clip.frames);
+  follow();
+  const AnimationPack::Clip* now = clip();
+  if (!now) return;
+  frame += Time::DeltaTime() * now->fps * speed;
+  const float length = static_cast<float>(now->frames);
   // Playing backwards runs the same way from the far end.
   while (frame >= length || frame < 0) {
     if (remaining == 1) {
@@ -98,10 +129,10 @@ void AnimationRoot::OnUpdate() {
 
 PartPose AnimationRoot::Pose(size_t part) const {
   PartPose pose;
-  if (!pack || index < 0 || part >= pack->parts.size()) return pose;
-  const auto& clip = pack->animations[static_cast<size_t>(index)];
+  const AnimationPack::Clip* now = clip();
+  if (!now || part >= pack->parts.size()) return pose;
   const std::string& name = pack->parts[part].name;
-  for (const auto& track : clip.tracks) {
+  for (const auto& track : now->tracks) {
     if (track.part != name || track.keys.empty()) continue;
     const auto& keys = track.keys;
     // The last key at or before the frame, and the next one to interpolate towards.

@@ -77,6 +77,10 @@ class AnimationRoot final : public Component {
 
   /// The index of the animation of this name, or -1.
   int IndexOf(std::string_view name) const;
+  /// Draws with another pack: the animation playing goes on by its name, at the same frame
+  /// (clamped to its length there); it stops when the new pack has no animation of that name.
+  /// A pack set straight into `pack` is followed the same way at the next update.
+  void SetPack(DataRef<AnimationPack> newPack);
   /// Starts an animation; false (and nothing changes) for an index out of range.
   bool Play(int index, int playCount = 0, int startFrame = 0, float speedRate = 1);
   void Pause() { paused = true; }
@@ -99,7 +103,14 @@ class AnimationRoot final : public Component {
   void OnUpdate() override;
 
  private:
+  /// The clip playing in the current pack, found again by name when the pack changed; none
+  /// when nothing plays or the pack has no clip of that name.
+  const AnimationPack::Clip* clip() const;
+  void follow();
+
   Handle<AnimationDrawManager> drawManager;
+  std::string clipName;  // the clip by name: packs differ in their order and count
+  const AnimationPack* playedPack = nullptr;  // the pack `index` was found in
   int index = -1;
   float frame = 0;
   float speed = 1;

@@ -303,11 +303,15 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
   for (TileMap* map : maps) {
     if (!map->Enabled() || map->width <= 0) continue;
     const Vec2 corner = map->GetObject().TransformPoint({map->left, map->top});
+    // A cell is one unit times the object's scale (a tile object larger than its tile).
+    const Vec2 scale = map->GetObject().WorldScale();
+    const float cw = std::abs(scale.x) > 1e-6f ? std::abs(scale.x) : 1.0f;
+    const float ch = std::abs(scale.y) > 1e-6f ? std::abs(scale.y) : 1.0f;
     // Only the columns and rows in view are drawn.
-    const int c0 = std::max(0, static_cast<int>(std::floor(eye.x - half.x - corner.x)));
-    const int c1 = std::min(map->width, static_cast<int>(std::ceil(eye.x + half.x - corner.x)) + 1);
-    const int r0 = std::max(0, static_cast<int>(std::floor(corner.y - (eye.y + half.y))));
-    const int r1 = std::min(map->height, static_cast<int>(std::ceil(corner.y - (eye.y - half.y))) + 1);
+    const int c0 = std::max(0, static_cast<int>(std::floor((eye.x - half.x - corner.x) / cw)));
+    const int c1 = std::min(map->width, static_cast<int>(std::ceil((eye.x + half.x - corner.x) / cw)) + 1);
+    const int r0 = std::max(0, static_cast<int>(std::floor((corner.y - (eye.y + half.y)) / ch)));
+    const int r1 = std::min(map->height, static_cast<int>(std::ceil((corner.y - (eye.y - half.y)) / ch)) + 1);
     const Uint8 alpha = Byte(map->opacity);
     // The layer's tiles go to the renderer as one batch per tileset picture.
     for (int r = r0; r < r1; ++r) {
@@ -327,20 +331,30 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
         const float sx = static_cast<float>(sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing));
         const float sy = static_cast<float>(sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing));
         // Edges rounded to whole pixels, so neighbouring tiles meet without seams.
-        const Vec2 a = camera->WorldToScreen({corner.x + c, corner.y - r}, screen);
-        const Vec2 b = camera->WorldToScreen({corner.x + c + 1, corner.y - r - 1}, screen);
+        const float fc = static_cast<float>(c), fr = static_cast<float>(r);
+        const Vec2 a = camera->WorldToScreen({corner.x + fc * cw, corner.y - fr * ch}, screen);
+        const Vec2 b = camera->WorldToScreen({corner.x + (fc + 1) * cw, corner.y - (fr + 1) * ch}, screen);
         const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x), y1 = std::round(b.y);
         const float tw = static_cast<float>(std::max(1, batchSize.w));
         const float th = static_cast<float>(std::max(1, batchSize.h));
         const float u0 = sx / tw, v0 = sy / th;
-        const float u1 = (sx + sheet->tileWidth) / tw, v1 = (sy + sheet->tileHeight) / th;
+        const float du = sheet->tileWidth / tw, dv = sheet->tileHeight / th;
+        // Tiled's flips on the picture: the diagonal first, then horizontal and vertical; a
+        // corner of the cell shows the picture's point that they bring there.
+        const int flips = map->FlipsAt(c, r);
+        auto uv = [&](float x, float y) {
+          if (flips & 2) y = 1 - y;  // vertical
+          if (flips & 4) x = 1 - x;  // horizontal
+          if (flips & 1) std::swap(x, y);  // diagonal
+          return SDL_FPoint{u0 + x * du, v0 + y * dv};
+        };
         const SDL_Color color{255, 255, 255, alpha};
         const int base = static_cast<int>(batchVertices.size());
-        batchVertices.push_back({{x0, y0}, color, {u0, v0}});
-        batchVertices.push_back({{x1, y0}, color, {u1, v0}});
-        batchVertices.push_back({{x1, y1}, color, {u1, v1}});
-        batchVertices.push_back({{x0, y1}, color, {u0, v1}});
-        for (int i : {0, 1, 2, 0, 2, 3}) batchIndices.push_back(base + i);
+        batchVertices.push_back({{x0, y0}, color, uv(0, 0)});
+        batchVertices.push_back({{x1, y0}, color, uv(1, 0)});
+        batchVertices.push_back({{x1, y1}, color, uv(1, 1)});
+        batchVertices.push_back({{x0, y1}, color, uv(0, 1)});
+        for (int k : {0, 1, 2, 0, 2, 3}) batchIndices.push_back(base + k);
       }
     }
     flushBatch();

@@ -24,6 +24,7 @@ void TileMap::Describe(FieldReader& f) {
   f.Field("width", width);
   f.Field("height", height);
   f.Field("cells", cells);
+  f.Field("flips", flips);
   f.Field("tilesets", tilesets);
   f.Field("order", order);
   f.Field("opacity", opacity);
@@ -33,6 +34,12 @@ void TileMap::OnCreate() {
   // A grid that does not match its size is cut or padded, never read past its end.
   cells.resize(static_cast<size_t>(std::max(0, width) * std::max(0, height)), 0);
   bounds = {0, 0, std::max(0, width), std::max(0, height)};
+}
+
+int TileMap::FlipsAt(int column, int row) const {
+  if (column < 0 || row < 0 || column >= width || row >= height) return 0;
+  const size_t i = static_cast<size_t>(row * width + column);
+  return i < flips.size() ? flips[i] & 7 : 0;
 }
 
 int TileMap::At(int column, int row) const {

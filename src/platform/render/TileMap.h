@@ -31,9 +31,11 @@ struct CellBounds {
   int height = 0;
 };
 
-/// A grid of tiles, one world unit per cell, drawn from tileset pictures. Cells are global
-/// tile ids row by row from the top; 0 is empty. The grid's top-left corner is at (left, top)
-/// in the object's space.
+/// A grid of tiles, one world unit per cell (times the object's scale), drawn from tileset
+/// pictures. Cells are global tile ids row by row from the top; 0 is empty. `flips` (when not
+/// empty) turns each cell's tile as Tiled does: bit 1 flips it over its diagonal (x and y
+/// swapped) first, then bit 4 mirrors it left to right and bit 2 top to bottom. The grid's
+/// top-left corner is at (left, top) in the object's space.
 class TileMap final : public Component {
  public:
   float left = 0;
@@ -41,6 +43,7 @@ class TileMap final : public Component {
   int width = 0;
   int height = 0;
   std::vector<int> cells;
+  std::vector<int> flips;
   std::vector<TileSheet> tilesets;
   int order = 0;  // drawing order among tile maps, higher in front
   float opacity = 1;
@@ -48,6 +51,8 @@ class TileMap final : public Component {
   void Describe(FieldReader& f) override;
 
   int At(int column, int row) const;
+  /// The flip bits of a cell (0 outside the grid or without flips).
+  int FlipsAt(int column, int row) const;
   /// Shrinks the bounds to the cells in use.
   void CompressBounds();
   /// The used cells' bounds (after CompressBounds; the whole grid before).

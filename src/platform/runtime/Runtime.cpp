@@ -68,6 +68,7 @@ Runtime::Runtime(const RuntimeConfig& config)
   Alive().push_back(this);
   current = this;
   physics = std::make_unique<PhysicsWorld>(*this);
+  scheduler.onContentError = [this](const std::string& message) { ReportContentError(message); };
 }
 
 Runtime::~Runtime() {
@@ -134,9 +135,16 @@ void Runtime::guarded(Component& c, const char* hook, F&& call) {
   // A failing component must not take the game down: report it and go on.
   try {
     call();
+  } catch (const ContentError& e) {
+    ReportContentError(std::string(c.TypeName()) + "." + hook + ": " + e.what());
   } catch (const std::exception& e) {
     Log::Error(std::string(c.TypeName()) + "." + hook + ": " + e.what());
   }
+}
+
+void Runtime::ReportContentError(const std::string& message) {
+  Log::Error(message);
+  if (!contentFailure) contentFailure = message;
 }
 
 void Runtime::create(Component& c) {
@@ -369,7 +377,7 @@ void Runtime::loadSceneNow(const std::string& name) {
   try {
     scene = templates->LoadScene(name);
   } catch (const ContentError& e) {
-    Log::Error(e.what());
+    ReportContentError(e.what());
   }
   std::vector<Component*> created;
   std::vector<Object*> made;
@@ -380,7 +388,7 @@ void Runtime::loadSceneNow(const std::string& name) {
       made.push_back(buildNode(def, nullptr, scene.file, refs, created));
     }
   } catch (const ContentError& e) {
-    Log::Error(e.what());
+    ReportContentError(e.what());
   }
   // Scene references start at the scene: the first name picks a root object.
   resolve(refs, scene.file, [&made](std::string_view path) -> Object* {

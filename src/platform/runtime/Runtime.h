@@ -139,6 +139,11 @@ class Runtime final {
   /// Runs OnDrawScreen of every live component; the renderer calls it last.
   void DrawScreenHooks(ScreenDrawer& drawer);
 
+  /// Bad content that stopped loading something the game needs (a scene, a template, a map):
+  /// logged, and kept (the first one) for the program to show and to end with.
+  void ReportContentError(const std::string& message);
+  const std::optional<std::string>& ContentFailure() const { return contentFailure; }
+
   // Observers for the event log and tools.
   std::function<void(const std::string&)> onSceneLoaded;
   std::function<void(float)> onTimeScaleChanged;
@@ -209,6 +214,7 @@ class Runtime final {
   bool insideFrame = false;
   bool insideFixedStep = false;
   int targetFrameRate = -1;
+  std::optional<std::string> contentFailure;
   Vec2 screenSize{1920, 1080};
   SafeAreaInsets safeArea;
   ScreenOrientation orientation = ScreenOrientation::Unknown;
