@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
@@ -339,15 +340,26 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
         const float th = static_cast<float>(std::max(1, batchSize.h));
         const float u0 = sx / tw, v0 = sy / th;
         const float du = sheet->tileWidth / tw, dv = sheet->tileHeight / th;
-        // Tiled's flips on the picture: the diagonal first, then horizontal and vertical; a
-        // corner of the cell shows the picture's point that they bring there.
         const int flips = map->FlipsAt(c, r);
-        auto uv = [&](float x, float y) {
-          if (flips & 2) y = 1 - y;  // vertical
-          if (flips & 4) x = 1 - x;  // horizontal
-          if (flips & 1) std::swap(x, y);  // diagonal
-          return SDL_FPoint{u0 + x * du, v0 + y * dv};
-        };
+        if (flips != 0) {
+          // A flipped tile is drawn on its own, turned as the editor shows it (a mirror, then a
+          // clockwise turn): the software renderer takes a batch's quads for plain rectangles.
+          flushBatch();
+          static constexpr std::pair<double, SDL_RendererFlip> kTurns[8] = {
+              {0, SDL_FLIP_NONE},     {90, SDL_FLIP_VERTICAL},  {0, SDL_FLIP_VERTICAL},
+              {270, SDL_FLIP_NONE},   {0, SDL_FLIP_HORIZONTAL}, {90, SDL_FLIP_NONE},
+              {180, SDL_FLIP_NONE},   {270, SDL_FLIP_VERTICAL}};
+          const SDL_Rect src{static_cast<int>(sx), static_cast<int>(sy), sheet->tileWidth, sheet->tileHeight};
+          const SDL_Rect dst{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                             static_cast<int>(y1 - y0)};
+          SDL_SetTextureColorMod(texture, 255, 255, 255);
+          SDL_SetTextureAlphaMod(texture, alpha);
+          counted(texture);
+          SDL_RenderCopyEx(display.Renderer(), texture, &src, &dst, kTurns[flips].first, nullptr,
+                           kTurns[flips].second);
+          continue;
+        }
+        auto uv = [&](float x, float y) { return SDL_FPoint{u0 + x * du, v0 + y * dv}; };
         const SDL_Color color{255, 255, 255, alpha};
         const int base = static_cast<int>(batchVertices.size());
         batchVertices.push_back({{x0, y0}, color, uv(0, 0)});
