@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
   libcpp-httplib-dev libicu-dev zlib1g-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core openssl valgrind xvfb xauth python3-tk
+  fonts-dejavu-core openssl valgrind xvfb xauth python3-tk python3
   tiled
   libicu-dev libhiredis-dev
   redis-server redis-tools chromium wrk
