@@ -26,6 +26,11 @@
 namespace miro {
 namespace {
 
+// A tile's flip bits (TileMap::FlipsAt).
+constexpr int kFlipDiagonal = 1;
+constexpr int kFlipVertical = 2;
+constexpr int kFlipHorizontal = 4;
+
 Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
 
 class SdlScreenDrawer final : public ScreenDrawer {
@@ -125,7 +130,8 @@ Graphics::Graphics(Display& d, std::filesystem::path root)
   SDL_FreeSurface(pixel);
   SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
-  copyEach = SDL_GetRendererInfo(display.Renderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  softwareRenderer = SDL_GetRendererInfo(display.Renderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  copyEach = softwareRenderer;
   glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts");
   ui = std::make_unique<UiRenderer>(display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Texture(p, w, h); },
                                     white);
@@ -383,9 +389,11 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
         const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x), y1 = std::round(b.y);
         const int flips = map->FlipsAt(c, r) & 7;
         const SDL_Color color{255, 255, 255, alpha};
-        if (copyEach) {
+        if (copyEach || (flips & kFlipDiagonal)) {
           // Tiled's flips as SDL's: a mirror of the picture, then a turn (clockwise, about the
-          // cell's centre). The diagonal flip is a quarter turn of a mirrored tile.
+          // cell's centre). The diagonal flip is a quarter turn of a mirrored tile; a tile
+          // flipped so is copied on its own everywhere (SDL's software renderer takes a quad of
+          // a batch for a plain rectangle, and would show it unturned).
           static constexpr std::pair<double, SDL_RendererFlip> kTurns[8] = {
               {0, SDL_FLIP_NONE},        // none
               {90, SDL_FLIP_VERTICAL},   // diagonal
@@ -397,18 +405,25 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
               {270, SDL_FLIP_VERTICAL},  // all three
           };
           const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
-          batchQuads.push_back({{sx, sy, sheet->tileWidth, sheet->tileHeight}, dst,
-                                {dst.w / 2, dst.h / 2}, kTurns[flips].first, kTurns[flips].second, color});
+          const BatchQuad quad{{sx, sy, sheet->tileWidth, sheet->tileHeight}, dst, {dst.w / 2, dst.h / 2},
+                               kTurns[flips].first, kTurns[flips].second, color};
+          if (copyEach) {
+            batchQuads.push_back(quad);
+          } else {
+            flushBatch();
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, alpha);
+            counted(texture);
+            SDL_RenderCopyExF(display.Renderer(), texture, &quad.src, &quad.dst, quad.degrees, &quad.center, quad.flip);
+          }
           continue;
         }
-        // Where each corner of the cell takes its texel from: Tiled flips the tile along its
-        // diagonal first, then mirrors it across and up and down.
+        // Where each corner of the cell takes its texel from, mirrored across and up and down.
         const float tw = static_cast<float>(std::max(1, batchSize.w));
         const float th = static_cast<float>(std::max(1, batchSize.h));
         auto uv = [&](float x, float y) {
-          if (flips & 2) y = 1 - y;  // vertical
-          if (flips & 4) x = 1 - x;  // horizontal
-          if (flips & 1) std::swap(x, y);  // diagonal
+          if (flips & kFlipVertical) y = 1 - y;
+          if (flips & kFlipHorizontal) x = 1 - x;
           return SDL_FPoint{(sx + x * sheet->tileWidth) / tw, (sy + y * sheet->tileHeight) / th};
         };
         const int base = static_cast<int>(batchVertices.size());

@@ -68,6 +68,9 @@ class Graphics final : public FrameRenderer {
     int textureSwitches = 0;
   };
   const DrawStats& Stats() const { return stats; }
+  /// Sends batches as triangles (SDL_RenderGeometry) on the software renderer too, where each
+  /// picture is otherwise copied on its own: what an accelerated renderer is given, for checks.
+  void DrawBatchesAsGeometry(bool on) { copyEach = !on && softwareRenderer; }
 
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
@@ -103,6 +106,7 @@ class Graphics final : public FrameRenderer {
     SDL_Color color;
   };
   std::vector<BatchQuad> batchQuads;
+  bool softwareRenderer = false;
   bool copyEach = false;
   SDL_Texture* batchTexture = nullptr;
   SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
