@@ -3,9 +3,10 @@
 # tests read, with the Tiled editor's own command line, so that the fixtures are what the editor
 # writes. Tilesets are embedded, except in tsx.tmx (it keeps its .tsx reference) and template
 # instances are kept in template.tmx: those two show what the game says about such maps.
-# Needs the "tiled" package (tools/setup.sh installs it). Run it after changing a .tmx; commit
-# both.
+# Needs the "tiled" package (`tools/setup.sh tools` installs it, and this script runs that first).
+# Run it after changing a .tmx; commit both.
 set -euo pipefail
+bash "$(dirname "$0")/setup.sh" tools
 cd "$(dirname "$0")/../tests/platform/content/tiled/maps"
 command -v tiled >/dev/null || { echo "export-tiled-fixtures: install the tiled package" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen

@@ -8,7 +8,7 @@ build=${1:-build}
 frames=${2:-30}
 bench="$build/bench/miro_bench"
 [ -x "$bench" ] || { echo "hud-cost: build the benchmarks first ($bench)" >&2; exit 1; }
-command -v valgrind >/dev/null || { echo "hud-cost: valgrind is not installed" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "hud-cost: valgrind is not installed (tools/setup.sh tools)" >&2; exit 1; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for name in BM_FrameWithHud BM_FrameWithoutHud; do

@@ -1,23 +1,45 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and playing the game need.
-# Installs nothing when all of them are already there. Uses apt-get as root, sudo otherwise.
+# Installs the Debian packages a job needs, and nothing when all of them are already there.
+# Uses apt-get as root, sudo otherwise.
+#
+#   tools/setup.sh [play]    building and playing the game (tools/run.sh)
+#   tools/setup.sh test      the above, and what the tests, the sanitizer build with its fuzz
+#                            targets and the benchmark pass need (tools/test.sh)
+#   tools/setup.sh tools     the above, and what authoring and measuring need: the Tiled editor
+#                            (tools/export-tiled-fixtures.sh), the sound renderer's synthesiser,
+#                            encoder and meter (tools/sound/render.py), ImageMagick for the contact
+#                            sheets, valgrind for tools/perf.sh and tools/hud-cost.sh
 set -euo pipefail
 
-packages=(
+group=${1:-play}
+
+play=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
-  libcpp-httplib-dev libicu-dev zlib1g-dev libspdlog-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core openssl valgrind xvfb xauth python3-tk python3
-  tiled
-  libicu-dev libhiredis-dev
-  redis-server redis-tools chromium wrk
-  libvorbis-dev
-  # authoring the sounds (tools/sound/render.py): note data through a General MIDI soundfont,
-  # encoded to Ogg Vorbis, measured with sox
-  fluidsynth fluid-soundfont-gm vorbis-tools sox python3
-  clang libclang-rt-14-dev
+  libcpp-httplib-dev libicu-dev zlib1g-dev libspdlog-dev libvorbis-dev
+  libhiredis-dev  # the ranking server, built with the game
+  fonts-dejavu-core
 )
+test=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev  # the sanitizer build and the fuzz targets
+  openssl                   # the save files' interop test
+  xvfb xauth python3 python3-tk  # the window focus test
+  redis-server redis-tools chromium wrk  # the ranking server's suites, board page and bench
+)
+tools=(
+  tiled
+  fluidsynth fluid-soundfont-gm vorbis-tools sox
+  imagemagick valgrind
+)
+
+case $group in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}") ;;
+  tools) packages=("${play[@]}" "${test[@]}" "${tools[@]}") ;;
+  *) echo "usage: tools/setup.sh [play|test|tools]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # errors in both. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 
 jobs=${MIRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -17,7 +17,8 @@ run_suite() {
 }
 
 echo "== build and test =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRO_WERROR=ON
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRO_WERROR=ON \
+  -DMIRO_BUILD_TESTS=ON -DMIRO_BUILD_BENCH=ON -DMIRO_CHECK_HEADERS=ON
 
 # Built with clang: its UndefinedBehaviorSanitizer covers float-to-integer overflow, and the
 # same build holds the fuzz targets, each of which runs a few seconds from its seeds as a test
@@ -26,7 +27,7 @@ echo "== build and test with sanitizers (clang), fuzz targets briefly =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
+  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_TESTS=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
   -DMIRO_CHECK_HEADERS=OFF  # the normal build has checked every header alone
 
 echo "== benchmarks (a short pass, figures printed) =="

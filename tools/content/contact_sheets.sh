@@ -4,6 +4,7 @@
 #   tools/content/contact_sheets.sh [BUILD_DIR] [FRAMES]     writes docs/contact/SEED-WxH.jpg
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+bash tools/setup.sh tools  # ImageMagick
 game=${1:-build}/src/miro-run
 frames=${2:-2400}
 out=docs/contact

@@ -9,7 +9,7 @@ Each sound goes: note data -> MIDI -> fluidsynth with the FluidR3 General MIDI s
 (48 kHz) -> sox (music: the tail past the loop point is folded back onto the start, so the
 loop has no seam; effects: mono, trailing silence trimmed, a short fade) -> a gain that brings
 it to the loudness of its kind -> oggenc at quality 4. It prints each sound's length, peak and
-loudness. Needs fluidsynth, fluid-soundfont-gm, sox and vorbis-tools (tools/setup.sh).
+loudness. Needs fluidsynth, fluid-soundfont-gm, sox and vorbis-tools (`tools/setup.sh tools`).
 """
 
 import argparse
