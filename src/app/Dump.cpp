@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "platform/audio/AudioComponents.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
 namespace {
@@ -31,6 +33,13 @@ nlohmann::json DumpObject(const miro::Runtime& rt, const miro::Object& o) {
   }
   if (const miro::Text* text = o.GetComponent<miro::Text>()) out["text"] = text->text;
   if (const miro::Button* button = o.GetComponent<miro::Button>()) out["interactable"] = button->IsInteractable();
+  if (const miro::Slider* slider = o.GetComponent<miro::Slider>()) out["value"] = slider->Value();
+  // A mixer: the gains its groups play at now, in decibels, by parameter name.
+  if (const miro::AudioMixer* mixer = o.GetComponent<miro::AudioMixer>()) {
+    nlohmann::json gains = nlohmann::json::object();
+    for (const auto& [parameter, decibel] : mixer->ExposedParameters()) gains[parameter] = decibel;
+    out["mixer"] = gains;
+  }
   out["children"] = children;
   return out;
 }

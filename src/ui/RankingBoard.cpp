@@ -20,6 +20,7 @@
 #include "platform/ui/Text.h"
 #include "system/SaveFile.h"
 #include "ui/RankingRow.h"
+#include "ui/ScreenSound.h"
 
 using miro::RankingResult;
 
@@ -154,9 +155,16 @@ void RankingBoard::ensureClient() {
 void RankingBoard::wire() {
   if (wired) return;
   wired = true;
-  if (miro::Button* b = sendButton.Get()) b->onClick.AddListener([this] { send(); });
-  if (miro::Button* b = retryButton.Get()) b->onClick.AddListener([this] { retry(); });
-  if (miro::Button* b = closeButton.Get()) b->onClick.AddListener([this] { close(); });
+  // The board's buttons click like every other screen button.
+  auto clicked = [](auto then) {
+    return [then] {
+      ScreenSound::PlayOneShot("SE_Transition");
+      then();
+    };
+  };
+  if (miro::Button* b = sendButton.Get()) b->onClick.AddListener(clicked([this] { send(); }));
+  if (miro::Button* b = retryButton.Get()) b->onClick.AddListener(clicked([this] { retry(); }));
+  if (miro::Button* b = closeButton.Get()) b->onClick.AddListener(clicked([this] { close(); }));
 }
 
 void RankingBoard::open(double score, int board, Mode mode) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TestRuntime.h"
@@ -280,6 +282,213 @@ TEST_F(ScreensTest, TheUprightWarningShowsWhileTheScreenIsTallerThanWide) {
     ASSERT_TRUE(warning);
     EXPECT_EQ((*warning)["active"].get<bool>(), c.warned);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+/// Where an element found in a dump is tapped: the middle of its rectangle.
+json Middle(const json& node) {
+  const json& r = node["rect"];
+  return {r[0].get<double>() + r[2].get<double>() / 2, r[1].get<double>() + r[3].get<double>() / 2};
+}
+
+/// The first object of that name anywhere in a dump.
+const json* Named(const json& node, const std::string& name) {
+  if (node.contains("name") && node["name"] == name) return &node;
+  for (const char* list : {"objects", "children"}) {
+    if (!node.contains(list)) continue;
+    for (const json& c : node[list]) {
+      if (const json* found = Named(c, name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
+  // The game's own content with the run played by the autopilot, so that a run started from the
+  // title crafts; everything else is the real game, tapped through its screens.
+  testing_support::TempAssets game;
+  game.CopyGameContent();
+  std::filesystem::copy_file(game.Root() / "scenes" / "ingameDemoScene.json", game.Root() / "scenes" / "ingameScene.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string root = "KaloUIScreenManager/screenRoot/";
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  Tap(dumps[20], root + "TitleUIScreen/SafeArea/TapToStart", 40);
+  // The first seed whose run crafts (the autopilot crafts whenever the button lets it).
+  std::string run;
+  std::vector<json> events;
+  for (int s = 2; s <= 9 && run.empty(); ++s) {
+    const std::string args = "--assets " + game.Root().string() + " --seed " + std::to_string(s);
+    events = Play(6000, nullptr, args);
+    if (!OfType(events, "craft").empty() && !OfType(events, "gameover").empty()) run = args;
+  }
+  ASSERT_FALSE(run.empty()) << "no run of the autopilot crafted";
+  const uint64_t result = FirstFrame(events, "screen", "name", "ResultUIScreen");
+  ASSERT_GT(result, 0u);
+
+  // Result (the board opens for a first best): close the board, back to the title, to the
+  // credits and back to the title again.
+  dumps = {{result + 10, {}}};
+  Play(result + 11, &dumps, run);
+  Tap(dumps[result + 10], "RankingBoard/Panel/SafeArea/Frame/CloseButton", result + 15);
+  Tap(dumps[result + 10], root + "ResultUIScreen/SafeArea/TitleButton", result + 30);
+  dumps = {{result + 60, {}}};
+  Play(result + 61, &dumps, run);
+  Tap(dumps[result + 60], root + "TitleUIScreen/SafeArea/CreditButton", result + 70);
+  dumps = {{result + 100, {}}};
+  Play(result + 101, &dumps, run);
+  Tap(dumps[result + 100], root + "CreditUIScreen/SafeArea/TitleButton", result + 110);
+  events = Play(result + 400, nullptr, run);
+
+  std::vector<std::string> screens;
+  for (const json& e : OfType(events, "screen")) screens.push_back(e["name"]);
+  ASSERT_EQ(screens, (std::vector<std::string>{"TitleUIScreen", "InGameUIScreen", "ResultUIScreen", "TitleUIScreen",
+                                                "CreditUIScreen", "TitleUIScreen"}));
+  auto screenFrame = [&](size_t n) {
+    size_t seen = 0;
+    for (const json& e : OfType(events, "screen")) {
+      if (seen++ == n) return e["frame"].get<uint64_t>();
+    }
+    return uint64_t{0};
+  };
+  // The music, in the order asked for, with the frame of each request.
+  std::vector<std::string> music;
+  for (const json& e : OfType(events, "sound")) {
+    const std::string key = e["key"];
+    if (key.starts_with("BGM_")) {
+      music.push_back(std::to_string(e["frame"].get<uint64_t>()) + " " + e["action"].get<std::string>() + " " + key);
+    }
+  }
+  const uint64_t runStart = screenFrame(1), backFromResult = screenFrame(3), backFromCredits = screenFrame(5);
+  const auto at = [](uint64_t frame, const char* what) { return std::to_string(frame) + " " + what; };
+  // Title at boot (the second step of its start, one frame in); stopped and replaced when the
+  // run is set up; the run music stopped by the HUD's exit and the result's music started in
+  // the frame the result shows; the result's stopped when it leaves and the title's started by
+  // the title's second step; nothing on the way back from the credits: the title music plays on.
+  EXPECT_EQ(music, (std::vector<std::string>{
+                       at(1, "play BGM_Title"), at(runStart, "stop BGM_Title"), at(runStart, "play BGM_InGame"),
+                       at(result, "stop BGM_InGame"), at(result, "play BGM_Resut"), at(backFromResult, "stop BGM_Resut"),
+                       at(backFromResult + 1, "play BGM_Title")}));
+  EXPECT_GT(backFromCredits, backFromResult);
+
+  // Every button of the screens and of the board clicks with the button sound, in the frame of
+  // the click (the run's craft button has sounds of its own).
+  int screenClicks = 0;
+  for (const json& click : OfType(events, "ui")) {
+    const std::string path = click["button"];
+    if (path.find("/CraftButton/") != std::string::npos) continue;
+    ++screenClicks;
+    bool heard = false;
+    for (const json& e : OfType(events, "sound")) {
+      heard = heard || (e["frame"] == click["frame"] && e["action"] == "oneshot" && e["key"] == "SE_Transition");
+    }
+    EXPECT_TRUE(heard) << path;
+  }
+  EXPECT_EQ(screenClicks, 5) << "start, the board's close, back to the title, credits, back to the title";
+
+  // At a craft: the craft-start sound before the craft, the craft-ready sound after it, as the
+  // button shows again for its gauge (at the first craft: a later one may come while a gauge
+  // still shows, and a button already shown makes no sound).
+  bool first = true;
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (events[i]["type"] != "craft") continue;
+    bool startBefore = false, readyAfter = false;
+    for (size_t j = i; j-- > 0 && events[j]["frame"] == events[i]["frame"];) {
+      startBefore = startBefore || (events[j]["type"] == "sound" && events[j]["key"] == "SE_Craft_Start");
+    }
+    for (size_t j = i + 1; j < events.size() && events[j]["frame"] == events[i]["frame"]; ++j) {
+      readyAfter = readyAfter || (events[j]["type"] == "sound" && events[j]["key"] == "SE_Craft_Ready");
+    }
+    EXPECT_TRUE(startBefore) << events[i].dump();
+    if (first) {
+      EXPECT_TRUE(readyAfter) << events[i].dump();
+    }
+    first = false;
+  }
+}
+
+TEST_F(ScreensTest, TheTitlesSoundButtonOpensThePanelOverTheTitleAndWhatIsSetThereIsKeptAndUsed) {
+  const std::string title = "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/";
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  const json before = dumps[20];
+  const json* sound = At(before, title + "SoundButton");
+  ASSERT_TRUE(sound) << "the title has a sound button";
+  EXPECT_EQ((*sound)["layer"], "UIButton");
+  // It stands in the row of the title's buttons, clear of them.
+  for (const char* other : {"CreditButton", "RankingButton"}) {
+    const json& a = (*sound)["rect"];
+    const json& b = (*At(before, title + other))["rect"];
+    EXPECT_DOUBLE_EQ(a[1].get<double>() + a[3].get<double>(), b[1].get<double>() + b[3].get<double>()) << other;
+    EXPECT_TRUE(a[0].get<double>() >= b[0].get<double>() + b[2].get<double>() ||
+                b[0].get<double>() >= a[0].get<double>() + a[2].get<double>())
+        << "the sound button overlaps " << other;
+  }
+
+  // Open it; the panel comes up over the title and the start area behind it does nothing.
+  Tap(before, title + "SoundButton", 30);
+  dumps = {{40, {}}};
+  Play(41, &dumps);
+  const json open = dumps[40];
+  const json* panel = Named(open, "SoundSettingPanel");
+  ASSERT_TRUE(panel) << "the sound panel is open";
+  const json* slider = Named(*panel, "MusicSlider");
+  const json* close = Named(*panel, "CloseButton");
+  ASSERT_TRUE(slider && close);
+  EXPECT_FLOAT_EQ((*slider)["value"].get<float>(), 1.0f) << "full volume until changed";
+  // Taps on the shade: over the open sky of the start area and over the credits button.
+  Add({{"frame", 45}, {"tap", {60, 540}}});
+  Tap(before, title + "CreditButton", 48);
+  // The music from full down to a third, dragged as a finger does.
+  const json& r = (*slider)["rect"];
+  const double y = r[1].get<double>() + r[3].get<double>() / 2;
+  const double right = r[0].get<double>() + r[2].get<double>();
+  const double third = r[0].get<double>() + r[2].get<double>() / 3;
+  Add({{"frame", 50}, {"pointer", "down"}, {"x", right}, {"y", y}});
+  Add({{"frame", 53}, {"pointer", "move"}, {"x", (right + third) / 2}, {"y", y}});
+  Add({{"frame", 56}, {"pointer", "up"}, {"x", third}, {"y", y}});
+  Add({{"frame", 60}, {"tap", Middle(*close)}});
+  // Closed: the start area starts a run again, which plays at the volume set on the title.
+  Tap(before, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 80);
+  dumps = {{200, {}}};
+  auto events = Play(201, &dumps);
+  std::vector<std::pair<uint64_t, std::string>> clicks;
+  for (const json& e : OfType(events, "ui")) {
+    const std::string path = e["button"];
+    clicks.emplace_back(e["frame"].get<uint64_t>(), path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(clicks, (std::vector<std::pair<uint64_t, std::string>>{
+                        {31, "SoundButton"}, {61, "CloseButton"}, {81, "StartTapArea"}}));
+  std::vector<std::pair<uint64_t, std::string>> scenes;
+  for (const json& e : OfType(events, "scene")) scenes.emplace_back(e["frame"].get<uint64_t>(), e["name"]);
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes[0], (std::pair<uint64_t, std::string>{0, "OutGameScene"}));
+  EXPECT_EQ(scenes[1].second, "ingameScene");
+  EXPECT_GT(scenes[1].first, 81u) << "nothing under the panel started a run";
+  EXPECT_EQ(FirstFrame(events, "screen", "name", "CreditUIScreen"), 0u) << "the shade kept the credits button";
+  const float third_dB = 20 * std::log10(1.0f / 3);
+  const json* mixer = Named(dumps[200], "SoundManager");
+  ASSERT_TRUE(mixer && mixer->contains("mixer"));
+  EXPECT_EQ(dumps[200]["scene"], "ingameScene");
+  EXPECT_NEAR((*mixer)["mixer"]["BGMVolume"].get<float>(), third_dB, 0.5) << "the run plays at the title's volume";
+  EXPECT_FLOAT_EQ((*mixer)["mixer"]["SEVolume"].get<float>(), 0.0f);
+
+  // Kept in the settings store, and read at the next start.
+  const json saved = Settings();
+  EXPECT_NEAR(saved["values"]["BGMVolume"]["float"].get<double>(), 1.0 / 3, 0.02);
+  EXPECT_EQ(saved["values"]["SEVolume"]["float"].get<double>(), 1.0);
+  seed = saved.dump();
+  script.clear();
+  dumps = {{5, {}}};
+  Play(6, &dumps);
+  mixer = Named(dumps[5], "SoundManager");
+  ASSERT_TRUE(mixer && mixer->contains("mixer"));
+  EXPECT_NEAR((*mixer)["mixer"]["BGMVolume"].get<float>(), third_dB, 0.5);
 }
 
 }  // namespace

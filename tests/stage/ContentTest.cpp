@@ -1,8 +1,14 @@
-// Checks of the authored stages themselves: every area loads, is wide enough, starts and ends
-// with ground so that areas join, and every stage table can fill its batches.
+// Checks of the authored content itself: every area loads, is wide enough, starts and ends with
+// ground so that areas join, every stage table can fill its batches, and every picture named is there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Canvas.h"
 #include "platform/core/Object.h"
@@ -95,6 +101,34 @@ TEST_F(ContentTest, BackgroundPicturesShareOneAspectRatio) {
     const miro::Vec2 size = miro::PictureSize(p);
     EXPECT_NEAR(size.x / size.y, first.x / first.y, 1e-3) << p;
   }
+}
+
+// A picture named anywhere in the content (templates, data, scenes) is one of the pictures: a
+// picture renamed or removed would otherwise only show as an empty place on the screen.
+TEST_F(ContentTest, EveryPictureTheContentNamesExists) {
+  const std::filesystem::path assets = MIRO_ASSET_DIR;
+  std::vector<std::string> missing;
+  int named = 0;
+  std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& v,
+                                                                           const std::string& file) {
+    if (v.is_object() || v.is_array()) {
+      for (const auto& item : v) walk(item, file);
+    } else if (v.is_string()) {
+      const std::string s = v.get<std::string>();
+      if (!s.ends_with(".svg") && !s.ends_with(".png")) return;
+      ++named;
+      if (!std::filesystem::is_regular_file(assets / "pictures" / s)) missing.push_back(file + ": " + s);
+    }
+  };
+  for (const char* dir : {"templates", "data", "scenes"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(assets / dir)) {
+      if (entry.path().extension() != ".json") continue;
+      std::ifstream in(entry.path());
+      walk(nlohmann::json::parse(in), std::filesystem::relative(entry.path(), assets).string());
+    }
+  }
+  EXPECT_GT(named, 100);
+  EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 
 }  // namespace

@@ -87,6 +87,13 @@ def touchable(n):
     return n
 
 
+def placed(template, name, rect_component):
+    """An instance of another template (a widget authored once, used on several screens), its
+    rectangle set here."""
+    fields = {k: v for k, v in rect_component.items() if k != "type"}
+    return {"template": template, "name": name, "overrides": {"RectTransform": fields}}
+
+
 def bottom(n):
     """A button anchored at the bottom edge stands on it: its pivot goes to its lower edge."""
     n["components"][0]["pivot"] = [0.5, 0]
@@ -135,6 +142,28 @@ def write(path, data):
         f.write("\n")
 
 
+def standing_runner(feet, scale):
+    """The runner as the run shows it at its start: its parts in the first frame of its set-up
+    pose (its small turns left out), read from its animation data, so that the title's runner is
+    always the game's own.
+    feet: where its feet stand (from the bottom centre); scale: pixels per unit of the character."""
+    with open(os.path.join(ROOT, "..", "data", "Player", "MiroRunAnimation.json"), encoding="utf-8") as f:
+        pack = json.load(f)
+    pose = {t["part"]: t["keys"][0] for t in next(a for a in pack["animations"] if a["name"] == "Setup")["tracks"]}
+    parts = [p for p in sorted(pack["parts"], key=lambda p: p["order"]) if pose.get(p["name"], {}).get("visible", True)]
+    # The lowest point of any part is the character's feet.
+    def bottom_of(p):
+        return pose.get(p["name"], {}).get("position", [0, 0])[1] - p.get("pivot", [0.5, 0.5])[1] * p["size"][1]
+    lowest = min(bottom_of(p) for p in parts)
+    kids = []
+    for p in parts:
+        x, y = pose.get(p["name"], {}).get("position", [0, 0])
+        kids.append(node(p["name"].capitalize(), rect((x * scale, y * scale), (p["size"][0] * scale, p["size"][1] * scale),
+                                                      pivot=p.get("pivot", [0.5, 0.5])),
+                         image(p["sprite"])))
+    return node("Runner", rect((feet[0], feet[1] - lowest * scale), (0, 0), anchor=(0.5, 0)), children=kids)
+
+
 def title_screen():
     deco = [
         node("Star1", rect((-700, 330), (90, 90)), image("items/star.svg", keep=True)),
@@ -147,16 +176,12 @@ def title_screen():
                 children=[
                     node("LogoText", rect((40, 10), (700, 150)),
                          text("Miro Run", 132, outline=9, outline_color=[0.42, 0.08, 0.06, 1], shadow=[0, -6])),
-                    node("Head", rect((-390, 30), (200, 182)), image("character/head.svg", keep=True)),
+                    node("Head", rect((-390, 30), (200, 182)), image("character/head_side.svg", keep=True)),
                     node("Subtitle", rect((0, -175), (700, 70)),
                          text("ミロ ラン", 54, outline=5, color=[1, 0.95, 0.6, 1])),
                 ])
-    runner = node("Runner", rect((-560, 150), (160, 220), anchor=(0.5, 0), pivot=(0.5, 0)),
-                  children=[node("Body", rect((0, 0), (110, 140), anchor=(0.5, 0), pivot=(0.5, 0)),
-                                 image("character/body.svg", keep=True)),
-                            node("Head", rect((6, 112), (132, 120), anchor=(0.5, 0), pivot=(0.5, 0)),
-                                 image("character/head.svg", keep=True))])
-    slime = node("Slime", rect((600, 150), (130, 100), anchor=(0.5, 0), pivot=(0.5, 0)), image("enemies/slime.svg", keep=True))
+    runner = standing_runner((-605, 150), 150)
+    slime = node("Slime", rect((650, 150), (130, 100), anchor=(0.5, 0), pivot=(0.5, 0)), image("enemies/slime.svg", keep=True))
     warning = node("PortraitWarning", rect(stretch=[0, 0, 1, 1], size=(0, 0)),
                    image(color=[0.1, 0.07, 0.2, 0.95], hit=True), active=False,
                    children=[
@@ -182,8 +207,10 @@ def title_screen():
                 label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
                 bottom(button("CreditButton", "button_rose.svg", "CREDITS", "icon_credits.svg", (-300, 60),
                               anchor=(0.5, 0))),
-                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 60),
-                              anchor=(0.5, 0)))),
+                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (180, 60),
+                              anchor=(0.5, 0))),
+                # The sound settings: a round button at the end of the row, as tall as the others.
+                placed("UI/SoundSettingButton", "SoundButton", rect((509, 60), (138, 138), anchor=(0.5, 0), pivot=(0.5, 0)))),
             warning,
         ])
     write("Screen/TitleUIScreen.json", screen)

@@ -63,19 +63,54 @@ def fifth_of(root):
     return note_number(root) + 7
 
 
+def band(bpm, players, reverb, drums):
+    """A song with its players set up: (channel, program, volume, pan) each, all with the same
+    reverb; drums is the kit's (volume, reverb)."""
+    s = Song(bpm=bpm)
+    for ch, prog, vol, pan in players:
+        s.program(ch, prog)
+        s.volume(ch, vol)
+        s.pan(ch, pan)
+        s.reverb(ch, reverb)
+    s.volume(DRUMS, drums[0])
+    s.reverb(DRUMS, drums[1])
+    return s
+
+
+def chord(song, channel, beat, length, pitches, velocity):
+    """The pitches ("C5 E5 G5", or a list) struck together."""
+    for p in pitches.split() if isinstance(pitches, str) else pitches:
+        song.note(channel, beat, length, p, velocity)
+
+
+def eighths(song, beat, drum, on, off):
+    """A bar of eighth notes on one drum, the beats at velocity on and the offbeats at off."""
+    for i in range(8):
+        song.note(DRUMS, beat + i * 0.5, 0.1, drum, off if i % 2 else on)
+
+
+def hits(song, beat, pattern):
+    """Short drum hits in a bar: (offset in beats, drum, velocity) each."""
+    for offset, drum, velocity in pattern:
+        song.note(DRUMS, beat + offset, 0.1, drum, velocity)
+
+
+def slide(song, channel, pitches, length, velocity, bend_from, bend_to, start, slide_length, reset, steps=24):
+    """Notes whose pitch slides (over a bend range of an octave) from bend_from to bend_to,
+    the bend set back to the middle at beat reset."""
+    song.bend_range(channel, 12)
+    song.bend(channel, 0, bend_from)
+    chord(song, channel, 0, length, pitches, velocity)
+    song.bend_slide(channel, start, slide_length, bend_from, bend_to, steps=steps)
+    song.bend(channel, reset, 0)
+
+
 # ---- music -------------------------------------------------------------------------------
 
 def title():
     """Title: a cheerful marimba tune over an oom-pah of tuba and pizzicato, 16 bars."""
-    s = Song(bpm=112)
-    for ch, prog, vol, pan in ((0, MARIMBA, 110, 58), (1, GLOCKENSPIEL, 70, 76), (2, PIZZICATO, 84, 40),
-                               (3, TUBA, 92, 64), (4, CELESTA, 60, 88)):
-        s.program(ch, prog)
-        s.volume(ch, vol)
-        s.pan(ch, pan)
-        s.reverb(ch, 40)
-    s.volume(DRUMS, 80)
-    s.reverb(DRUMS, 30)
+    s = band(112, ((0, MARIMBA, 110, 58), (1, GLOCKENSPIEL, 70, 76), (2, PIZZICATO, 84, 40),
+                   (3, TUBA, 92, 64), (4, CELESTA, 60, 88)), reverb=40, drums=(80, 30))
     melody = [
         "E5/0.5 G5/0.5 C6/1 G5/0.5 E5/0.5 G5/1", "A5/0.5 G5/0.5 E5/1 C5/1 r/1",
         "F5/0.5 A5/0.5 C6/1 A5/0.5 F5/0.5 A5/1", "G5/1.5 F5/0.5 E5/1 D5/1",
@@ -96,31 +131,19 @@ def title():
         s.note(3, b, 0.9, root, 92)
         s.note(3, b + 2, 0.9, fifth_of(root) - 12 if name != "C" else note_number("G2"), 84)
         for off in (1, 3):
-            for t in tones.split():
-                s.note(2, b + off, 0.4, t, 76)
+            chord(s, 2, b + off, 0.4, tones, 76)
         if bar >= 8:  # second half: a celesta broken chord twinkles above
             for i, t in enumerate((tones.split() * 3)[:8]):
                 s.note(4, b + i * 0.5, 0.45, note_number(t) + 24, 52)
-        for i in range(8):
-            s.note(DRUMS, b + i * 0.5, 0.1, MARACAS, 58 if i % 2 else 74)
-        s.note(DRUMS, b, 0.1, KICK, 70)
-        s.note(DRUMS, b + 2, 0.1, KICK, 62)
-        s.note(DRUMS, b + 1, 0.1, SIDE_STICK, 66)
-        s.note(DRUMS, b + 3, 0.1, SIDE_STICK, 66)
+        eighths(s, b, MARACAS, 74, 58)
+        hits(s, b, ((0, KICK, 70), (2, KICK, 62), (1, SIDE_STICK, 66), (3, SIDE_STICK, 66)))
     return s, 64
 
 
 def run():
     """A run: a quicker xylophone tune with walking bass, kalimba and a busier kit, 32 bars."""
-    s = Song(bpm=144)
-    for ch, prog, vol, pan in ((0, XYLOPHONE, 108, 60), (1, GLOCKENSPIEL, 64, 80), (2, MARIMBA, 78, 42),
-                               (3, ACOUSTIC_BASS, 104, 64), (4, OCARINA, 88, 70), (5, KALIMBA, 74, 30)):
-        s.program(ch, prog)
-        s.volume(ch, vol)
-        s.pan(ch, pan)
-        s.reverb(ch, 32)
-    s.volume(DRUMS, 84)
-    s.reverb(DRUMS, 24)
+    s = band(144, ((0, XYLOPHONE, 108, 60), (1, GLOCKENSPIEL, 64, 80), (2, MARIMBA, 78, 42),
+                   (3, ACOUSTIC_BASS, 104, 64), (4, OCARINA, 88, 70), (5, KALIMBA, 74, 30)), reverb=32, drums=(84, 24))
     a = [
         "D5/0.5 G5/0.5 B5/0.5 G5/0.5 D6/1 B5/1", "A5/0.5 F#5/0.5 D5/0.5 F#5/0.5 A5/1 r/1",
         "G5/0.5 B5/0.5 E6/1 D6/0.5 B5/0.5 G5/1", "E5/0.5 G5/0.5 C6/1 B5/0.5 A5/0.5 G5/1",
@@ -154,35 +177,21 @@ def run():
             for i, p in enumerate((r, r, r + 7, r, r + 12, r, r + 7, r + 5)):
                 s.note(3, at + i * 0.5, 0.42, p, 96 if i % 2 == 0 else 82)
             for off in (0.5, 1.5, 2.5, 3.5):
-                for t in tones.split():
-                    s.note(2, at + off, 0.3, t, 70)
+                chord(s, 2, at + off, 0.3, tones, 70)
             for i, t in enumerate((tones.split() + tones.split()[::-1][1:2]) * 2):
                 s.note(5, at + i * 0.5, 0.45, note_number(t) + 12, 60)
-            s.note(DRUMS, at, 0.1, KICK, 90)
-            s.note(DRUMS, at + 2, 0.1, KICK, 84)
-            s.note(DRUMS, at + 2.5, 0.1, KICK, 64)
-            s.note(DRUMS, at + 1, 0.1, SNARE, 70)
-            s.note(DRUMS, at + 3, 0.1, SNARE, 74)
-            for i in range(8):
-                s.note(DRUMS, at + i * 0.5, 0.1, CLOSED_HAT, 66 if i % 2 else 80)
+            hits(s, at, ((0, KICK, 90), (2, KICK, 84), (2.5, KICK, 64), (1, SNARE, 70), (3, SNARE, 74)))
+            eighths(s, at, CLOSED_HAT, 80, 66)
             if part == "B":
-                s.note(DRUMS, at + 1, 0.1, TAMBOURINE, 70)
-                s.note(DRUMS, at + 3, 0.1, TAMBOURINE, 70)
+                hits(s, at, ((1, TAMBOURINE, 70), (3, TAMBOURINE, 70)))
         beat += 32
     return s, 128
 
 
 def result():
     """The result: an unhurried music-box tune over vibraphone chords, flute answering, 16 bars."""
-    s = Song(bpm=96)
-    for ch, prog, vol, pan in ((0, MUSIC_BOX, 118, 60), (1, VIBRAPHONE, 72, 44), (2, PIZZICATO, 92, 64),
-                               (3, FLUTE, 70, 84), (4, GLOCKENSPIEL, 56, 30)):
-        s.program(ch, prog)
-        s.volume(ch, vol)
-        s.pan(ch, pan)
-        s.reverb(ch, 56)
-    s.volume(DRUMS, 70)
-    s.reverb(DRUMS, 40)
+    s = band(96, ((0, MUSIC_BOX, 118, 60), (1, VIBRAPHONE, 72, 44), (2, PIZZICATO, 92, 64),
+                  (3, FLUTE, 70, 84), (4, GLOCKENSPIEL, 56, 30)), reverb=56, drums=(70, 40))
     melody = [
         "C5/1 F5/1 A5/1 G5/0.5 F5/0.5", "A5/1.5 G5/0.5 F5/1 D5/1",
         "D5/1 F5/1 Bb5/1 A5/0.5 G5/0.5", "G5/2 E5/1 C5/1",
@@ -204,16 +213,13 @@ def result():
     for bar, name in enumerate(chords):
         at = bar * 4
         root, tones = CHORD_TONES[name]
-        for t in tones.split():
-            s.note(1, at, 3.8, t, 62)
+        chord(s, 1, at, 3.8, tones, 62)
         s.note(2, at, 0.9, root, 88)
         s.note(2, at + 2, 0.9, fifth_of(root) - 12, 78)
         s.note(2, at + 3, 0.9, root, 70)
         s.note(4, at + 3.5, 0.4, note_number(tones.split()[-1]) + 24, 50)
-        for i in range(8):
-            s.note(DRUMS, at + i * 0.5, 0.1, MARACAS, 46 if i % 2 else 58)
-        s.note(DRUMS, at, 0.1, KICK, 56)
-        s.note(DRUMS, at + 2, 0.1, SIDE_STICK, 54)
+        eighths(s, at, MARACAS, 58, 46)
+        hits(s, at, ((0, KICK, 56), (2, SIDE_STICK, 54)))
     return s, 64
 
 
@@ -252,8 +258,7 @@ def se_craft_ready():
     s = effect_song([(0, TRUMPET, 40), (1, BRASS, 40)])
     for at, length, p in ((0, 0.09, "G5"), (0.11, 0.09, "G5"), (0.22, 0.42, "C6")):
         s.note(0, at, length, p, 112)
-    for p in ("C5", "E5", "G5"):
-        s.note(1, 0.22, 0.42, p, 84)
+    chord(s, 1, 0.22, 0.42, "C5 E5 G5", 84)
     return s, 0.95
 
 
@@ -265,21 +270,15 @@ def se_craft_start():
     for i, p in enumerate(scale):
         s.note(0, i * 0.045, 0.3, p, 86 + 3 * i)
     hit = 0.5
-    for p in ("C6", "E6", "G6", "C7"):
-        s.note(2, hit, 0.5, p, 110)
-    for p in ("C5", "E5", "G5"):
-        s.note(3, hit, 0.35, p, 100)
+    chord(s, 2, hit, 0.5, "C6 E6 G6 C7", 110)
+    chord(s, 3, hit, 0.35, "C5 E5 G5", 100)
     return s, 1.4
 
 
 def se_craft_end():
     """A craft ends: a slide whistle falls an octave, a marimba steps down under it."""
     s = effect_song([(0, WHISTLE, 30), (1, MARIMBA, 40), (DRUMS, 0, 30)])
-    s.bend_range(0, 12)
-    s.bend(0, 0, 0)
-    s.note(0, 0, 0.55, "C6", 100)
-    s.bend_slide(0, 0.02, 0.5, 0, -1)
-    s.bend(0, 0.75, 0)
+    slide(s, 0, "C6", 0.55, 100, 0, -1, start=0.02, slide_length=0.5, reset=0.75)
     for i, p in enumerate(("G5", "E5", "C5", "G4")):
         s.note(1, 0.05 + i * 0.12, 0.2, p, 96 - 6 * i)
     s.note(DRUMS, 0.55, 0.1, LOW_WOOD, 90)
@@ -289,11 +288,7 @@ def se_craft_end():
 def se_defeat_enemy():
     """An enemy defeated: a quick falling 'pyoo' and a clap-pop with a xylophone tick."""
     s = effect_song([(0, SYNTH_DRUM, 20), (1, XYLOPHONE, 30), (DRUMS, 0, 20)])
-    s.bend_range(0, 12)
-    s.bend(0, 0, 0.5)
-    s.note(0, 0, 0.2, "C5", 118)
-    s.bend_slide(0, 0, 0.16, 0.5, -1, steps=16)
-    s.bend(0, 0.4, 0)
+    slide(s, 0, "C5", 0.2, 118, 0.5, -1, start=0, slide_length=0.16, reset=0.4, steps=16)
     s.note(DRUMS, 0.0, 0.1, CLAP, 100)
     s.note(1, 0.0, 0.12, "G6", 104)
     s.note(1, 0.06, 0.2, "C7", 110)
@@ -312,14 +307,8 @@ def se_transition():
 def se_damage():
     """The character is hit: a low orchestra-hit cluster and a brass slide down a tritone and more."""
     s = effect_song([(0, ORCHESTRA_HIT, 30), (1, SYNTH_BRASS, 30), (2, TIMPANI, 40), (DRUMS, 0, 30)])
-    for p in ("C3", "F#3", "C4"):
-        s.note(0, 0, 0.3, p, 112)
-    s.bend_range(1, 12)
-    s.bend(1, 0, 0)
-    for p in ("F#4", "C5"):
-        s.note(1, 0, 0.6, p, 104)
-    s.bend_slide(1, 0.05, 0.55, 0, -0.75)
-    s.bend(1, 0.9, 0)
+    chord(s, 0, 0, 0.3, "C3 F#3 C4", 112)
+    slide(s, 1, "F#4 C5", 0.6, 104, 0, -0.75, start=0.05, slide_length=0.55, reset=0.9)
     s.note(2, 0, 0.5, "C2", 120)
     s.note(DRUMS, 0, 0.3, CRASH, 70)
     return s, 1.1

@@ -9,7 +9,8 @@ Each sound goes: note data -> MIDI -> fluidsynth with the FluidR3 General MIDI s
 (48 kHz) -> sox (music: the tail past the loop point is folded back onto the start, so the
 loop has no seam; effects: mono, trailing silence trimmed, a short fade) -> a gain that brings
 it to the loudness of its kind -> oggenc at quality 4. It prints each sound's length, peak and
-loudness. Needs fluidsynth, fluid-soundfont-gm, sox and vorbis-tools (`tools/setup.sh tools`).
+loudness. The same note data renders to the same files, byte for byte. Needs fluidsynth,
+fluid-soundfont-gm, sox and vorbis-tools (`tools/setup.sh tools`).
 """
 
 import argparse
@@ -34,10 +35,17 @@ RATE = 48000
 TARGET = {"music": -22.0, "effect": -18.0}
 PEAK_CEILING = -2.5  # dBFS before encoding; the decoded file stays below -1
 MUSIC_TAIL_SECONDS = 4.0  # rendered past the loop point, then folded back onto its start
+OGG_SERIAL = 1  # a fixed stream serial number: a file renders the same, byte for byte, every time
 
 
 def run(*args):
     subprocess.run(args, check=True)
+
+
+def sox(*args):
+    """sox in its repeatable mode: its dither is seeded the same every time, so that the same
+    note data always renders to the same file."""
+    run("sox", "-R", *args)
 
 
 def read_float(path):
@@ -95,12 +103,12 @@ def render(name, build, kind, work, spectrograms):
         head = os.path.join(work, name + "-head.wav")
         tail = os.path.join(work, name + "-tail.wav")
         loop_frames = int(round(loop_seconds * RATE))
-        run("sox", raw, head, "trim", "0s", f"{loop_frames}s")
-        run("sox", raw, tail, "trim", f"{loop_frames}s")
+        sox(raw, head, "trim", "0s", f"{loop_frames}s")
+        sox(raw, tail, "trim", f"{loop_frames}s")
         # What rings on past the loop point sounds again over the loop's start.
-        run("sox", "-m", "-v", "1", head, "-v", "1", tail, shaped, "trim", "0s", f"{loop_frames}s")
+        sox("-m", "-v", "1", head, "-v", "1", tail, shaped, "trim", "0s", f"{loop_frames}s")
     else:
-        run("sox", raw, shaped, "remix", "-", "reverse", "silence", "1", "0.005", "-62d", "reverse",
+        sox(raw, shaped, "remix", "-", "reverse", "silence", "1", "0.005", "-62d", "reverse",
             "trim", "0", str(length), "fade", "t", "0", "-0", "0.03")
     _, peak, loud = measure(shaped, kind)
     gain = TARGET[kind] - loud
@@ -111,17 +119,17 @@ def render(name, build, kind, work, spectrograms):
         # short look-ahead so that the attack of a clap or a bell is caught.
         knee = PEAK_CEILING - 4
         curve = f"6:-90,{-90 + gain:.2f},{knee - gain:.2f},{knee:.2f},{peak:.2f},{PEAK_CEILING - 1:.2f}"
-        run("sox", shaped, final, "compand", "0.0005,0.08", curve, "0", "-90", "0.002")
+        sox(shaped, final, "compand", "0.0005,0.08", curve, "0", "-90", "0.002")
     else:
-        run("sox", shaped, final, "gain", f"{gain:.2f}")
+        sox(shaped, final, "gain", f"{gain:.2f}")
     out = os.path.join(OUT, name + ".ogg")
-    run("oggenc", "-Q", "-q", "4", "-o", out, final)
+    run("oggenc", "-Q", "-q", "4", "--serial", str(OGG_SERIAL), "-o", out, final)
     seconds, peak, loud = measure(out, kind)
     print(f"{name:16} {kind:6} {seconds:6.2f} s  peak {peak:6.1f} dBFS  loudness {loud:6.1f} dBFS  "
           f"{os.path.getsize(out) // 1024} KiB")
     if spectrograms:
         os.makedirs(spectrograms, exist_ok=True)
-        run("sox", out, "-n", "spectrogram", "-t", name, "-o", os.path.join(spectrograms, name + ".png"))
+        sox(out, "-n", "spectrogram", "-t", name, "-o", os.path.join(spectrograms, name + ".png"))
 
 
 def main():

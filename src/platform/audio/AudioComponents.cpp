@@ -75,6 +75,14 @@ bool AudioMixer::GetFloat(std::string_view parameter, float& decibel) const {
   return false;
 }
 
+std::vector<std::pair<std::string, float>> AudioMixer::ExposedParameters() const {
+  std::vector<std::pair<std::string, float>> out;
+  for (const auto& s : states) {
+    if (!s->volumeParameter.empty()) out.emplace_back(s->volumeParameter, s->volume);
+  }
+  return out;
+}
+
 std::shared_ptr<const AudioGroupState> AudioMixer::Group(std::string_view name) const {
   for (const auto& s : states) {
     if (s->name == name) return s;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
@@ -44,6 +45,8 @@ class AudioMixer final : public Component {
   bool SetFloat(std::string_view parameter, float decibel);
   /// Reads an exposed parameter; false for an unknown name.
   bool GetFloat(std::string_view parameter, float& decibel) const;
+  /// Every exposed parameter with its gain in decibels, in the groups' order.
+  std::vector<std::pair<std::string, float>> ExposedParameters() const;
   /// The group of that name, or nullptr.
   std::shared_ptr<const AudioGroupState> Group(std::string_view name) const;
 
