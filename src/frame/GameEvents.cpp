@@ -8,23 +8,40 @@ namespace GameEvents {
 
 using nlohmann::json;
 
-void EmitScene(std::string_view name) { miro::EventLog::Emit(Scene, {{"name", name}}); }
+void EmitScene(std::string_view name) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Scene, {{"name", name}});
+}
 
-void EmitSimple(std::string_view type) { miro::EventLog::Emit(type); }
+void EmitSimple(std::string_view type) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(type);
+}
 
 void EmitRanking(std::string_view action, std::string_view mode, long long score, json extra) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   json fields = {{"action", action}, {"mode", mode}, {"score", score}};
   for (auto& [key, value] : extra.items()) fields[key] = value;
   miro::EventLog::Emit(Ranking, fields);
 }
 
-void EmitScore(int score, int added) { miro::EventLog::Emit(ScoreEvent, {{"score", score}, {"added", added}}); }
+void EmitScore(int score, int added) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(ScoreEvent, {{"score", score}, {"added", added}});
+}
 
-void EmitKill(bool isEnemy) { miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}}); }
+void EmitKill(bool isEnemy) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}});
+}
 
-void EmitZone(std::string_view name) { miro::EventLog::Emit(Zone, {{"name", name}}); }
+void EmitZone(std::string_view name) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Zone, {{"name", name}});
+}
 
 void EmitPickup(std::string_view kind, int count, std::string_view color, std::string_view form) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   nlohmann::json fields = {{"kind", kind}, {"count", count}};
   if (!color.empty()) fields["color"] = color;
   if (!form.empty()) fields["form"] = form;
@@ -32,53 +49,83 @@ void EmitPickup(std::string_view kind, int count, std::string_view color, std::s
 }
 
 void EmitCraft(std::string_view form, float time) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(CraftEvent, {{"form", form}, {"time", std::round(time * 1e4) / 1e4}});
 }
 
-void EmitKiller(float y) { miro::EventLog::Emit(Killer, {{"y", std::round(y * 1e4) / 1e4}}); }
+void EmitKiller(float y) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Killer, {{"y", std::round(y * 1e4) / 1e4}});
+}
 
-void EmitGimmick(std::string_view action) { miro::EventLog::Emit(Gimmick, {{"action", action}}); }
+void EmitGimmick(std::string_view action) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Gimmick, {{"action", action}});
+}
 
 void EmitJump(int remained, std::string_view animation) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Jump, {{"remained", remained}, {"animation", animation}});
 }
 
-void EmitTrample(int count) { miro::EventLog::Emit(Trample, {{"count", count}}); }
+void EmitTrample(int count) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Trample, {{"count", count}});
+}
 
-void EmitForm(std::string_view form) { miro::EventLog::Emit(Form, {{"form", form}}); }
+void EmitForm(std::string_view form) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Form, {{"form", form}});
+}
 
 void EmitParticle(std::string_view name, float x, float y) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Particle, {{"name", name}, {"x", std::round(x * 1e4) / 1e4}, {"y", std::round(y * 1e4) / 1e4}});
 }
 
 void EmitUiClick(std::string_view buttonPath) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Ui, {{"action", "click"}, {"button", buttonPath}});
 }
 
-void EmitPause(bool paused) { miro::EventLog::Emit(Pause, {{"paused", paused}}); }
+void EmitPause(bool paused) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Pause, {{"paused", paused}});
+}
 
 void EmitSound(std::string_view action, std::string_view key) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Sound, {{"action", action}, {"key", key}});
 }
 
-void EmitStage(int num) { miro::EventLog::Emit(Stage, {{"num", num}}); }
+void EmitStage(int num) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Stage, {{"num", num}});
+}
 
 void EmitArea(std::string_view action, std::string_view name, float x) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Area, {{"action", action}, {"name", name}, {"x", std::round(x * 1e4) / 1e4}});
 }
 
-void EmitScreen(std::string_view name) { miro::EventLog::Emit(Screen, {{"name", name}}); }
+void EmitScreen(std::string_view name) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Screen, {{"name", name}});
+}
 
 void EmitLog(std::string_view level, std::string_view message) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(LogMessage, {{"level", level}, {"message", message}});
 }
 
 void EmitTimeScale(float value) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   // Float steps such as 1.05 are written as the decimal a reader expects.
   miro::EventLog::Emit(TimeScale, {{"value", std::round(value * 1e6) / 1e6}});
 }
 
 void EmitGameOver(const ResultToTakeOverData& r) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(GameOver, {{"result",
                                    {{"finishStageNum", r.finishStageNum},
                                     {"finishScore", r.finishScore},

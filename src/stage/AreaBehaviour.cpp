@@ -3,10 +3,19 @@
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/physics/Physics.h"
 #include "platform/runtime/Runtime.h"
 #include "stage/StageDefine.h"
 
 void AreaBehaviour::Describe(miro::FieldReader& f) { f.Field("tilemapFloor", tilemapFloor); }
+
+void AreaBehaviour::OnCreate() {
+  // Made before the colliders of the area's objects, which then go onto it.
+  miro::Object& o = GetObject();
+  if (!o.GetComponent<miro::RigidBody>()) {
+    o.AddComponent<miro::RigidBody>(miro::BodyType::Static);
+  }
+}
 
 void AreaBehaviour::Initalize() {
   sizeTilemap = GetSizeTilemap();

@@ -5,7 +5,8 @@
 #include "platform/render/TileMap.h"
 
 /// The root component of every area: measures the area's floor tile map and says when the
-/// area has moved far enough for the next one, and when it may go.
+/// area has moved far enough for the next one, and when it may go. The area moves as one
+/// kinematic body, which every collider in it without a body of its own belongs to.
 class AreaBehaviour final : public miro::Component {
  public:
   miro::Handle<miro::TileMap> tilemapFloor;
@@ -19,6 +20,9 @@ class AreaBehaviour final : public miro::Component {
   bool IsAreaMoveDelete() const;
   miro::Vec3 GetSizeTilemap();
   miro::Vec3 SizeTilemap() const { return sizeTilemap; }
+
+ protected:
+  void OnCreate() override;
 
  private:
   miro::Vec3 sizeTilemap;

@@ -7,6 +7,7 @@
 #include "ingame/KaloParticleManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/physics/Physics.h"
 #include "platform/runtime/Runtime.h"
 
 void AreaManager::Initalize(callbackGetPrefabAreas callback, miro::TemplateRef prefabAreaStart) {
@@ -75,8 +76,16 @@ bool AreaManager::CreateArea(miro::Vec3 createPos) {
 void AreaManager::UpdateAreas() {
   const float rate = StageDefine::CalcRateByType(rateSpeedAreaMove, TypeAreaMove, SecondChangeSpeed);
   rateSpeedAreaMove = rate;
+  bool moved = false;
   for (auto& slot : areaBehaviours) {
-    if (AreaBehaviour* area = slot.Get()) area->UpdatePosition(rate * SpeedAreaMove);
+    if (AreaBehaviour* area = slot.Get()) {
+      area->UpdatePosition(rate * SpeedAreaMove);
+      moved = true;
+    }
+  }
+  // The physics world scrolls along, so that the ground's colliders stay put in it.
+  if (moved && rate * SpeedAreaMove != 0) {
+    miro::PhysicsWorld::Current().MoveOrigin({-miro::Time::DeltaTime() * rate * SpeedAreaMove, 0});
   }
   for (auto& slot : areaBehaviours) {
     AreaBehaviour* area = slot.Get();

@@ -34,7 +34,6 @@ struct Collision {
 class Component {
  public:
   Component() = default;
-  Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component();
 
@@ -63,6 +62,10 @@ class Component {
   uint64_t SlotSerial() const { return slotSerial; }
 
  protected:
+  /// Copies what Describe reads, for instances made from a template's component that was read
+  /// once when the template loaded: nothing of the runtime's (object, slot, routines) comes along.
+  Component(const Component& other) : enabled(other.enabled) {}
+
   /// Runs when the component is made (inside instantiation or scene loading, once its object
   /// tree and references are in place), or when its object first becomes active.
   virtual void OnCreate() {}

@@ -7,9 +7,15 @@ ComponentRegistry& ComponentRegistry::Global() {
   return registry;
 }
 
-void ComponentRegistry::add(std::string name, std::type_index type, Factory factory) {
+void ComponentRegistry::add(std::string name, std::type_index type, Factory factory, Cloner clone) {
   names[type] = name;
+  cloners[name] = clone;
   factories[std::move(name)] = std::move(factory);
+}
+
+ComponentRegistry::Cloner ComponentRegistry::ClonerOf(std::string_view name) const {
+  auto it = cloners.find(name);
+  return it == cloners.end() ? nullptr : it->second;
 }
 
 std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) const {

@@ -19,16 +19,25 @@ Vec2 Rotate(Vec2 v, float degrees) {
 Object::Object(Runtime& rt, std::string n) : runtime(rt), name(std::move(n)) {}
 Object::~Object() = default;
 
+namespace {
+// Starts past every object's own epoch (0), so that each works its answer out once.
+uint64_t hierarchyEpoch = 1;
+}  // namespace
+
+void Object::HierarchyStateChanged() { ++hierarchyEpoch; }
+
 bool Object::ActiveInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent) {
-    if (!o->active) return false;
-  }
-  return true;
+  // Asked for every component several times a frame: kept until a flag or a parent changes.
+  if (activeEpoch == hierarchyEpoch) return activeInHierarchy;
+  activeInHierarchy = active && (!parent || parent->ActiveInHierarchy());
+  activeEpoch = hierarchyEpoch;
+  return activeInHierarchy;
 }
 
 void Object::SetActive(bool value) {
   if (active == value) return;
   active = value;
+  HierarchyStateChanged();
   if (value && ActiveInHierarchy()) runtime.activated(*this);
 }
 
@@ -54,16 +63,10 @@ Vec2 Object::TransformPoint(Vec2 local) const {
 }
 
 Vec2 Object::InverseTransformPoint(Vec2 world) const {
-  std::vector<const Object*> chain;
-  for (const Object* o = this; o; o = o->parent) chain.push_back(o);
-  Vec2 p = world;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Object* o = *it;
-    p = Rotate(p - o->localPosition.xy(), -o->localRotation);
-    p = {o->localScale.x != 0 ? p.x / o->localScale.x : 0,
-         o->localScale.y != 0 ? p.y / o->localScale.y : 0};
-  }
-  return p;
+  // Undone from the top of the tree down: the parent's space first, then this object's.
+  Vec2 p = parent ? parent->InverseTransformPoint(world) : world;
+  p = Rotate(p - localPosition.xy(), -localRotation);
+  return {localScale.x != 0 ? p.x / localScale.x : 0, localScale.y != 0 ? p.y / localScale.y : 0};
 }
 
 Vec3 Object::Position() const {

@@ -26,6 +26,8 @@ class Object final {
 
   bool ActiveSelf() const { return active; }
   bool ActiveInHierarchy() const;
+  /// Tells every object that some active flag or parent changed.
+  static void HierarchyStateChanged();
   /// Activating an object for the first time runs OnCreate of its components.
   void SetActive(bool value);
 
@@ -85,6 +87,10 @@ class Object final {
   Runtime& runtime;
   std::string name;
   bool active = true;
+  // ActiveInHierarchy's answer, good while activeEpoch is the runtime-wide one: any change of
+  // an active flag or of a parent moves that on.
+  mutable bool activeInHierarchy = true;
+  mutable uint64_t activeEpoch = 0;
   bool destroying = false;
   bool persistent = false;
   int layer = 0;

@@ -272,7 +272,7 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
       if (!c.is_object()) at.Fail("expected an object, got " + JsonTypeName(c));
       auto type = c.find("type");
       if (type == c.end() || !type->is_string()) at.Fail("a component needs a \"type\" name");
-      ComponentDef cd{type->get<std::string>(), c, at.field};
+      ComponentDef cd{type->get<std::string>(), c, at.field, nullptr, nullptr};
       checkComponent(cd, file);
       def.components.push_back(std::move(cd));
     }
@@ -286,7 +286,7 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
         at.At(type).Fail("the template has no component " + type);
       }
       if (!fields.is_object()) at.At(type).Fail("expected an object of fields");
-      ComponentDef cd{type, fields, at.At(type).field};
+      ComponentDef cd{type, fields, at.At(type).field, nullptr, nullptr};
       checkComponent(cd, file);
       def.overrides.push_back(std::move(cd));
     }
@@ -321,14 +321,21 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
   return def;
 }
 
-void TemplateCache::checkComponent(const ComponentDef& def, const std::string& file) {
+void TemplateCache::checkComponent(ComponentDef& def, const std::string& file) {
   auto probe = registry.Create(def.type);
   if (!probe) {
     throw ContentError(file, def.where + ".type", "unknown component type \"" + def.type + "\"");
   }
-  FieldReader reader(def.fields, FieldContext{file, def.where + "(" + def.type + ")", this, nullptr});
+  std::vector<PendingReference> refs;
+  FieldReader reader(def.fields, FieldContext{file, def.where + "(" + def.type + ")", this, &refs});
   probe->Describe(reader);
   reader.CheckAllRead();
+  // Read once, copied for every instance; a component with references is read per instance,
+  // since its references point into it.
+  if (auto clone = refs.empty() ? registry.ClonerOf(def.type) : nullptr) {
+    def.clone = clone;
+    def.prototype = std::move(probe);
+  }
 }
 
 void TemplateCache::checkReferences(const ObjectDef& root, const std::string& file) {

@@ -19,10 +19,16 @@ class ComponentRegistry;
 class ProjectSettings;
 class Template;
 
+class Component;
+
 struct ComponentDef {
   std::string type;
   nlohmann::json fields;  // the authored fields, checked against the type at load
   std::string where;      // "components[2]" for errors
+  /// The component as its fields read at load, when it refers to nothing in its tree and its
+  /// type can be copied: instances are copies of it, without reading the fields again.
+  std::shared_ptr<const Component> prototype;
+  std::unique_ptr<Component> (*clone)(const Component&) = nullptr;
 };
 
 /// One object of a template or scene, as authored. When `nested` is set the object is an
@@ -91,7 +97,7 @@ class TemplateCache final {
 
  private:
   ObjectDef parseObject(const nlohmann::json& j, const std::string& file, const std::string& where);
-  void checkComponent(const ComponentDef& def, const std::string& file);
+  void checkComponent(ComponentDef& def, const std::string& file);
   void checkReferences(const ObjectDef& root, const std::string& file);
 
   std::filesystem::path templateRoot;

@@ -30,6 +30,7 @@ b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
 Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
 
 Vec2 Rotate(Vec2 v, float degrees) {
+  if (degrees == 0) return v;
   const float r = degrees / kDegrees;
   return {v.x * std::cos(r) - v.y * std::sin(r), v.x * std::sin(r) + v.y * std::cos(r)};
 }
@@ -49,7 +50,39 @@ b2BodyType ToB2(BodyType t) {
 
 bool Near(Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f; }
 
+// Where a point of an object lies on the body of one of its ancestors, in body units: composed
+// from the local transforms in between, so that it does not pick up the rounding of world
+// positions far from the origin.
+Vec2 OnBody(const Object& o, Vec2 point, const Object& bodyObject) {
+  Vec2 p = point;
+  for (const Object* at = &o; at != &bodyObject; at = at->Parent()) {
+    if (!at) {  // not below the body after all: through world space
+      const Vec2 w = o.TransformPoint(point) - bodyObject.Position().xy();
+      return Rotate(w, -bodyObject.WorldRotation());
+    }
+    const Vec2 s = at->LocalScale();
+    p = Rotate({p.x * s.x, p.y * s.y}, at->LocalRotation()) + at->LocalPosition().xy();
+  }
+  const Vec2 s = bodyObject.WorldScale();
+  return {p.x * s.x, p.y * s.y};
+}
+
+// Bumped whenever a collider's rigid body may have changed: a body made or removed, an object
+// moved under another parent. Colliders keep their answer while it stands.
+uint64_t bodyLinkEpoch = 1;
+
+// A body that moved with the origin is where its object is when they are this close: the two
+// positions add up the same motion in different roundings.
+constexpr float kWithOrigin = 1e-3f;
+// Past this far from the world's origin, Box2D's coordinates are moved back, so that they keep
+// their precision however long the scenery has scrolled.
+constexpr double kRebase = 16;
+
+bool Within(Vec2 a, Vec2 b, float d) { return std::abs(a.x - b.x) < d && std::abs(a.y - b.y) < d; }
+
 }  // namespace
+
+void PhysicsWorld::HierarchyChanged() { ++bodyLinkEpoch; }
 
 // Box2D callbacks only buffer; everything reaches the game after the step.
 struct PhysicsWorld::Listener final : b2ContactListener {
@@ -75,7 +108,7 @@ struct PhysicsWorld::Listener final : b2ContactListener {
       b2WorldManifold m;
       contact->GetWorldManifold(&m);
       e.normal = V2(m.normal);
-      e.point = V2(m.points[0]);
+      e.point = world.SteppedToWorld(m.points[0]);
     }
     world.events.push_back(e);
   }
@@ -139,10 +172,13 @@ void Collider::OnEnabledChanged() {
 }
 
 RigidBody* Collider::AttachedRigidBody() const {
-  for (const Object* o = &GetObject(); o; o = o->Parent()) {
-    if (RigidBody* rb = o->GetComponent<RigidBody>(); rb && rb->body) return rb;
+  if (linkEpoch == bodyLinkEpoch) return linkedBody;
+  linkedBody = nullptr;
+  for (const Object* o = &GetObject(); o && !linkedBody; o = o->Parent()) {
+    if (RigidBody* rb = o->GetComponent<RigidBody>(); rb && rb->body) linkedBody = rb;
   }
-  return nullptr;
+  linkEpoch = bodyLinkEpoch;
+  return linkedBody;
 }
 
 Bounds Collider::GetBounds() const {
@@ -154,8 +190,9 @@ Bounds Collider::GetBounds() const {
   // The broad-phase box is fattened; compute the tight one from the shape.
   fixture->GetShape()->ComputeAABB(&box, fixture->GetBody()->GetTransform(), 0);
   const float skin = fixture->GetShape()->m_radius;
-  return {{box.lowerBound.x + skin, box.lowerBound.y + skin},
-          {box.upperBound.x - skin, box.upperBound.y - skin}};
+  const PhysicsWorld& world = PhysicsWorld::Current();
+  return {world.SteppedToWorld({box.lowerBound.x + skin, box.lowerBound.y + skin}),
+          world.SteppedToWorld({box.upperBound.x - skin, box.upperBound.y - skin})};
 }
 
 b2Fixture* BoxCollider::MakeShape(b2Body& body, Vec2 center, Vec2 scale) {
@@ -193,6 +230,25 @@ PhysicsWorld::~PhysicsWorld() {
   for (RigidBody* b : bodies) b->body = nullptr;
 }
 
+b2Vec2 PhysicsWorld::ToBox2D(Vec2 w) const { return B2(ToBox2DV(w)); }
+Vec2 PhysicsWorld::ToBox2DV(Vec2 w) const {
+  return {static_cast<float>(w.x - b2Origin.x), static_cast<float>(w.y - b2Origin.y)};
+}
+Vec2 PhysicsWorld::SteppedToBox2D(Vec2 w) const {
+  return {static_cast<float>(w.x - steppedOrigin.x), static_cast<float>(w.y - steppedOrigin.y)};
+}
+Vec2 PhysicsWorld::SteppedToWorld(const b2Vec2& v) const {
+  return {static_cast<float>(v.x + steppedOrigin.x), static_cast<float>(v.y + steppedOrigin.y)};
+}
+Vec2 PhysicsWorld::ToWorld(const b2Vec2& v) const {
+  return {static_cast<float>(v.x + b2Origin.x), static_cast<float>(v.y + b2Origin.y)};
+}
+
+void PhysicsWorld::MoveOrigin(Vec2 delta) {
+  b2Origin.x += delta.x;
+  b2Origin.y += delta.y;
+}
+
 PhysicsWorld& PhysicsWorld::Current() { return Runtime::Current()->Physics(); }
 
 size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world->GetBodyCount()); }
@@ -201,7 +257,7 @@ void PhysicsWorld::add(RigidBody& rb) {
   const Object& o = rb.GetObject();
   b2BodyDef def;
   def.type = ToB2(rb.bodyType);
-  def.position = B2(o.Position().xy());
+  def.position = ToBox2D(o.Position().xy());
   def.angle = o.WorldRotation() / kDegrees;
   def.fixedRotation = rb.fixedRotation;
   def.gravityScale = rb.gravityScale;
@@ -212,9 +268,18 @@ void PhysicsWorld::add(RigidBody& rb) {
     rb.pendingVelocity.reset();
   }
   bodies.push_back(&rb);
-  // Colliders made before this body (earlier in the same template) move onto it now.
-  for (Collider* c : colliders) {
-    if (c->attachedTo != rb.body && c->AttachedRigidBody() == &rb) rebuild(*c);
+  HierarchyChanged();
+  // Colliders made before this body (earlier in the same template) move onto it now: only
+  // those of its own object tree can.
+  std::vector<const Object*> stack{&o};
+  while (!stack.empty()) {
+    const Object* at = stack.back();
+    stack.pop_back();
+    for (const auto& component : at->Components()) {
+      auto* c = dynamic_cast<Collider*>(component.get());
+      if (c && c->fixture && c->attachedTo != rb.body && c->AttachedRigidBody() == &rb) rebuild(*c);
+    }
+    for (const Object* child : at->Children()) stack.push_back(child);
   }
 }
 
@@ -227,6 +292,7 @@ void PhysicsWorld::remove(RigidBody& rb) {
   world->DestroyBody(dying);
   rb.body = nullptr;
   std::erase(bodies, &rb);
+  HierarchyChanged();
   // Colliders of the subtree that outlive the body get bodies of their own at the next step.
 }
 
@@ -275,11 +341,9 @@ void PhysicsWorld::rebuild(Collider& c) {
   c.builtTrigger = c.isTrigger;
 
   RigidBody* rb = c.AttachedRigidBody();
-  const Vec2 worldCenter = o.TransformPoint(c.offset);
   const Vec2 scale = o.WorldScale();
   if (rb) {
-    const Object& bo = rb->GetObject();
-    const Vec2 local = Rotate(worldCenter - bo.Position().xy(), -bo.WorldRotation());
+    const Vec2 local = OnBody(o, c.offset, rb->GetObject());
     c.attachedTo = rb->body;
     c.builtCenter = local;
     c.builtScale = scale;
@@ -288,7 +352,7 @@ void PhysicsWorld::rebuild(Collider& c) {
   } else {
     b2BodyDef def;
     def.type = b2_staticBody;
-    def.position = B2(o.Position().xy());
+    def.position = ToBox2D(o.Position().xy());
     c.ownBody = world->CreateBody(&def);
     c.attachedTo = c.ownBody;
     c.builtCenter = c.offset;
@@ -298,6 +362,14 @@ void PhysicsWorld::rebuild(Collider& c) {
 }
 
 void PhysicsWorld::syncBefore() {
+  // The origin moved since the last step: bodies that moved with it keep their place in Box2D,
+  // the others move the other way.
+  const bool originMoved = b2Origin != steppedOrigin;
+  if (std::abs(b2Origin.x) > kRebase || std::abs(b2Origin.y) > kRebase) {
+    world->ShiftOrigin(b2Vec2(static_cast<float>(-b2Origin.x), static_cast<float>(-b2Origin.y)));
+    b2Origin = {};
+  }
+  steppedOrigin = b2Origin;
   // Bodies follow their objects, except dynamic bodies that physics moves; a dynamic body whose
   // object was moved (by its parent or by code) jumps there and keeps its velocity.
   for (RigidBody* rb : bodies) {
@@ -313,17 +385,26 @@ void PhysicsWorld::syncBefore() {
     }
     const Vec2 p = o.Position().xy();
     const float angle = o.WorldRotation() / kDegrees;
+    const Vec2 at = V2(rb->body->GetPosition());
     if (rb->body->GetType() != b2_dynamicBody) {
-      if (!Near(V2(rb->body->GetPosition()), p) || rb->body->GetAngle() != angle) {
-        rb->body->SetTransform(B2(p), angle);
-      }
+      // A body that moved along with the origin stays where it is in Box2D.
+      const bool still = originMoved ? Within(at, ToBox2DV(p), kWithOrigin) : Near(at, ToBox2DV(p));
+      if (!still || rb->body->GetAngle() != angle) rb->body->SetTransform(ToBox2D(p), angle);
     } else if (!rb->written || !Near(p, rb->lastWritten)) {
-      rb->body->SetTransform(B2(p), rb->fixedRotation ? 0.0f : angle);
+      // Moved by code (by its parent, say): it jumps there and keeps its velocity.
+      rb->body->SetTransform(ToBox2D(p), rb->fixedRotation ? 0.0f : angle);
+    } else if (originMoved) {
+      // Where physics left it, in the world; the origin moved under it.
+      rb->body->SetTransform(ToBox2D(p), rb->body->GetAngle());
     }
     if (rb->pendingForce.x != 0 || rb->pendingForce.y != 0) {
       rb->body->ApplyForceToCenter(B2(rb->pendingForce), true);
       rb->pendingForce = {};
     }
+    // Where the step starts, in both coordinates: the step's motion is added to the world
+    // position, so that a body the step leaves in place stays exactly where it was.
+    rb->stepFrom = V2(rb->body->GetPosition());
+    rb->stepFromWorld = p;
   }
   for (Collider* c : colliders) {
     const Object& o = c->GetObject();
@@ -339,12 +420,11 @@ void PhysicsWorld::syncBefore() {
       continue;
     }
     if (rb) {
-      const Object& bo = rb->GetObject();
-      const Vec2 local = Rotate(o.TransformPoint(c->offset) - bo.Position().xy(), -bo.WorldRotation());
-      if (!Near(local, c->builtCenter)) rebuild(*c);
+      if (!Near(OnBody(o, c->offset, rb->GetObject()), c->builtCenter)) rebuild(*c);
     } else {
-      const Vec2 p = o.Position().xy();
-      if (!Near(V2(c->ownBody->GetPosition()), p)) c->ownBody->SetTransform(B2(p), 0);
+      const Vec2 p = ToBox2DV(o.Position().xy());
+      const Vec2 at = V2(c->ownBody->GetPosition());
+      if (!(originMoved ? Within(at, p, kWithOrigin) : Near(at, p))) c->ownBody->SetTransform(B2(p), 0);
     }
   }
 }
@@ -353,7 +433,9 @@ void PhysicsWorld::syncAfter() {
   for (RigidBody* rb : bodies) {
     if (rb->body->GetType() != b2_dynamicBody || !rb->body->IsEnabled()) continue;
     Object& o = rb->GetObject();
-    const Vec2 p = V2(rb->body->GetPosition());
+    // The world position plus the step's motion: an axis the step did not move keeps its value
+    // exactly (the origin's offset would round it).
+    const Vec2 p = rb->stepFromWorld + (V2(rb->body->GetPosition()) - rb->stepFrom);
     o.SetPosition({p.x, p.y, o.Position().z});
     if (!rb->fixedRotation) {
       const float parent = o.Parent() ? o.Parent()->WorldRotation() : 0;
@@ -393,9 +475,11 @@ void PhysicsWorld::dispatch() {
   // Events reach only objects the game still sees: one marked for destruction, also earlier in
   // this same dispatch (a trampled enemy, say), neither gets nor causes further events.
   auto live = [](Collider* c) { return c && !c->GetObject().IsDestroying(); };
-  std::vector<Event> pending;
-  pending.swap(events);
-  for (const Event& e : pending) {
+  // Handlers may cause events of their own (destroying a collider ends its contacts): those
+  // wait for the next dispatch.
+  dispatching.clear();
+  dispatching.swap(events);
+  for (const Event& e : dispatching) {
     auto* a = static_cast<Collider*>(e.a.Get());
     auto* b = static_cast<Collider*>(e.b.Get());
     if (!live(a) || !live(b)) continue;
@@ -441,54 +525,57 @@ bool PhysicsWorld::accepts(const Collider& c, uint32_t mask) const {
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance,
                                                 uint32_t mask) {
-  auto hits = sweep(origin, 0, direction, distance, mask);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+  const auto& hit = sweep(origin, 0, direction, distance, mask);
+  if (hit.empty()) return std::nullopt;
+  return hit.front();
 }
 
 std::optional<RaycastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
                                                    float distance, uint32_t mask) {
-  auto hits = sweep(origin, radius, direction, distance, mask);
-  if (hits.empty()) return std::nullopt;
-  return hits.front();
+  const auto& hit = sweep(origin, radius, direction, distance, mask);
+  if (hit.empty()) return std::nullopt;
+  return hit.front();
 }
 
 int PhysicsWorld::CircleCastNonAlloc(Vec2 origin, float radius, Vec2 direction, float distance,
                                      std::span<RaycastHit> results, uint32_t mask) {
-  auto hits = sweep(origin, radius, direction, distance, mask);
-  const size_t n = std::min(hits.size(), results.size());
-  std::copy_n(hits.begin(), n, results.begin());
+  const auto& hit = sweep(origin, radius, direction, distance, mask);
+  const size_t n = std::min(hit.size(), results.size());
+  std::copy_n(hit.begin(), n, results.begin());
   return static_cast<int>(n);
 }
 
-std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 direction,
-                                            float distance, uint32_t mask) {
+const std::vector<RaycastHit>& PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 direction,
+                                                   float distance, uint32_t mask) {
   // Box2D 2.4 has no world shape cast: query the box around the swept circle, then test each
   // fixture for overlap at the start (distance 0) or cast the circle against it.
   const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
   const Vec2 dir = length > 0 ? direction * (1 / length) : Vec2{};
   const float travel = length > 0 ? std::max(0.0f, distance) : 0.0f;
-  const Vec2 end = origin + dir * travel;
+  const Vec2 from = SteppedToBox2D(origin);  // in Box2D's coordinates
+  const Vec2 end = from + dir * travel;
   const float r = std::max(radius, 0.0f);
 
   struct Query final : b2QueryCallback {
-    std::vector<b2Fixture*> found;
+    explicit Query(std::vector<b2Fixture*>& f) : found(f) {}
     bool ReportFixture(b2Fixture* f) override {
       found.push_back(f);
       return true;
     }
-  } query;
+    std::vector<b2Fixture*>& found;
+  } query(found);
+  found.clear();
   b2AABB box;
-  box.lowerBound = {std::min(origin.x, end.x) - r - 0.01f, std::min(origin.y, end.y) - r - 0.01f};
-  box.upperBound = {std::max(origin.x, end.x) + r + 0.01f, std::max(origin.y, end.y) + r + 0.01f};
+  box.lowerBound = {std::min(from.x, end.x) - r - 0.01f, std::min(from.y, end.y) - r - 0.01f};
+  box.upperBound = {std::max(from.x, end.x) + r + 0.01f, std::max(from.y, end.y) + r + 0.01f};
   world->QueryAABB(&query, box);
 
   b2CircleShape circle;
   // A ray is a circle too small to matter.
   circle.m_radius = r > 0 ? r : 1e-4f;
-  const b2Transform start(B2(origin), b2Rot(0));
-  std::vector<RaycastHit> hits;
-  for (b2Fixture* f : query.found) {
+  const b2Transform start(B2(from), b2Rot(0));
+  hits.clear();
+  for (b2Fixture* f : found) {
     Collider* c = ColliderOf(f);
     if (!c || !accepts(*c, mask)) continue;
     const b2Transform& xf = f->GetBody()->GetTransform();
@@ -510,14 +597,17 @@ std::vector<RaycastHit> PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 dire
       if (b2ShapeCast(&out, &in) && out.lambda <= 1) {
         const float d = out.lambda * travel;
         if (!best || d < best->distance) {
-          best = RaycastHit{V2(out.point), V2(out.normal), d, out.lambda, origin + dir * d, c};
+          best = RaycastHit{SteppedToWorld(out.point), V2(out.normal), d, out.lambda, origin + dir * d, c};
         }
       }
     }
     if (best) hits.push_back(*best);
   }
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  // Nearest first, ties in the order found; an insertion sort, which needs no buffer of its own
+  // (a cast meets a handful of colliders).
+  for (size_t i = 1; i < hits.size(); ++i) {
+    for (size_t j = i; j > 0 && hits[j].distance < hits[j - 1].distance; --j) std::swap(hits[j], hits[j - 1]);
+  }
   return hits;
 }
 

@@ -11,6 +11,7 @@
 class b2Body;
 class b2Fixture;
 class b2World;
+struct b2Vec2;
 
 namespace miro {
 
@@ -29,9 +30,11 @@ struct Bounds {
 
 /// A rigid body over Box2D. Colliders on this object and its children (down to the next body)
 /// belong to it. Dynamic bodies move by physics and write their pose back to the object; the
-/// others follow their object.
+/// others jump to their object before each step.
 class RigidBody final : public Component {
  public:
+  explicit RigidBody(BodyType type = BodyType::Dynamic) : bodyType(type) {}
+
   BodyType bodyType = BodyType::Dynamic;
   float mass = 1;
   float gravityScale = 1;
@@ -57,6 +60,8 @@ class RigidBody final : public Component {
   std::optional<Vec2> pendingVelocity;
   Vec2 lastWritten;  // the position written back after the last step
   bool written = false;
+  Vec2 stepFrom;       // the body's position in Box2D when the last step began
+  Vec2 stepFromWorld;  // and the object's then
   Vec2 impactVelocity;      // the velocity when its last solid contact began
   uint64_t impactStep = 0;  // and the physics step it began in (from 1; 0: none yet)
 };
@@ -71,6 +76,8 @@ class Collider : public Component {
   void Describe(FieldReader& f) override;
   /// The world box around the collider's shape; empty bounds at its position when it has none.
   Bounds GetBounds() const;
+  /// The rigid body this collider belongs to; nullptr when it has a static body of its own.
+  /// Kept from the last look until a body comes or goes or an object changes its parent.
   RigidBody* AttachedRigidBody() const;
 
  protected:
@@ -91,6 +98,8 @@ class Collider : public Component {
   Vec2 builtScale;
   Vec2 builtOffset;
   bool builtTrigger = false;
+  mutable RigidBody* linkedBody = nullptr;  // AttachedRigidBody's answer at linkEpoch
+  mutable uint64_t linkEpoch = 0;
 };
 
 /// A box collider: `size` in the object's units, centred at `offset`.
@@ -129,6 +138,15 @@ class PhysicsWorld final {
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
   static PhysicsWorld& Current();
+  /// Tells every collider that the object trees changed shape (an object moved under another
+  /// parent), so that each looks for its rigid body again.
+  static void HierarchyChanged();
+
+  /// Code moved the scenery by `delta` in the world (the scrolling ground, every frame). Box2D
+  /// then keeps every body that moved along with it where it is, and moves the few that did not
+  /// (the character, the zones at the screen's edges) the other way: the same contacts and the
+  /// same physics, without moving the scenery's every collider through the broad phase.
+  void MoveOrigin(Vec2 delta);
 
   /// One step, in order: sync transforms to bodies, step, sync dynamic bodies back, dispatch
   /// the buffered contact and trigger events.
@@ -168,14 +186,24 @@ class PhysicsWorld final {
   void rebuild(Collider& collider);
   void dropFixture(Collider& collider);
   void syncBefore();
+  // Box2D's coordinates are the world's, less the origin.
+  b2Vec2 ToBox2D(Vec2 world) const;
+  Vec2 ToBox2DV(Vec2 world) const;
+  Vec2 ToWorld(const b2Vec2& box2d) const;
+  // The same as of the last step. Between steps the game asks about Box2D's world as that
+  // step left it: the bodies that did not move with the scenery are where the step put them
+  // relative to that origin, not to the one the scenery has moved on to since.
+  Vec2 SteppedToBox2D(Vec2 world) const;
+  Vec2 SteppedToWorld(const b2Vec2& box2d) const;
   void syncAfter();
   void dispatch();
   /// The velocity a contact event tells for one side's body (see Collision::velocity).
   Vec2 contactVelocity(b2Body& body, bool trigger, bool begin);
   void deliver(Collider& self, const Collision& what, Event::Kind kind);
   bool accepts(const Collider& c, uint32_t mask) const;
-  std::vector<RaycastHit> sweep(Vec2 origin, float radius, Vec2 direction, float distance,
-                                uint32_t mask);
+  /// The hits of a cast, nearest first, in a buffer that the next cast reuses.
+  const std::vector<RaycastHit>& sweep(Vec2 origin, float radius, Vec2 direction, float distance,
+                                       uint32_t mask);
 
   Runtime& runtime;
   std::unique_ptr<b2World> world;
@@ -184,6 +212,16 @@ class PhysicsWorld final {
   std::vector<RigidBody*> bodies;
   std::vector<Collider*> colliders;
   std::vector<Event> events;
+  std::vector<Event> dispatching;
+  std::vector<b2Fixture*> found;   // the queries' buffers, kept from cast to cast
+  std::vector<RaycastHit> hits;
+  struct Origin {
+    double x = 0;
+    double y = 0;
+    bool operator==(const Origin&) const = default;
+  };
+  Origin b2Origin;      // where Box2D's (0, 0) is in the world
+  Origin steppedOrigin;  // b2Origin at the last step
   uint64_t stepCount = 0;
 };
 

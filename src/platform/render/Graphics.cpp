@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
+#include "platform/render/Pictures.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/GlyphCache.h"
 #include "platform/ui/UiRenderer.h"
@@ -22,15 +26,22 @@
 namespace miro {
 namespace {
 
+// A tile's flip bits (TileMap::FlipsAt).
+constexpr int kFlipDiagonal = 1;
+constexpr int kFlipVertical = 2;
+constexpr int kFlipHorizontal = 4;
+
 Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
 
 class SdlScreenDrawer final : public ScreenDrawer {
  public:
-  SdlScreenDrawer(SDL_Renderer* r, SDL_Texture* w, Vec2 s) : renderer(r), white(w), size(s) {}
+  SdlScreenDrawer(SDL_Renderer* r, SDL_Texture* w, Vec2 s, std::function<void(SDL_Texture*)> c)
+      : renderer(r), white(w), size(s), count(std::move(c)) {}
   void FillRect(float x, float y, float width, float height, Color c) override {
     SDL_SetTextureColorMod(white, Byte(c.r), Byte(c.g), Byte(c.b));
     SDL_SetTextureAlphaMod(white, Byte(c.a));
     const SDL_FRect rect{x, y, width, height};
+    count(white);
     SDL_RenderCopyF(renderer, white, nullptr, &rect);
   }
   Vec2 ScreenSize() const override { return size; }
@@ -39,6 +50,7 @@ class SdlScreenDrawer final : public ScreenDrawer {
   SDL_Renderer* renderer;
   SDL_Texture* white;
   Vec2 size;
+  std::function<void(SDL_Texture*)> count;
 };
 
 }  // namespace
@@ -117,6 +129,9 @@ Graphics::Graphics(Display& d, std::filesystem::path root)
   white = SDL_CreateTextureFromSurface(display.Renderer(), pixel);
   SDL_FreeSurface(pixel);
   SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
+  SDL_RendererInfo info{};
+  softwareRenderer = SDL_GetRendererInfo(display.Renderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  copyEach = softwareRenderer;
   glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts");
   ui = std::make_unique<UiRenderer>(display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Texture(p, w, h); },
                                     white);
@@ -127,8 +142,10 @@ uint64_t Graphics::UiDrawCalls() const { return ui->DrawCalls(); }
 Graphics::~Graphics() {
   ui.reset();
   glyphs.reset();
-  for (auto& [_, t] : textures) {
-    if (t) SDL_DestroyTexture(t);
+  for (auto& [_, sizes] : textures) {
+    for (const SizedTexture& t : sizes) {
+      if (t.texture) SDL_DestroyTexture(t.texture);
+    }
   }
   if (white) SDL_DestroyTexture(white);
 }
@@ -138,27 +155,45 @@ SDL_Texture* Graphics::Texture(const std::string& path, float width, float heigh
   // Drawn sizes are whole pixels; nothing is rasterised larger than a big texture may be.
   const int w = svg && width > 0 ? std::clamp(static_cast<int>(std::ceil(width - 0.01f)), 1, 4096) : 0;
   const int h = svg && height > 0 ? std::clamp(static_cast<int>(std::ceil(height - 0.01f)), 1, 4096) : 0;
-  const std::string key = w > 0 && h > 0 ? path + "@" + std::to_string(w) + "x" + std::to_string(h) : path;
-  auto it = textures.find(key);
-  if (it != textures.end()) return it->second;
+  const int kw = w > 0 && h > 0 ? w : 0;
+  const int kh = w > 0 && h > 0 ? h : 0;
+  // Looked up by the path the caller holds and the size: nothing is built for a picture
+  // already made.
+  auto found = textures.find(path);
+  if (found != textures.end()) {
+    for (const SizedTexture& t : found->second) {
+      if (t.width == kw && t.height == kh) return t.texture;
+    }
+  }
   const auto file = (pictureRoot / path).string();
   SDL_Surface* surface = nullptr;
   if (svg) {
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    if (rw && w > 0 && h > 0) {
-      surface = IMG_LoadSizedSVG_RW(rw, w, h);
-    } else if (rw) {
-      // Authored at 1080 lines, scaled to ours.
-      const float scale = display.Size().y / 1080.0f;
-      if (SDL_Surface* natural = IMG_LoadSVG_RW(rw)) {
-        const int nw = std::max(1, static_cast<int>(natural->w * scale));
-        const int nh = std::max(1, static_cast<int>(natural->h * scale));
-        SDL_FreeSurface(natural);
-        SDL_RWseek(rw, 0, RW_SEEK_SET);
-        surface = IMG_LoadSizedSVG_RW(rw, nw, nh);
+    if (kw == 0) {
+      // Authored at 1080 lines, scaled to ours. The natural size comes from the file's first
+      // element; only a picture that does not say it there is rasterised to learn it.
+      std::optional<Vec2> natural = SvgFileSize(file);
+      if (!natural) {
+        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+          if (SDL_Surface* full = IMG_LoadSVG_RW(rw)) {
+            natural = Vec2{static_cast<float>(full->w), static_cast<float>(full->h)};
+            SDL_FreeSurface(full);
+          }
+          SDL_RWclose(rw);
+        }
       }
+      if (natural) {
+        const float scale = display.Size().y / 1080.0f;
+        const int nw = std::clamp(static_cast<int>(natural->x * scale), 1, 4096);
+        const int nh = std::clamp(static_cast<int>(natural->y * scale), 1, 4096);
+        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+          surface = IMG_LoadSizedSVG_RW(rw, nw, nh);
+          SDL_RWclose(rw);
+        }
+      }
+    } else if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+      surface = IMG_LoadSizedSVG_RW(rw, kw, kh);
+      SDL_RWclose(rw);
     }
-    if (rw) SDL_RWclose(rw);
   } else {
     surface = IMG_Load(file.c_str());
   }
@@ -172,12 +207,13 @@ SDL_Texture* Graphics::Texture(const std::string& path, float width, float heigh
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   }
-  textures[key] = texture;
+  textures[path].push_back({kw, kh, texture});
   return texture;
 }
 
 void Graphics::drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at,
-                           Vec2 size, Vec2 pivot, float degrees, Color color, bool flipX) {
+                           Vec2 size, Vec2 pivot, float degrees, Color color, bool flipX,
+                           SDL_BlendMode blend) {
   const float ppu = camera.PixelsPerUnit(screen);
   const float w = std::abs(size.x) * ppu;
   const float h = std::abs(size.y) * ppu;
@@ -187,22 +223,45 @@ void Graphics::drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 scre
     // Off screen, unless rotation swings it back in; a margin of its size covers that.
     if (degrees == 0 || rect.x > screen.x + w + h || rect.x + rect.w < -(w + h)) return;
   }
-  const SDL_FPoint center{pivot.x * w, (1 - pivot.y) * h};
-  SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
-  SDL_SetTextureAlphaMod(texture, Byte(color.a));
+  // A quad of the batch: corners about the pivot, turned clockwise on the screen.
+  if (texture != batchTexture || blend != batchBlend) {
+    flushBatch();
+    batchTexture = texture;
+    batchBlend = blend;
+  }
+  const float radians = -degrees * 3.14159265358979f / 180.0f;
+  const float cs = degrees == 0 ? 1.0f : std::cos(radians);
+  const float sn = degrees == 0 ? 0.0f : std::sin(radians);
+  const float left = -pivot.x * w, top = -(1 - pivot.y) * h;
+  const SDL_FPoint corners[4] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
   const bool flip = flipX != (size.x < 0);
-  SDL_RenderCopyExF(display.Renderer(), texture, nullptr, &rect, -degrees, &center,
-                    flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  const float u0 = flip ? 1.0f : 0.0f, u1 = flip ? 0.0f : 1.0f;
+  const SDL_FPoint uv[4] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
+  const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
+  if (copyEach) {
+    batchQuads.push_back({{0, 0, 0, 0}, rect, {pivot.x * w, (1 - pivot.y) * h}, -degrees,
+                          flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, c});
+    return;
+  }
+  const int base = static_cast<int>(batchVertices.size());
+  for (int i = 0; i < 4; ++i) {
+    const SDL_FPoint k = corners[i];
+    batchVertices.push_back({{p.x + k.x * cs - k.y * sn, p.y + k.x * sn + k.y * cs}, c, uv[i]});
+  }
+  for (int i : {0, 1, 2, 0, 2, 3}) batchIndices.push_back(base + i);
 }
 
 void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
   const Camera* camera = Camera::Main();
   if (!camera) return;
   auto sprites = runtime.FindComponents<SpriteRenderer>();
+  // By layer and order; among equals, sprites of one picture together, so that they are drawn
+  // in one call.
   std::stable_sort(sprites.begin(), sprites.end(), [](SpriteRenderer* a, SpriteRenderer* b) {
     const int la = a->GetObject().Layer();
     const int lb = b->GetObject().Layer();
-    return la != lb ? la < lb : a->order < b->order;
+    if (la != lb) return la < lb;
+    return a->order != b->order ? a->order < b->order : a->sprite < b->sprite;
   });
   for (SpriteRenderer* s : sprites) {
     if (!s->Enabled() || s->sprite.empty()) continue;
@@ -268,13 +327,12 @@ void Graphics::drawParticles(Runtime& runtime, Vec2 screen) {
     const float largest = std::max(d->size.x, d->size.y) * camera->PixelsPerUnit(screen);
     SDL_Texture* texture = Texture(d->picture, largest, largest);
     if (!texture) continue;
-    SDL_SetTextureBlendMode(texture, d->blend == "add" ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+    const SDL_BlendMode blend = d->blend == "add" ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     for (const ParticleEffect::Particle& p : effect->Particles()) {
       const float size = effect->SizeOf(p);
       drawPicture(texture, *camera, screen, p.position, {size, size}, {0.5f, 0.5f}, p.rotation,
-                  effect->ColorOf(p), false);
+                  effect->ColorOf(p), false, blend);
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   }
 }
 
@@ -302,69 +360,149 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
     const int r0 = std::max(0, static_cast<int>(std::floor((corner.y - (eye.y + half.y)) / ch)));
     const int r1 = std::min(map->height, static_cast<int>(std::ceil((corner.y - (eye.y - half.y)) / ch)) + 1);
     const Uint8 alpha = Byte(map->opacity);
+    // The layer's tiles go to the renderer as one batch per tileset picture.
+    const TileSheet* lastSheet = nullptr;
+    SDL_Texture* texture = nullptr;
     for (int r = r0; r < r1; ++r) {
       for (int c = c0; c < c1; ++c) {
         const int gid = map->At(c, r);
         if (gid == 0) continue;
         const TileSheet* sheet = map->SheetOf(gid);
         if (!sheet || sheet->columns <= 0) continue;
-        SDL_Texture* texture = Texture(sheet->image);
+        if (sheet != lastSheet) {  // neighbouring tiles mostly share a sheet: one lookup for them
+          texture = Texture(sheet->image);
+          lastSheet = sheet;
+        }
         if (!texture) continue;
+        if (texture != batchTexture || batchBlend != SDL_BLENDMODE_BLEND) {
+          flushBatch();
+          batchTexture = texture;
+          SDL_QueryTexture(texture, nullptr, nullptr, &batchSize.w, &batchSize.h);
+        }
         const int id = gid - sheet->firstgid;
-        const SDL_Rect src{sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing),
-                           sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing),
-                           sheet->tileWidth, sheet->tileHeight};
+        const int sx = sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing);
+        const int sy = sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing);
         // Edges rounded to whole pixels, so neighbouring tiles meet without seams.
         const float fc = static_cast<float>(c), fr = static_cast<float>(r);
         const Vec2 a = camera->WorldToScreen({corner.x + fc * cw, corner.y - fr * ch}, screen);
         const Vec2 b = camera->WorldToScreen({corner.x + (fc + 1) * cw, corner.y - (fr + 1) * ch}, screen);
-        const int x0 = static_cast<int>(std::lround(a.x)), y0 = static_cast<int>(std::lround(a.y));
-        const int x1 = static_cast<int>(std::lround(b.x)), y1 = static_cast<int>(std::lround(b.y));
-        const SDL_Rect dst{x0, y0, x1 - x0, y1 - y0};
-        SDL_SetTextureColorMod(texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(texture, alpha);
-        const int flips = map->FlipsAt(c, r);
-        if (flips == 0) {
-          SDL_RenderCopy(display.Renderer(), texture, &src, &dst);
+        const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x), y1 = std::round(b.y);
+        const int flips = map->FlipsAt(c, r) & 7;
+        const SDL_Color color{255, 255, 255, alpha};
+        if (copyEach || (flips & kFlipDiagonal)) {
+          // Tiled's flips as SDL's: a mirror of the picture, then a turn (clockwise, about the
+          // cell's centre). The diagonal flip is a quarter turn of a mirrored tile; a tile
+          // flipped so is copied on its own everywhere (SDL's software renderer takes a quad of
+          // a batch for a plain rectangle, and would show it unturned).
+          static constexpr std::pair<double, SDL_RendererFlip> kTurns[8] = {
+              {0, SDL_FLIP_NONE},        // none
+              {90, SDL_FLIP_VERTICAL},   // diagonal
+              {0, SDL_FLIP_VERTICAL},    // vertical
+              {270, SDL_FLIP_NONE},      // vertical + diagonal
+              {0, SDL_FLIP_HORIZONTAL},  // horizontal
+              {90, SDL_FLIP_NONE},       // horizontal + diagonal
+              {180, SDL_FLIP_NONE},      // horizontal + vertical
+              {270, SDL_FLIP_VERTICAL},  // all three
+          };
+          const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
+          const BatchQuad quad{{sx, sy, sheet->tileWidth, sheet->tileHeight}, dst, {dst.w / 2, dst.h / 2},
+                               kTurns[flips].first, kTurns[flips].second, color};
+          if (copyEach) {
+            batchQuads.push_back(quad);
+          } else {
+            flushBatch();
+            SDL_SetTextureColorMod(texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture, alpha);
+            counted(texture);
+            SDL_RenderCopyExF(display.Renderer(), texture, &quad.src, &quad.dst, quad.degrees, &quad.center, quad.flip);
+          }
           continue;
         }
-        // Tiled's flips as SDL's: a mirror of the picture, then a turn (clockwise, about the
-        // cell's centre). The diagonal flip is a quarter turn of a mirrored tile.
-        struct Turn {
-          double degrees;
-          SDL_RendererFlip flip;
+        // Where each corner of the cell takes its texel from, mirrored across and up and down.
+        const float tw = static_cast<float>(std::max(1, batchSize.w));
+        const float th = static_cast<float>(std::max(1, batchSize.h));
+        auto uv = [&](float x, float y) {
+          if (flips & kFlipVertical) y = 1 - y;
+          if (flips & kFlipHorizontal) x = 1 - x;
+          return SDL_FPoint{(sx + x * sheet->tileWidth) / tw, (sy + y * sheet->tileHeight) / th};
         };
-        static constexpr Turn kTurns[8] = {
-            {0, SDL_FLIP_NONE},        // none
-            {90, SDL_FLIP_VERTICAL},   // diagonal
-            {0, SDL_FLIP_VERTICAL},    // vertical
-            {270, SDL_FLIP_NONE},      // vertical + diagonal
-            {0, SDL_FLIP_HORIZONTAL},  // horizontal
-            {90, SDL_FLIP_NONE},       // horizontal + diagonal
-            {180, SDL_FLIP_NONE},      // horizontal + vertical
-            {270, SDL_FLIP_VERTICAL},  // all three
-        };
-        const Turn& t = kTurns[flips];
-        SDL_RenderCopyEx(display.Renderer(), texture, &src, &dst, t.degrees, nullptr, t.flip);
+        const int base = static_cast<int>(batchVertices.size());
+        batchVertices.push_back({{x0, y0}, color, uv(0, 0)});
+        batchVertices.push_back({{x1, y0}, color, uv(1, 0)});
+        batchVertices.push_back({{x1, y1}, color, uv(1, 1)});
+        batchVertices.push_back({{x0, y1}, color, uv(0, 1)});
+        for (int k : {0, 1, 2, 0, 2, 3}) batchIndices.push_back(base + k);
       }
     }
+    flushBatch();
   }
 }
 
+void Graphics::flushBatch() {
+  if (batchTexture && (!batchVertices.empty() || !batchQuads.empty())) {
+    if (batchBlend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(batchTexture, batchBlend);
+    counted(batchTexture);
+    if (copyEach) {
+      // SDL's software renderer draws triangles unfiltered: there the batch's pictures are
+      // copied one by one, filtered, the way they look on every other renderer.
+      for (const BatchQuad& q : batchQuads) {
+        SDL_SetTextureColorMod(batchTexture, q.color.r, q.color.g, q.color.b);
+        SDL_SetTextureAlphaMod(batchTexture, q.color.a);
+        SDL_RenderCopyExF(display.Renderer(), batchTexture, q.src.w > 0 ? &q.src : nullptr, &q.dst,
+                          q.degrees, &q.center, q.flip);
+      }
+    } else {
+      // The vertices carry the colour; the picture's own modulation stays neutral.
+      SDL_SetTextureColorMod(batchTexture, 255, 255, 255);
+      SDL_SetTextureAlphaMod(batchTexture, 255);
+      SDL_RenderGeometry(display.Renderer(), batchTexture, batchVertices.data(),
+                         static_cast<int>(batchVertices.size()), batchIndices.data(),
+                         static_cast<int>(batchIndices.size()));
+    }
+    if (batchBlend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(batchTexture, SDL_BLENDMODE_BLEND);
+  }
+  batchVertices.clear();
+  batchIndices.clear();
+  batchQuads.clear();
+  batchTexture = nullptr;
+  batchBlend = SDL_BLENDMODE_BLEND;
+}
+
+void Graphics::counted(SDL_Texture* texture) {
+  ++stats.drawCalls;
+  if (texture != lastDrawn) ++stats.textureSwitches;
+  lastDrawn = texture;
+}
+
+void Graphics::countUi(uint64_t batchesBefore) {
+  // Each of the canvases' batches is one draw call with a picture of its own.
+  const int batches = static_cast<int>(ui->DrawCalls() - batchesBefore);
+  stats.drawCalls += batches;
+  stats.textureSwitches += batches;
+  if (batches > 0) lastDrawn = nullptr;
+}
+
 void Graphics::Render(Runtime& runtime) {
+  stats = {};
+  lastDrawn = nullptr;
   SDL_Renderer* r = display.Renderer();
   const Vec2 screen = display.Size();
   const Camera* camera = Camera::Main();
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
   SDL_RenderClear(r);
+  uint64_t batches = ui->DrawCalls();
   ui->Draw(runtime, screen, true);  // background canvases, through the camera, behind the world
+  countUi(batches);
   drawTileMaps(runtime, screen);
   drawSprites(runtime, screen);
   drawAnimations(runtime, screen);
   drawParticles(runtime, screen);
+  flushBatch();
+  batches = ui->DrawCalls();
   ui->Draw(runtime, screen, false);  // the screen UI
-  SdlScreenDrawer drawer(r, white, screen);
+  countUi(batches);
+  SdlScreenDrawer drawer(r, white, screen, [this](SDL_Texture* t) { counted(t); });
   runtime.DrawScreenHooks(drawer);
   display.Present();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Math.h"
 #include "platform/runtime/Runtime.h"
@@ -60,19 +61,67 @@ class Graphics final : public FrameRenderer {
   /// Batches the UI has sent to the renderer so far.
   uint64_t UiDrawCalls() const;
 
+  /// What the last frame cost the renderer: calls that draw, and how often the picture drawn
+  /// changed from one call to the next.
+  struct DrawStats {
+    int drawCalls = 0;
+    int textureSwitches = 0;
+  };
+  const DrawStats& Stats() const { return stats; }
+  /// Sends batches as triangles (SDL_RenderGeometry) on the software renderer too, where each
+  /// picture is otherwise copied on its own: what an accelerated renderer is given, for checks.
+  void DrawBatchesAsGeometry(bool on) { copyEach = !on && softwareRenderer; }
+
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
   void drawTileMaps(Runtime& runtime, Vec2 screen);
   void drawAnimations(Runtime& runtime, Vec2 screen);
   void drawParticles(Runtime& runtime, Vec2 screen);
   /// A picture in the world: `at` is where its pivot goes, `size` in world units.
+  /// Pictures in a row with the same texture and blending are drawn in one call.
   void drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
-                   Vec2 pivot, float degrees, Color color, bool flipX);
+                   Vec2 pivot, float degrees, Color color, bool flipX,
+                   SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
+
+  /// Counts a draw call with this picture.
+  void counted(SDL_Texture* texture);
+  void countUi(uint64_t batchesBefore);
+  /// Sends the quads gathered for one picture as one draw call.
+  void flushBatch();
 
   Display& display;
   std::filesystem::path pictureRoot;
+  DrawStats stats;
+  SDL_Texture* lastDrawn = nullptr;
+  // Quads of one picture waiting to be drawn together, kept from frame to frame.
+  std::vector<SDL_Vertex> batchVertices;
+  std::vector<int> batchIndices;
+  // On the software renderer the batch is kept as pictures to copy (see flushBatch).
+  struct BatchQuad {
+    SDL_Rect src;  // texture pixels; empty: the whole picture
+    SDL_FRect dst;
+    SDL_FPoint center;
+    double degrees;
+    SDL_RendererFlip flip;
+    SDL_Color color;
+  };
+  std::vector<BatchQuad> batchQuads;
+  bool softwareRenderer = false;
+  bool copyEach = false;
+  SDL_Texture* batchTexture = nullptr;
+  SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
+  struct {
+    int w = 0;
+    int h = 0;
+  } batchSize;
   SDL_Texture* white = nullptr;
-  std::unordered_map<std::string, SDL_Texture*> textures;
+  // Pictures by path, each at the sizes it has been rasterised at (0 × 0: its own size).
+  struct SizedTexture {
+    int width = 0;
+    int height = 0;
+    SDL_Texture* texture = nullptr;
+  };
+  std::unordered_map<std::string, std::vector<SizedTexture>> textures;
   std::unique_ptr<GlyphCache> glyphs;
   std::unique_ptr<UiRenderer> ui;
 };

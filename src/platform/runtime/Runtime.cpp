@@ -195,6 +195,8 @@ void Runtime::setParent(Object& child, Object* parent) {
     roots.push_back(&child);
   }
   child.SetPosition(world);
+  PhysicsWorld::HierarchyChanged();  // its colliders may belong to another body now
+  Object::HierarchyStateChanged();   // and it may be active or not under its new parent
 }
 
 Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string& file,
@@ -203,7 +205,10 @@ Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string&
   Object* o = d.nested ? build(d.nested->root, under, d.nested->file, created)
                        : &newObject("Object", under);
   if (d.name) o->name = *d.name;
-  if (d.active) o->active = *d.active;
+  if (d.active) {
+    o->active = *d.active;
+    Object::HierarchyStateChanged();
+  }
   if (d.layer) o->layer = *d.layer;
   if (d.tag) o->tag = *d.tag;
   if (d.position) o->localPosition = *d.position;
@@ -219,14 +224,17 @@ Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string&
     }
   }
   for (const ComponentDef& cd : d.components) {
-    std::unique_ptr<Component> c = registry.Create(cd.type);
+    // A copy of the component as read at load, or, when it refers to its tree, read anew.
+    std::unique_ptr<Component> c = cd.prototype ? cd.clone(*cd.prototype) : registry.Create(cd.type);
     if (!c) throw ContentError(file, cd.where + ".type", "unknown component type " + cd.type);
     Component& ref = *c;
     o->components.push_back(std::move(c));
     registerComponent(*o, ref);
-    FieldReader reader(cd.fields,
-                       FieldContext{file, cd.where + "(" + cd.type + ")", templates.get(), &refs});
-    ref.Describe(reader);
+    if (!cd.prototype) {
+      FieldReader reader(cd.fields,
+                         FieldContext{file, cd.where + "(" + cd.type + ")", templates.get(), &refs});
+      ref.Describe(reader);
+    }
     created.push_back(&ref);
   }
   for (const ObjectDef& child : d.children) buildNode(child, o, file, refs, created);
@@ -278,13 +286,13 @@ Object* Runtime::Instantiate(const Template& t, Vec3 position, Object* parent) {
 
 void Runtime::Destroy(Object& object) {
   if (object.destroying) return;
-  std::vector<Object*> stack{&object};
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    o->destroying = true;
-    for (Object* child : o->children) stack.push_back(child);
-  }
+  struct Mark {
+    static void Tree(Object& o) {
+      o.destroying = true;
+      for (Object* child : o.children) Tree(*child);
+    }
+  };
+  Mark::Tree(object);
   pendingDestroy.push_back(object.GetHandle());
 }
 
@@ -305,21 +313,26 @@ void Runtime::flushDestroyed() {
 }
 
 void Runtime::removeTree(Object& object) {
-  auto collect = [](Object& top) {
-    std::vector<Object*> all{&top};
+  // The tree in a list kept from removal to removal (one of its own when a removal happens inside
+  // another, from an OnDestroy that loads a scene outside a frame).
+  std::vector<Object*> nested;
+  std::vector<Object*>& all = removing.empty() ? removing : nested;
+  auto collect = [&all](Object& top) {
+    all.clear();
+    all.push_back(&top);
     for (size_t i = 0; i < all.size(); ++i) {
       for (Object* child : all[i]->children) all.push_back(child);
     }
-    return all;
   };
-  for (Object* o : collect(object)) {
-    for (auto& c : o->components) {
+  collect(object);
+  for (size_t i = 0; i < all.size(); ++i) {
+    for (auto& c : all[i]->components) {
       if (c->created) guarded(*c, "OnDestroy", [&] { c->OnDestroy(); });
     }
   }
   // Collected again: OnDestroy may have added children. Routines stop before any component goes,
   // since their frames may still refer to the components.
-  const std::vector<Object*> all = collect(object);
+  collect(object);
   for (Object* o : all) {
     for (auto& c : o->components) c->StopAllRoutines();
   }
@@ -342,6 +355,7 @@ void Runtime::removeTree(Object& object) {
     freeObjectSlots.push_back(index);
     owned[index].reset();
   }
+  all.clear();
 }
 
 // ---- scenes ----

@@ -207,6 +207,7 @@ class Runtime final {
   std::vector<Component*> components;  // every component, in creation order
   std::unordered_map<std::type_index, std::vector<Component*>> byType;
   std::vector<Handle<Object>> pendingDestroy;
+  std::vector<Object*> removing;  // the tree being removed, kept for the next removal
   std::optional<std::string> pendingScene;
   std::string sceneName;
 

@@ -9,6 +9,7 @@
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/render/Pictures.h"
 #include "platform/runtime/Runtime.h"
 
 template <>
@@ -177,7 +178,10 @@ Vec2 PictureSize(const std::string& path) {
   auto it = sizes.find(file);
   if (it != sizes.end()) return it->second;
   Vec2 size;
-  if (SDL_Surface* s = IMG_Load(file.c_str())) {
+  // An SVG says its size in its first element: no need to rasterise it for that.
+  if (const auto svg = path.ends_with(".svg") ? SvgFileSize(file) : std::nullopt) {
+    size = *svg;
+  } else if (SDL_Surface* s = IMG_Load(file.c_str())) {
     size = {static_cast<float>(s->w), static_cast<float>(s->h)};
     SDL_FreeSurface(s);
   } else {

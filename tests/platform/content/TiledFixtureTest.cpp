@@ -190,9 +190,10 @@ class TiledDrawingTest : public TiledFixtureTest {
     }
     return out;
   }
-  SDL_Surface* Draw() {
+  SDL_Surface* Draw(bool asGeometry = false) {
     display = miro::Display::OpenHeadless(960, 540);
     graphics = std::make_unique<miro::Graphics>(*display, assets.Root() / "pictures");
+    graphics->DrawBatchesAsGeometry(asGeometry);
     (*rt)->SetScreenSize(display->Size());
     graphics->Render(**rt);
     const auto file = assets.Root() / "shot.png";
@@ -214,7 +215,11 @@ TEST_F(TiledDrawingTest, FlippedTilesAreDrawnTurnedAsInTheEditor) {
   // Eight cells in a row from x = -4: the quartered tile unflipped, then flipped H, V, HV, D,
   // DH, DV, DHV (the order of the fixture).
   ASSERT_TRUE(Area("flips.tmj", {-4, -0.5f}));
-  SDL_Surface* shot = Draw();
+  // Copied one by one as on the software renderer, and as the triangles of one batch that an
+  // accelerated renderer is sent.
+  for (const bool asGeometry : {false, true}) {
+  SCOPED_TRACE(asGeometry ? "as geometry" : "copied");
+  SDL_Surface* shot = Draw(asGeometry);
   ASSERT_TRUE(shot);
   constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
   // The tile as a 2 x 2 grid [row][column], turned as Tiled turns it: diagonal flip (transpose)
@@ -236,6 +241,7 @@ TEST_F(TiledDrawingTest, FlippedTilesAreDrawnTurnedAsInTheEditor) {
     EXPECT_EQ(Quarters(shot, -4.0f + static_cast<float>(cell), 0.5f), expected) << "cell " << cell;
   }
   SDL_FreeSurface(shot);
+  }
 }
 
 TEST_F(TiledDrawingTest, ATileObjectIsDrawnAtItsSize) {

@@ -130,6 +130,40 @@ TEST_F(PhysicsTest, ADynamicBodyFollowsAMovedParentAndKeepsItsVelocity) {
   EXPECT_NEAR(rb.Velocity().x, 1, 1e-4);
 }
 
+/// Scrolls the ground as the stage does: the objects move, and the physics world is told.
+struct Scroller final : miro::Component {
+  Object* ground = nullptr;
+  float perFrame = 1.0f / 6;
+  void OnUpdate() override {
+    const miro::Vec3 p = ground->LocalPosition();
+    ground->SetLocalPosition({p.x - perFrame, p.y, p.z});
+    miro::PhysicsWorld::Current().MoveOrigin({-perFrame, 0});
+  }
+};
+
+TEST_F(PhysicsTest, ABodyStandingOnScrollingGroundStaysExactlyWhereItIs) {
+  // Far past the distances at which Box2D's coordinates are moved back near the world's.
+  auto& ground = Box("ground", {0, -1}, {400, 1});
+  RigidBody& rb = Body("runner", {-5, 0});
+  Object& scroller = rt->CreateObject("scroller");
+  scroller.AddComponent<Scroller>().ground = &ground.GetObject();
+  rt.Frames(30);  // settled on the ground
+  const float y = rb.GetObject().Position().y;
+  const auto& shape = *rb.GetObject().Children()[0]->GetComponent<BoxCollider>();
+  for (int frame = 0; frame < 300; ++frame) {
+    rt.Frames(1);
+    // Exactly: game code compares the runner's place with where it belongs.
+    ASSERT_EQ(rb.GetObject().Position().x, -5.0f) << "frame " << frame;
+    ASSERT_NEAR(rb.GetObject().Position().y, y, 1e-4) << "frame " << frame;
+    // Asked between steps, the world answers where the runner is, not where the scenery went.
+    ASSERT_NEAR(shape.GetBounds().Center().x, -5.0f, 1e-4) << "frame " << frame;
+    const auto below = physics.Raycast({-5, 2}, {0, -1}, 10);
+    ASSERT_TRUE(below.has_value());
+    ASSERT_EQ(below->collider, &shape) << "frame " << frame;
+    ASSERT_NEAR(below->point.x, -5.0f, 1e-4);
+  }
+}
+
 TEST_F(PhysicsTest, AnEventAboutAnObjectDestroyedEarlierInTheDispatchIsNotDelivered) {
   auto& floor = Box("floor", {0, -1}, {10, 1});
   auto& floorLog = floor.GetObject().AddComponent<ContactLog>();
