@@ -15,6 +15,7 @@
 
 #include "app/Dump.h"
 #include "app/ErrorScreen.h"
+#include "app/FramePacer.h"
 #include "app/ScriptedInput.h"
 #include "app/SdlInput.h"
 #include "frame/GameComponents.h"
@@ -241,6 +242,7 @@ int RunGame(const Options& o) {
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
+  FramePacer pacer;
   for (uint64_t frame = 1; o.frames == 0 || frame <= o.frames; ++frame) {
     if (o.headless) {
       // Headless frames draw only when a picture of them is wanted.
@@ -261,7 +263,7 @@ int RunGame(const Options& o) {
       if (rt.GetInput().KeyDown("Escape") && rt.SceneName() == GameDefine::OutGameSceneName) break;
       // With no target set, the window runs at 60 frames a second, as phones do by default.
       const int fps = rt.TargetFrameRate() > 0 ? rt.TargetFrameRate() : 60;
-      std::this_thread::sleep_until(now + std::chrono::duration<double>(1.0 / fps));
+      std::this_thread::sleep_until(pacer.Next(now, fps));
     }
     for (const auto& s : o.screenshots) {
       if (s.frame == frame && !graphics.SaveScreenshot(s.file)) {

@@ -17,7 +17,7 @@ namespace miro {
 Component::~Component() = default;
 
 void Component::Describe(FieldReader&) {}
-void Component::OnDrawScreen(ScreenDrawer&) {}
+void Component::OnDrawScreen(ScreenDrawer&) { lacks |= kLacksDrawScreen; }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   std::erase_if(routines, [](const RoutineHandle& r) { return !r.IsRunning(); });

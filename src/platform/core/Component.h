@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -28,6 +30,20 @@ struct Collision {
   Vec2 point;
   Vec2 velocity;
 };
+
+class Component;
+
+namespace detail {
+/// One per component type: its address tells the type apart with one comparison, where a
+/// dynamic_cast compares type names.
+template <class T>
+inline constexpr char kComponentKey = 0;
+}  // namespace detail
+
+/// Makes a component of type T that knows its type's key: every component is made so
+/// (Object::AddComponent, the registry's factories and copiers).
+template <class T, class... Args>
+std::unique_ptr<T> MakeComponent(Args&&... args);
 
 /// Base of every component. A component belongs to one object and lives until that object is
 /// removed. The hooks are called by the runtime in the frame order written in Runtime::RunFrame.
@@ -58,6 +74,9 @@ class Component {
   virtual void Describe(FieldReader& fields);
 
 
+  /// The key of the component's own type (detail::kComponentKey).
+  const void* TypeKey() const { return typeKey; }
+
   uint32_t SlotIndex() const { return slotIndex; }
   uint64_t SlotSerial() const { return slotSerial; }
 
@@ -71,9 +90,9 @@ class Component {
   virtual void OnCreate() {}
   /// Runs once before the first OnUpdate, at the start of the next frame's update phase.
   virtual void OnStart() {}
-  virtual void OnUpdate() {}
+  virtual void OnUpdate() { lacks |= kLacksUpdate; }
   /// Runs at every fixed physics step, before the step.
-  virtual void OnFixedUpdate() {}
+  virtual void OnFixedUpdate() { lacks |= kLacksFixedUpdate; }
   /// Immediate-mode drawing in screen pixels, on top of everything else.
   virtual void OnDrawScreen(ScreenDrawer& drawer);
   /// Runs when the component is removed, at the end of the frame of its object's destruction.
@@ -90,7 +109,16 @@ class Component {
   friend class Runtime;
   friend class Object;
   friend class PhysicsWorld;
+  template <class T, class... Args>
+  friend std::unique_ptr<T> MakeComponent(Args&&... args);
   Object* owner = nullptr;
+  const void* typeKey = nullptr;
+  // The every-frame hooks its type leaves as they are, learnt when the empty one first runs:
+  // the runtime does not visit the component for them again.
+  static constexpr uint8_t kLacksUpdate = 1;
+  static constexpr uint8_t kLacksFixedUpdate = 2;
+  static constexpr uint8_t kLacksDrawScreen = 4;
+  uint8_t lacks = 0;
   uint32_t slotIndex = 0;
   uint64_t slotSerial = 0;
   size_t order = 0;  // place in the runtime's list of components
@@ -99,6 +127,13 @@ class Component {
   bool started = false;
   std::vector<RoutineHandle> routines;
 };
+
+template <class T, class... Args>
+std::unique_ptr<T> MakeComponent(Args&&... args) {
+  auto made = std::make_unique<T>(std::forward<Args>(args)...);
+  static_cast<Component&>(*made).typeKey = &detail::kComponentKey<T>;
+  return made;
+}
 
 /// A handle to a component, typed by its concrete class.
 template <class T>

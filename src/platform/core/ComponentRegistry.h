@@ -28,10 +28,10 @@ class ComponentRegistry final {
     Cloner clone = nullptr;
     if constexpr (std::is_copy_constructible_v<T>) {
       clone = [](const Component& c) -> std::unique_ptr<Component> {
-        return std::make_unique<T>(static_cast<const T&>(c));
+        return MakeComponent<T>(static_cast<const T&>(c));
       };
     }
-    add(std::move(name), typeid(T), [] { return std::make_unique<T>(); }, clone);
+    add(std::move(name), typeid(T), [] { return MakeComponent<T>(); }, clone);
   }
 
   /// nullptr when no type has this name.

@@ -36,6 +36,30 @@ std::string JsonTypeName(const nlohmann::json& j) {
   return "null";
 }
 
+bool TryReadPlain(const nlohmann::json& j, bool& out) {
+  if (!j.is_boolean()) return false;
+  out = j.get<bool>();
+  return true;
+}
+
+bool TryReadPlain(const nlohmann::json& j, int& out) {
+  if (!j.is_number_integer()) return false;
+  if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t{INT32_MAX}
+                             : (j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX)) {
+    return false;
+  }
+  out = static_cast<int>(j.get<int64_t>());
+  return true;
+}
+
+bool TryReadPlain(const nlohmann::json& j, float& out) {
+  if (!j.is_number()) return false;
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) return false;
+  out = static_cast<float>(v);
+  return true;
+}
+
 void ReadValue(const nlohmann::json& j, bool& out, const FieldContext& ctx) {
   if (!j.is_boolean()) ctx.Fail("expected true or false, got " + JsonTypeName(j));
   out = j.get<bool>();
@@ -79,7 +103,9 @@ void ReadNumbers(const nlohmann::json& j, float* out, size_t minCount, size_t ma
   if (!j.is_array() || j.size() < minCount || j.size() > maxCount) {
     ctx.Fail(std::string("expected ") + shape + ", got " + JsonTypeName(j));
   }
-  for (size_t i = 0; i < j.size(); ++i) ReadValue(j[i], out[i], ctx.Index(i));
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!TryReadPlain(j[i], out[i])) ReadValue(j[i], out[i], ctx.Index(i));
+  }
 }
 }  // namespace
 

@@ -91,6 +91,17 @@ void ReadValue(const nlohmann::json& j, Color& out, const FieldContext& ctx);
 void ReadValue(const nlohmann::json& j, TemplateRef& out, const FieldContext& ctx);
 void ReadValue(const nlohmann::json& j, Handle<Object>& out, const FieldContext& ctx);
 
+/// Reads a value that is plainly right without building its field's name for an error: false
+/// when the full reader has to look at it (and say what is wrong). Lists of numbers (a map's
+/// cells) are read so.
+bool TryReadPlain(const nlohmann::json& j, bool& out);
+bool TryReadPlain(const nlohmann::json& j, int& out);
+bool TryReadPlain(const nlohmann::json& j, float& out);
+template <class T>
+bool TryReadPlain(const nlohmann::json&, T&) {
+  return false;
+}
+
 std::string JsonTypeName(const nlohmann::json& j);
 /// Throws a ContentError naming the field unless min <= value <= max.
 void CheckRange(double value, double min, double max, const FieldContext& ctx);
@@ -114,7 +125,9 @@ template <class T>
 void ReadValue(const nlohmann::json& j, std::vector<T>& out, const FieldContext& ctx) {
   if (!j.is_array()) ctx.Fail("expected a list, got " + JsonTypeName(j));
   std::vector<T> values(j.size());
-  for (size_t i = 0; i < j.size(); ++i) ReadValue(j[i], values[i], ctx.Index(i));
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!TryReadPlain(j[i], values[i])) ReadValue(j[i], values[i], ctx.Index(i));
+  }
   out = std::move(values);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/core/Object.h"
 
+#include <stdexcept>
+
 #include <cmath>
 #include <numbers>
 
@@ -114,6 +116,7 @@ Object& Object::Root() {
 }
 
 Component& Object::attach(std::unique_ptr<Component> component) {
+  if (!component->TypeKey()) throw std::logic_error("a component was made without MakeComponent");
   Component& c = *component;
   components.push_back(std::move(component));
   runtime.registerComponent(*this, c);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -105,10 +106,22 @@ class Object final {
   uint64_t slotSerial = 0;
 };
 
+namespace detail {
+/// The component as a T, or nullptr. A type nothing derives from is told by its key alone.
+template <class T>
+T* ComponentAs(Component* c) {
+  if constexpr (std::is_final_v<T>) {
+    return c->TypeKey() == &kComponentKey<std::remove_cv_t<T>> ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
+}  // namespace detail
+
 template <class T>
 T* Object::GetComponent() const {
   for (const auto& c : components) {
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (T* t = detail::ComponentAs<T>(c.get())) return t;
   }
   return nullptr;
 }
@@ -117,7 +130,7 @@ template <class T>
 std::vector<T*> Object::GetComponents() const {
   std::vector<T*> found;
   for (const auto& c : components) {
-    if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+    if (T* t = detail::ComponentAs<T>(c.get())) found.push_back(t);
   }
   return found;
 }
@@ -133,7 +146,7 @@ T* Object::GetComponentInChildren() const {
 
 template <class T, class... Args>
 T& Object::AddComponent(Args&&... args) {
-  return static_cast<T&>(attach(std::make_unique<T>(std::forward<Args>(args)...)));
+  return static_cast<T&>(attach(MakeComponent<T>(std::forward<Args>(args)...)));
 }
 
 }  // namespace miro

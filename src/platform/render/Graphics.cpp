@@ -75,7 +75,9 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
                              "\n(run with --headless to play without a window)");
   }
-  d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_ACCELERATED);
+  // Frames shown at the display's refresh where there is an accelerated renderer to wait for it.
+  d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!d->renderer) d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_ACCELERATED);
   if (!d->renderer) d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_SOFTWARE);
   if (!d->renderer) {
     throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());

@@ -130,7 +130,7 @@ void Runtime::registerComponent(Object& owner, Component& c) {
   componentSlots[index] = {&c, c.slotSerial};
   c.order = components.size();
   components.push_back(&c);
-  byType[typeid(c)].push_back(&c);
+  byType[c.TypeKey()].push_back(&c);
 }
 
 template <class F>
@@ -347,7 +347,7 @@ void Runtime::removeTree(Object& object) {
       componentSlots[c->slotIndex] = {};
       freeComponentSlots.push_back(c->slotIndex);
       Component& component = *c;
-      std::erase(byType[typeid(component)], &component);
+      std::erase(byType[component.TypeKey()], &component);
       components[c->order] = nullptr;
     }
     const uint32_t index = o->slotIndex;
@@ -419,7 +419,9 @@ void Runtime::DrawScreenHooks(ScreenDrawer& drawer) {
   const size_t n = components.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components[i];
-    if (Runnable(c) && c->created) guarded(*c, "OnDrawScreen", [&] { c->OnDrawScreen(drawer); });
+    if (c && !(c->lacks & Component::kLacksDrawScreen) && Runnable(c) && c->created) {
+      guarded(*c, "OnDrawScreen", [&] { c->OnDrawScreen(drawer); });
+    }
   }
 }
 
@@ -460,14 +462,16 @@ void Runtime::RunFrame(double realDelta) {
   auto running = [this](Component* c) { return Runnable(c) && RunsNow(*c); };
   for (size_t i = 0; i < count; ++i) {
     Component* c = components[i];
-    if (running(c) && c->created && !c->started) {
+    if (c && !c->started && c->created && running(c)) {
       c->started = true;
       guarded(*c, "OnStart", [&] { c->OnStart(); });
     }
   }
   for (size_t i = 0; i < count; ++i) {
     Component* c = components[i];
-    if (running(c) && c->started) guarded(*c, "OnUpdate", [&] { c->OnUpdate(); });
+    if (c && !(c->lacks & Component::kLacksUpdate) && running(c) && c->started) {
+      guarded(*c, "OnUpdate", [&] { c->OnUpdate(); });
+    }
   }
 
   // 3. Routines (while paused, only those of components that run).
@@ -488,7 +492,9 @@ void Runtime::RunFrame(double realDelta) {
     const size_t n = components.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = components[i];
-      if (Runnable(c) && c->created) guarded(*c, "OnFixedUpdate", [&] { c->OnFixedUpdate(); });
+      if (c && !(c->lacks & Component::kLacksFixedUpdate) && Runnable(c) && c->created) {
+        guarded(*c, "OnFixedUpdate", [&] { c->OnFixedUpdate(); });
+      }
     }
     physics->Step();
     for (auto& hook : fixedStepHooks) hook();

@@ -205,7 +205,7 @@ class Runtime final {
   std::vector<std::unique_ptr<Object>> owned;  // every object, in creation order
   std::vector<Object*> roots;
   std::vector<Component*> components;  // every component, in creation order
-  std::unordered_map<std::type_index, std::vector<Component*>> byType;
+  std::unordered_map<const void*, std::vector<Component*>> byType;  // by the types' keys
   std::vector<Handle<Object>> pendingDestroy;
   std::vector<Object*> removing;  // the tree being removed, kept for the next removal
   std::optional<std::string> pendingScene;
@@ -231,7 +231,7 @@ class Runtime final {
 template <class T>
 std::vector<T*> Runtime::FindComponents() const {
   std::vector<T*> found;
-  auto it = byType.find(typeid(T));
+  auto it = byType.find(&detail::kComponentKey<T>);
   if (it == byType.end()) return found;
   for (Component* c : it->second) {
     const Object& o = c->GetObject();

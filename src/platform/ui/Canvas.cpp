@@ -56,7 +56,10 @@ Rect RectTransform::parentRect() const {
 
 Rect RectTransform::WorldRect() const {
   if (const Canvas* own = GetObject().GetComponent<Canvas>()) return own->RootRect(CurrentScreen());
-  const Rect parent = parentRect();
+  return WorldRectIn(parentRect());
+}
+
+Rect RectTransform::WorldRectIn(Rect parent) const {
   const float minX = parent.x + parent.width * anchorMin.x;
   const float maxX = parent.x + parent.width * anchorMax.x;
   const float minY = parent.y + parent.height * anchorMin.y;

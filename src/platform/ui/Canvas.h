@@ -29,6 +29,9 @@ class RectTransform final : public Component {
   using Rect = miro::Rect;
   /// The rectangle (x, y from the bottom left, width, height) in units of its canvas.
   Rect WorldRect() const;
+  /// The same, given the rectangle of its parent (what WorldRect works out first): a walk down
+  /// the tree passes each element's rectangle on to its children instead.
+  Rect WorldRectIn(Rect parent) const;
   /// The rectangle in screen pixels, x and y from the top left as the pointer reads them.
   Rect ScreenRect() const;
   /// The canvas this rectangle is drawn on (the nearest up the tree), or nullptr.

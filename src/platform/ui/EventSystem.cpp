@@ -12,19 +12,31 @@ namespace miro {
 namespace {
 
 // Depth-first in drawing order; `out` gets the hits back to front.
-void Collect(Object& o, Canvas& canvas, Vec2 pixel, Rect clip, std::vector<RaycastResult>& out) {
+/// The elements under the pixel, from the back: each element's rectangle is worked out from its
+/// parent's, passed down (`parent`: what RectTransform::WorldRect takes for this object's parent
+/// rectangle; `nearest`: the nearest canvas above).
+void Collect(Object& o, Canvas& canvas, Vec2 pixel, Rect clip, Rect parent, const Canvas* nearest,
+             Vec2 screen, std::vector<RaycastResult>& out) {
   if (!o.ActiveInHierarchy() || o.IsDestroying()) return;
+  const Canvas* own = o.GetComponent<Canvas>();
+  if (own) nearest = own;
+  Rect passed{};  // the rectangle the children take as their parent's
+  if (own) passed = own->RootRect(screen);
   if (const RectTransform* rect = o.GetComponent<RectTransform>()) {
-    const Rect r = rect->ScreenRect();
-    for (Graphic* g : o.GetComponents<Graphic>()) {
-      if (g->Enabled() && g->raycastTarget && r.Contains(pixel) && clip.Contains(pixel)) {
+    const Rect world = own ? passed : rect->WorldRectIn(parent);
+    if (!own) passed = world;
+    const float s = nearest ? nearest->ScaleFactor(screen) : 1;
+    const Rect r{world.x * s, screen.y - (world.y + world.height) * s, world.width * s, world.height * s};
+    for (const auto& component : o.Components()) {
+      auto* g = dynamic_cast<Graphic*>(component.get());
+      if (g && g->Enabled() && g->raycastTarget && r.Contains(pixel) && clip.Contains(pixel)) {
         out.push_back({&o, g, &canvas});
         break;
       }
     }
     if (const Mask* mask = o.GetComponent<Mask>(); mask && mask->Enabled()) clip = clip.Intersect(r);
   }
-  for (Object* child : o.Children()) Collect(*child, canvas, pixel, clip, out);
+  for (Object* child : o.Children()) Collect(*child, canvas, pixel, clip, passed, nearest, screen, out);
 }
 
 bool Nested(const Canvas& c) {
@@ -52,7 +64,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vec2 pixel) const {
   for (Canvas* canvas : canvases) {
     if (!canvas->Enabled() || Nested(*canvas)) continue;
     std::vector<RaycastResult> hits;
-    Collect(canvas->GetObject(), *canvas, pixel, {0, 0, screen.x, screen.y}, hits);
+    Collect(canvas->GetObject(), *canvas, pixel, {0, 0, screen.x, screen.y}, {}, nullptr, screen, hits);
     results.insert(results.end(), hits.rbegin(), hits.rend());
   }
   return results;
