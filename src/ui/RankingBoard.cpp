@@ -66,8 +66,7 @@ std::string FailureText(const std::string& code, int retryAfter) {
 RankingBoard* RankingBoard::Find() {
   miro::Runtime* rt = miro::Runtime::Current();
   if (!rt) return nullptr;
-  auto found = rt->FindComponents<RankingBoard>();
-  return found.empty() ? nullptr : found.front();
+  return rt->FindComponent<RankingBoard>();
 }
 
 void RankingBoard::SubmitAndShow(double score, int board, Mode mode) {

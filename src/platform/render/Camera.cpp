@@ -14,8 +14,7 @@ void Camera::Describe(FieldReader& f) {
 Camera* Camera::Main() {
   Runtime* rt = Runtime::Current();
   if (!rt) return nullptr;
-  auto cameras = rt->FindComponents<Camera>();
-  return cameras.empty() ? nullptr : cameras.front();
+  return rt->FindComponent<Camera>();
 }
 
 Vec2 Camera::HalfExtents(Vec2 screen) const {

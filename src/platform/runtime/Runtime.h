@@ -76,6 +76,9 @@ class Runtime final {
   /// The live components of exactly this type on active objects, in creation order.
   template <class T>
   std::vector<T*> FindComponents() const;
+  /// The first of those, or none; builds no list (for lookups made every frame).
+  template <class T>
+  T* FindComponent() const;
 
   // Scenes.
   /// Loads a scene in place of the loaded one. Inside a frame this happens at the frame's end,
@@ -238,6 +241,17 @@ std::vector<T*> Runtime::FindComponents() const {
     if (!o.IsDestroying() && o.ActiveInHierarchy()) found.push_back(static_cast<T*>(c));
   }
   return found;
+}
+
+template <class T>
+T* Runtime::FindComponent() const {
+  auto it = byType.find(&detail::kComponentKey<T>);
+  if (it == byType.end()) return nullptr;
+  for (Component* c : it->second) {
+    const Object& o = c->GetObject();
+    if (!o.IsDestroying() && o.ActiveInHierarchy()) return static_cast<T*>(c);
+  }
+  return nullptr;
 }
 
 /// The clock, as game code reads it.

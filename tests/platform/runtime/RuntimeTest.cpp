@@ -97,9 +97,17 @@ TEST_F(RuntimeTest, LookupByTypeSeesLiveActiveComponentsOnly) {
   EXPECT_EQ(rt->FindComponents<Counter>(), (std::vector<Counter*>{&a, &b}));
   b.GetObject().SetActive(false);
   EXPECT_EQ(rt->FindComponents<Counter>(), std::vector<Counter*>{&a});
+  b.GetObject().SetActive(true);
+  a.GetObject().SetActive(false);
+  EXPECT_EQ(rt->FindComponent<Counter>(), &b);  // the first one that is live and active
+  a.GetObject().SetActive(true);
+  EXPECT_EQ(rt->FindComponent<Counter>(), &a);
+  b.GetObject().SetActive(false);
   rt->Destroy(a.GetObject());
   EXPECT_TRUE(rt->FindComponents<Counter>().empty());
+  EXPECT_EQ(rt->FindComponent<Counter>(), nullptr);
   EXPECT_TRUE(rt->FindComponents<Probe>().empty());
+  EXPECT_EQ(rt->FindComponent<Probe>(), nullptr);
 }
 
 TEST_F(RuntimeTest, HooksRunInFrameOrder) {
