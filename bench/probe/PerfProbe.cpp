@@ -9,7 +9,9 @@
 //                                                    "startup"; then its drawing: "first drawing"
 //   miro-perf-probe draw [--seed N] [--frames N] [--from N] [--size WxH]
 //                                                    the demo run drawn at that size: draw calls
-//                                                    and texture switches per frame
+//                                                    and texture switches per frame, as an
+//                                                    accelerated renderer is sent them (batches
+//                                                    of triangles), and the pictures' memory
 #include <SDL.h>
 #include <SDL_image.h>
 #include <valgrind/callgrind.h>
@@ -130,6 +132,9 @@ int Draw(const Args& a) {
   miro::Runtime rt(Config(a));
   auto display = miro::Display::OpenHeadless(a.width, a.height);
   miro::Graphics graphics(*display, rt.AssetRoot() / "pictures");
+  // What a phone's renderer is given: every batch one SDL_RenderGeometry call, pictures and
+  // labels alike (the software renderer otherwise copies pictures one by one for their looks).
+  graphics.DrawBatchesAsGeometry(true);
   rt.SetScreenSize(display->Size());
   rt.LoadScene("ingameDemoScene");
   std::vector<int> calls;
@@ -155,6 +160,10 @@ int Draw(const Args& a) {
               *std::max_element(calls.begin(), calls.end()));
   std::printf("texture switches per frame: mean %.1f max %d\n", mean(switches),
               *std::max_element(switches.begin(), switches.end()));
+  for (const miro::PictureAtlas* atlas : {&graphics.Atlas(), &graphics.LargeAtlas()}) {
+    std::printf("picture atlas: %zu pages of %d pixels, %zu pictures of their own, %.1f MB\n", atlas->PageCount(),
+                atlas->PageSize(), atlas->OwnCount(), static_cast<double>(atlas->Bytes()) / (1 << 20));
+  }
   return 0;
 }
 

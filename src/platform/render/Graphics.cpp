@@ -35,23 +35,38 @@ Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
 
 class SdlScreenDrawer final : public ScreenDrawer {
  public:
-  SdlScreenDrawer(SDL_Renderer* r, SDL_Texture* w, Vec2 s, std::function<void(SDL_Texture*)> c)
+  SdlScreenDrawer(SDL_Renderer* r, const AtlasPicture& w, Vec2 s, std::function<void(SDL_Texture*)> c)
       : renderer(r), white(w), size(s), count(std::move(c)) {}
   void FillRect(float x, float y, float width, float height, Color c) override {
-    SDL_SetTextureColorMod(white, Byte(c.r), Byte(c.g), Byte(c.b));
-    SDL_SetTextureAlphaMod(white, Byte(c.a));
+    if (!white) return;
+    SDL_SetTextureColorMod(white.texture, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(white.texture, Byte(c.a));
     const SDL_FRect rect{x, y, width, height};
-    count(white);
-    SDL_RenderCopyF(renderer, white, nullptr, &rect);
+    count(white.texture);
+    SDL_RenderCopyF(renderer, white.texture, &white.source, &rect);
   }
   Vec2 ScreenSize() const override { return size; }
 
  private:
   SDL_Renderer* renderer;
-  SDL_Texture* white;
+  const AtlasPicture& white;
   Vec2 size;
   std::function<void(SDL_Texture*)> count;
 };
+
+// A picture asked for at this many sizes is taken for one that changes size: from then on its
+// new sizes are rounded up to steps, rasterised there and scaled down a little when drawn.
+constexpr size_t kExactSizes = 4;
+constexpr int kStepsPerDoubling = 8;
+// Pictures larger than this either way go to the large pages.
+constexpr int kLargePicture = 1024;
+
+/// The size step at or above a pixel size: sizes up to 16 stay whole pixels.
+int SizeStep(int pixels) {
+  if (pixels <= 16) return pixels;
+  const double step = std::ceil(std::log2(static_cast<double>(pixels)) * kStepsPerDoubling - 1e-6);
+  return std::clamp(static_cast<int>(std::ceil(std::exp2(step / kStepsPerDoubling) - 1e-6)), pixels, 4096);
+}
 
 }  // namespace
 
@@ -126,17 +141,20 @@ void Display::Present() {
 
 Graphics::Graphics(Display& d, std::filesystem::path root)
     : display(d), pictureRoot(std::move(root)) {
-  SDL_Surface* pixel = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_FillRect(pixel, nullptr, 0xFFFFFFFF);
-  white = SDL_CreateTextureFromSurface(display.Renderer(), pixel);
-  SDL_FreeSurface(pixel);
-  SDL_SetTextureBlendMode(white, SDL_BLENDMODE_BLEND);
   SDL_RendererInfo info{};
   softwareRenderer = SDL_GetRendererInfo(display.Renderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   copyEach = softwareRenderer;
-  glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts");
-  ui = std::make_unique<UiRenderer>(display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Texture(p, w, h); },
-                                    white);
+  // Small pictures: 16 MB a page. Large ones: 64 MB a page (less where the renderer's largest
+  // texture is smaller), enough for a background's three layers drawn a third wider than the
+  // screen at 2400 x 1080, in a column with room beside it.
+  atlas = std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{2048, 4, 16u << 20});
+  largeAtlas = std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{4096, 3, 64u << 20});
+  glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts", atlas.get());
+  ui = std::make_unique<UiRenderer>(
+      display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Picture(p, w, h); }, white,
+      [this](SDL_Texture* t) { counted(t); });
+  ui->CopyPictures(copyEach);
+  resetPictures();
 }
 
 uint64_t Graphics::UiDrawCalls() const { return ui->DrawCalls(); }
@@ -144,29 +162,61 @@ uint64_t Graphics::UiDrawCalls() const { return ui->DrawCalls(); }
 Graphics::~Graphics() {
   ui.reset();
   glyphs.reset();
-  for (auto& [_, sizes] : textures) {
-    for (const SizedTexture& t : sizes) {
-      if (t.texture) SDL_DestroyTexture(t.texture);
-    }
-  }
-  if (white) SDL_DestroyTexture(white);
+  atlas.reset();
+  largeAtlas.reset();
 }
 
-SDL_Texture* Graphics::Texture(const std::string& path, float width, float height) {
+void Graphics::DrawBatchesAsGeometry(bool on) {
+  copyEach = !on && softwareRenderer;
+  ui->CopyPictures(copyEach);
+}
+
+void Graphics::resetPictures() {
+  pictures.clear();
+  atlas->Clear();  // the glyphs see it and are made again as they are asked for
+  largeAtlas->Clear();
+  atlasScreen = display.Size();
+  // A white square with its gutter: filtering anywhere in it reads white.
+  SDL_Surface* square = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (square) {
+    SDL_FillRect(square, nullptr, 0xFFFFFFFF);
+    white = atlas->Add(square);
+    SDL_FreeSurface(square);
+  }
+}
+
+AtlasPicture Graphics::Picture(const std::string& path, float width, float height) {
   const bool svg = path.ends_with(".svg");
-  // Drawn sizes are whole pixels; nothing is rasterised larger than a big texture may be.
-  const int w = svg && width > 0 ? std::clamp(static_cast<int>(std::ceil(width - 0.01f)), 1, 4096) : 0;
-  const int h = svg && height > 0 ? std::clamp(static_cast<int>(std::ceil(height - 0.01f)), 1, 4096) : 0;
-  const int kw = w > 0 && h > 0 ? w : 0;
-  const int kh = w > 0 && h > 0 ? h : 0;
+  // Drawn sizes are whole pixels; nothing is rasterised larger than a big texture may be (and
+  // a size that is not a number is no size).
+  const int w = svg && width > 0 ? std::clamp(static_cast<int>(std::ceil(std::min(width, 4096.0f) - 0.01f)), 1, 4096) : 0;
+  const int h = svg && height > 0 ? std::clamp(static_cast<int>(std::ceil(std::min(height, 4096.0f) - 0.01f)), 1, 4096) : 0;
+  int kw = w > 0 && h > 0 ? w : 0;
+  int kh = w > 0 && h > 0 ? h : 0;
   // Looked up by the path the caller holds and the size: nothing is built for a picture
   // already made.
-  auto found = textures.find(path);
-  if (found != textures.end()) {
-    for (const SizedTexture& t : found->second) {
-      if (t.width == kw && t.height == kh) return t.texture;
+  std::vector<SizedPicture>& sizes = pictures[path];
+  auto made = [&]() -> const SizedPicture* {
+    for (const SizedPicture& t : sizes) {
+      if (t.width == kw && t.height == kh) return &t;
+    }
+    return nullptr;
+  };
+  if (const SizedPicture* t = made()) return t->picture;
+  // A size a few pixels in a thousand from one made (a rectangle's edges rounded either way)
+  // takes that one.
+  for (const SizedPicture& t : sizes) {
+    if (kw > 0 && t.width > 0 && std::abs(t.width - kw) <= kw / 512 && std::abs(t.height - kh) <= kh / 512) {
+      return t.picture;
     }
   }
+  if (kw > 0 && sizes.size() >= kExactSizes) {
+    // A picture whose size keeps changing: one rasterisation per step, not one per frame.
+    kw = SizeStep(kw);
+    kh = SizeStep(kh);
+    if (const SizedPicture* t = made()) return t->picture;
+  }
+  ++rasterised;
   const auto file = (pictureRoot / path).string();
   SDL_Surface* surface = nullptr;
   if (svg) {
@@ -199,49 +249,56 @@ SDL_Texture* Graphics::Texture(const std::string& path, float width, float heigh
   } else {
     surface = IMG_Load(file.c_str());
   }
-  SDL_Texture* texture = nullptr;
+  AtlasPicture picture;
   if (surface) {
-    texture = SDL_CreateTextureFromSurface(display.Renderer(), surface);
+    PictureAtlas& into = surface->w > kLargePicture || surface->h > kLargePicture ? *largeAtlas : *atlas;
+    picture = into.Add(surface);
     SDL_FreeSurface(surface);
+    if (!picture && !into.Full()) Log::Error("cannot keep the picture " + file + ": " + SDL_GetError());
+  } else {
+    Log::Error("cannot read the picture " + file + ": " + IMG_GetError());
   }
-  if (!texture) Log::Error("cannot read the picture " + file + ": " + IMG_GetError());
-  if (texture) {
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-  }
-  textures[path].push_back({kw, kh, texture});
-  return texture;
+  // A picture left out of a full atlas is not remembered: it is made again once there is room.
+  if (picture || !(atlas->Full() || largeAtlas->Full())) sizes.push_back({kw, kh, picture});
+  return picture;
 }
 
-void Graphics::drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at,
+void Graphics::drawPicture(const AtlasPicture& picture, const Camera& camera, Vec2 screen, Vec2 at,
                            Vec2 size, Vec2 pivot, float degrees, Color color, bool flipX,
                            SDL_BlendMode blend) {
   const float ppu = camera.PixelsPerUnit(screen);
   const float w = std::abs(size.x) * ppu;
   const float h = std::abs(size.y) * ppu;
   const Vec2 p = camera.WorldToScreen(at, screen);
+  // Sizes and places from content may be anything: what is not a finite number draws nothing.
+  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(degrees)) return;
   const SDL_FRect rect{p.x - pivot.x * w, p.y - (1 - pivot.y) * h, w, h};
   if (rect.x > screen.x || rect.y > screen.y || rect.x + rect.w < 0 || rect.y + rect.h < 0) {
     // Off screen, unless rotation swings it back in; a margin of its size covers that.
     if (degrees == 0 || rect.x > screen.x + w + h || rect.x + rect.w < -(w + h)) return;
   }
   // A quad of the batch: corners about the pivot, turned clockwise on the screen.
-  if (texture != batchTexture || blend != batchBlend) {
+  if (picture.texture != batchTexture || blend != batchBlend) {
     flushBatch();
-    batchTexture = texture;
+    batchTexture = picture.texture;
     batchBlend = blend;
   }
   const float radians = -degrees * 3.14159265358979f / 180.0f;
   const float cs = degrees == 0 ? 1.0f : std::cos(radians);
   const float sn = degrees == 0 ? 0.0f : std::sin(radians);
-  const float left = -pivot.x * w, top = -(1 - pivot.y) * h;
-  const SDL_FPoint corners[4] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
+  const float x0 = -pivot.x * w, y0 = -(1 - pivot.y) * h;
+  const SDL_FPoint corners[4] = {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}};
   const bool flip = flipX != (size.x < 0);
-  const float u0 = flip ? 1.0f : 0.0f, u1 = flip ? 0.0f : 1.0f;
-  const SDL_FPoint uv[4] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
+  // The picture's own pixels in its page.
+  const SDL_Rect& s = picture.source;
+  const float tw = static_cast<float>(std::max(1, picture.textureWidth));
+  const float th = static_cast<float>(std::max(1, picture.textureHeight));
+  const float left = s.x / tw, right = (s.x + s.w) / tw, v0 = s.y / th, v1 = (s.y + s.h) / th;
+  const float u0 = flip ? right : left, u1 = flip ? left : right;
+  const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
   if (copyEach) {
-    batchQuads.push_back({{0, 0, 0, 0}, rect, {pivot.x * w, (1 - pivot.y) * h}, -degrees,
+    batchQuads.push_back({s, rect, {pivot.x * w, (1 - pivot.y) * h}, -degrees,
                           flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, c});
     return;
   }
@@ -270,19 +327,16 @@ void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
     const Object& o = s->GetObject();
     const Vec2 scale = o.WorldScale();
     Vec2 size = s->size;
-    SDL_Texture* texture = nullptr;
+    AtlasPicture picture;
     if (size.x <= 0 || size.y <= 0) {
-      texture = Texture(s->sprite);
-      int tw = 0;
-      int th = 0;
-      if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-      size = {tw / 100.0f, th / 100.0f};
+      picture = Picture(s->sprite);
+      size = {picture.source.w / 100.0f, picture.source.h / 100.0f};
     } else {
       const float ppu = camera->PixelsPerUnit(screen);
-      texture = Texture(s->sprite, size.x * std::abs(scale.x) * ppu, size.y * std::abs(scale.y) * ppu);
+      picture = Picture(s->sprite, size.x * std::abs(scale.x) * ppu, size.y * std::abs(scale.y) * ppu);
     }
-    if (!texture) continue;
-    drawPicture(texture, *camera, screen, o.Position().xy(), {size.x * scale.x, size.y * scale.y},
+    if (!picture) continue;
+    drawPicture(picture, *camera, screen, o.Position().xy(), {size.x * scale.x, size.y * scale.y},
                 s->pivot, o.WorldRotation(), s->color, s->flipX);
   }
 }
@@ -308,11 +362,11 @@ void Graphics::drawAnimations(Runtime& runtime, Vec2 screen) {
         if (!pose.visible || part.sprite.empty()) continue;
         // Rasterised at the part's size; squash and stretch scale that picture.
         const float ppu = camera->PixelsPerUnit(screen);
-        SDL_Texture* texture = Texture(part.sprite, part.size.x * std::abs(scale.x) * ppu,
-                                       part.size.y * std::abs(scale.y) * ppu);
-        if (!texture) continue;
+        const AtlasPicture picture = Picture(part.sprite, part.size.x * std::abs(scale.x) * ppu,
+                                             part.size.y * std::abs(scale.y) * ppu);
+        if (!picture) continue;
         const Vec2 at = o.TransformPoint({pose.position.x * mirror, pose.position.y});
-        drawPicture(texture, *camera, screen, at,
+        drawPicture(picture, *camera, screen, at,
                     {part.size.x * pose.scale.x * scale.x * mirror, part.size.y * pose.scale.y * scale.y},
                     part.pivot, o.WorldRotation() + pose.rotation * mirror, {1, 1, 1, 1}, false);
       }
@@ -327,12 +381,12 @@ void Graphics::drawParticles(Runtime& runtime, Vec2 screen) {
     const ParticleDescription* d = effect->effect.Get();
     if (!d || d->picture.empty() || !effect->Enabled()) continue;
     const float largest = std::max(d->size.x, d->size.y) * camera->PixelsPerUnit(screen);
-    SDL_Texture* texture = Texture(d->picture, largest, largest);
-    if (!texture) continue;
+    const AtlasPicture picture = Picture(d->picture, largest, largest);
+    if (!picture) continue;
     const SDL_BlendMode blend = d->blend == "add" ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     for (const ParticleEffect::Particle& p : effect->Particles()) {
       const float size = effect->SizeOf(p);
-      drawPicture(texture, *camera, screen, p.position, {size, size}, {0.5f, 0.5f}, p.rotation,
+      drawPicture(picture, *camera, screen, p.position, {size, size}, {0.5f, 0.5f}, p.rotation,
                   effect->ColorOf(p), false, blend);
     }
   }
@@ -362,9 +416,9 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
     const int r0 = std::max(0, static_cast<int>(std::floor((corner.y - (eye.y + half.y)) / ch)));
     const int r1 = std::min(map->height, static_cast<int>(std::ceil((corner.y - (eye.y - half.y)) / ch)) + 1);
     const Uint8 alpha = Byte(map->opacity);
-    // The layer's tiles go to the renderer as one batch per tileset picture.
+    // The layer's tiles go into the batch of their page, with whatever was drawn before from it.
     const TileSheet* lastSheet = nullptr;
-    SDL_Texture* texture = nullptr;
+    AtlasPicture picture;
     for (int r = r0; r < r1; ++r) {
       for (int c = c0; c < c1; ++c) {
         const int gid = map->At(c, r);
@@ -372,18 +426,19 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
         const TileSheet* sheet = map->SheetOf(gid);
         if (!sheet || sheet->columns <= 0) continue;
         if (sheet != lastSheet) {  // neighbouring tiles mostly share a sheet: one lookup for them
-          texture = Texture(sheet->image);
+          picture = Picture(sheet->image);
           lastSheet = sheet;
         }
-        if (!texture) continue;
+        if (!picture) continue;
+        SDL_Texture* texture = picture.texture;
         if (texture != batchTexture || batchBlend != SDL_BLENDMODE_BLEND) {
           flushBatch();
           batchTexture = texture;
-          SDL_QueryTexture(texture, nullptr, nullptr, &batchSize.w, &batchSize.h);
         }
+        // The tile's pixels in the sheet, and the sheet's in its page.
         const int id = gid - sheet->firstgid;
-        const int sx = sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing);
-        const int sy = sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing);
+        const int sx = picture.source.x + sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing);
+        const int sy = picture.source.y + sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing);
         // Edges rounded to whole pixels, so neighbouring tiles meet without seams.
         const float fc = static_cast<float>(c), fr = static_cast<float>(r);
         const Vec2 a = camera->WorldToScreen({corner.x + fc * cw, corner.y - fr * ch}, screen);
@@ -421,8 +476,8 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
           continue;
         }
         // Where each corner of the cell takes its texel from, mirrored across and up and down.
-        const float tw = static_cast<float>(std::max(1, batchSize.w));
-        const float th = static_cast<float>(std::max(1, batchSize.h));
+        const float tw = static_cast<float>(std::max(1, picture.textureWidth));
+        const float th = static_cast<float>(std::max(1, picture.textureHeight));
         auto uv = [&](float x, float y) {
           if (flips & kFlipVertical) y = 1 - y;
           if (flips & kFlipHorizontal) x = 1 - x;
@@ -436,24 +491,27 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
         for (int k : {0, 1, 2, 0, 2, 3}) batchIndices.push_back(base + k);
       }
     }
-    flushBatch();
+    // The batch goes on: the next layer's tiles (and the sprites after them) are mostly of the
+    // same page.
   }
 }
 
 void Graphics::flushBatch() {
   if (batchTexture && (!batchVertices.empty() || !batchQuads.empty())) {
     if (batchBlend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(batchTexture, batchBlend);
-    counted(batchTexture);
     if (copyEach) {
       // SDL's software renderer draws triangles unfiltered: there the batch's pictures are
-      // copied one by one, filtered, the way they look on every other renderer.
+      // copied one by one, filtered, the way they look on every other renderer; each copy is a
+      // call.
       for (const BatchQuad& q : batchQuads) {
+        counted(batchTexture);
         SDL_SetTextureColorMod(batchTexture, q.color.r, q.color.g, q.color.b);
         SDL_SetTextureAlphaMod(batchTexture, q.color.a);
         SDL_RenderCopyExF(display.Renderer(), batchTexture, q.src.w > 0 ? &q.src : nullptr, &q.dst,
                           q.degrees, &q.center, q.flip);
       }
     } else {
+      counted(batchTexture);
       // The vertices carry the colour; the picture's own modulation stays neutral.
       SDL_SetTextureColorMod(batchTexture, 255, 255, 255);
       SDL_SetTextureAlphaMod(batchTexture, 255);
@@ -476,34 +534,25 @@ void Graphics::counted(SDL_Texture* texture) {
   lastDrawn = texture;
 }
 
-void Graphics::countUi(uint64_t batchesBefore) {
-  // Each of the canvases' batches is one draw call with a picture of its own.
-  const int batches = static_cast<int>(ui->DrawCalls() - batchesBefore);
-  stats.drawCalls += batches;
-  stats.textureSwitches += batches;
-  if (batches > 0) lastDrawn = nullptr;
-}
-
 void Graphics::Render(Runtime& runtime) {
   stats = {};
   lastDrawn = nullptr;
   SDL_Renderer* r = display.Renderer();
   const Vec2 screen = display.Size();
+  // Between frames no picture is in use: the place to start the atlas again when the screen
+  // changed size (every picture is drawn at other sizes) or it filled up.
+  if (atlas->Full() || largeAtlas->Full() || screen.x != atlasScreen.x || screen.y != atlasScreen.y) resetPictures();
   const Camera* camera = Camera::Main();
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
   SDL_RenderClear(r);
-  uint64_t batches = ui->DrawCalls();
   ui->Draw(runtime, screen, true);  // background canvases, through the camera, behind the world
-  countUi(batches);
   drawTileMaps(runtime, screen);
   drawSprites(runtime, screen);
   drawAnimations(runtime, screen);
   drawParticles(runtime, screen);
   flushBatch();
-  batches = ui->DrawCalls();
   ui->Draw(runtime, screen, false);  // the screen UI
-  countUi(batches);
   SdlScreenDrawer drawer(r, white, screen, [this](SDL_Texture* t) { counted(t); });
   runtime.DrawScreenHooks(drawer);
   display.Present();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/render/PictureAtlas.h"
 #include "platform/runtime/Runtime.h"
 
 namespace miro {
@@ -51,26 +52,37 @@ class Graphics final : public FrameRenderer {
   void Render(Runtime& runtime) override;
   /// Writes a PNG of what was drawn last. Returns false (and logs) on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
-  /// A picture by path under the picture folder; nullptr (logged once) when it cannot be read.
-  /// An SVG picture is rasterised at the pixel size it is drawn at (width × height, each at
-  /// most 4096), once per size; with no size, at its own size scaled to the screen's height.
-  /// Every picture is filtered when scaled, so edges stay smooth.
-  SDL_Texture* Texture(const std::string& path, float width = 0, float height = 0);
+  /// A picture by path under the picture folder: its page of the picture atlas and where it is
+  /// in it; empty (logged once) when it cannot be read. An SVG picture is rasterised at the
+  /// pixel size it is drawn at (width × height, each at most 4096), once per size; a picture
+  /// drawn at ever new sizes (a pop, a tween) is rasterised at steps about 9 % apart and scaled
+  /// to the size between them. With no size, at its own size scaled to the screen's height.
+  /// Every picture is filtered when scaled, so edges stay smooth. Valid until the next frame
+  /// begins; the atlas is emptied and built again when the screen changes size or it is full.
+  /// Pictures up to 1024 pixels each way share pages of 2048 with the glyphs and the white
+  /// square; larger ones (the backgrounds) pages of their own size class.
+  AtlasPicture Picture(const std::string& path, float width = 0, float height = 0);
+  /// Pictures read or rasterised so far.
+  uint64_t Rasterised() const { return rasterised; }
+  const PictureAtlas& Atlas() const { return *atlas; }
+  const PictureAtlas& LargeAtlas() const { return *largeAtlas; }
   /// The glyphs of every label (fonts from the font folder beside the picture folder).
   GlyphCache& Glyphs() { return *glyphs; }
-  /// Batches the UI has sent to the renderer so far.
+  /// Draw calls the UI has sent to the renderer so far.
   uint64_t UiDrawCalls() const;
 
-  /// What the last frame cost the renderer: calls that draw, and how often the picture drawn
-  /// changed from one call to the next.
+  /// What the last frame cost the renderer: the calls that drew (each picture copied on its
+  /// own is one; a batch of triangles is one), and how often the texture changed from one call
+  /// to the next.
   struct DrawStats {
     int drawCalls = 0;
     int textureSwitches = 0;
   };
   const DrawStats& Stats() const { return stats; }
   /// Sends batches as triangles (SDL_RenderGeometry) on the software renderer too, where each
-  /// picture is otherwise copied on its own: what an accelerated renderer is given, for checks.
-  void DrawBatchesAsGeometry(bool on) { copyEach = !on && softwareRenderer; }
+  /// picture is otherwise copied on its own: what an accelerated renderer is given, for checks
+  /// and for counting its draw calls.
+  void DrawBatchesAsGeometry(bool on);
 
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
@@ -79,13 +91,14 @@ class Graphics final : public FrameRenderer {
   void drawParticles(Runtime& runtime, Vec2 screen);
   /// A picture in the world: `at` is where its pivot goes, `size` in world units.
   /// Pictures in a row with the same texture and blending are drawn in one call.
-  void drawPicture(SDL_Texture* texture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
+  void drawPicture(const AtlasPicture& picture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
                    Vec2 pivot, float degrees, Color color, bool flipX,
                    SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
 
-  /// Counts a draw call with this picture.
+  /// Counts a draw call with this texture.
   void counted(SDL_Texture* texture);
-  void countUi(uint64_t batchesBefore);
+  /// Empties the atlas and every picture taken from it (between frames).
+  void resetPictures();
   /// Sends the quads gathered for one picture as one draw call.
   void flushBatch();
 
@@ -110,18 +123,18 @@ class Graphics final : public FrameRenderer {
   bool copyEach = false;
   SDL_Texture* batchTexture = nullptr;
   SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
-  struct {
-    int w = 0;
-    int h = 0;
-  } batchSize;
-  SDL_Texture* white = nullptr;
+  std::unique_ptr<PictureAtlas> atlas;
+  std::unique_ptr<PictureAtlas> largeAtlas;
+  AtlasPicture white;  // a white square in the atlas, for plain fills
+  Vec2 atlasScreen{};  // the screen size the atlas's pictures were made for
   // Pictures by path, each at the sizes it has been rasterised at (0 × 0: its own size).
-  struct SizedTexture {
+  struct SizedPicture {
     int width = 0;
     int height = 0;
-    SDL_Texture* texture = nullptr;
+    AtlasPicture picture;
   };
-  std::unordered_map<std::string, std::vector<SizedTexture>> textures;
+  std::unordered_map<std::string, std::vector<SizedPicture>> pictures;
+  uint64_t rasterised = 0;
   std::unique_ptr<GlyphCache> glyphs;
   std::unique_ptr<UiRenderer> ui;
 };

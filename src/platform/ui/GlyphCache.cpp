@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/render/PictureAtlas.h"
 
 namespace miro {
 namespace {
@@ -16,7 +17,14 @@ bool Blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000' || c =
 
 }  // namespace
 
-GlyphCache::GlyphCache(SDL_Renderer* r, std::filesystem::path f) : renderer(r), folder(std::move(f)) {
+GlyphCache::GlyphCache(SDL_Renderer* r, std::filesystem::path f, PictureAtlas* a)
+    : folder(std::move(f)), atlas(a) {
+  if (!atlas) {
+    // Pages of 4 MB, at most 16 of them.
+    ownAtlas = std::make_unique<PictureAtlas>(r, PictureAtlas::Limits{1024, 16, 4u << 20});
+    atlas = ownAtlas.get();
+  }
+  atlasGeneration = atlas->Generation();
   if (!TTF_WasInit() && TTF_Init() != 0) Log::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
   defaultFont = kBuiltInDefault;
   const std::filesystem::path list = folder / "fonts.json";
@@ -56,7 +64,6 @@ GlyphCache::~GlyphCache() {
   for (auto& [_, font] : fonts) {
     if (font) TTF_CloseFont(font);
   }
-  for (Page& p : pages) SDL_DestroyTexture(p.texture);
 }
 
 TTF_Font* GlyphCache::open(const std::string& file, int pixelSize, int outline) {
@@ -100,50 +107,13 @@ int GlyphCache::Ascent(const std::string& font, int pixelSize) {
 }
 
 bool GlyphCache::place(SDL_Surface* surface, Glyph& glyph) {
-  const int w = surface->w;
-  const int h = surface->h;
-  if (w + 2 > kPageSize || h + 2 > kPageSize) return false;
-  // Shelf packing: glyphs in rows, a new row when one is full, a new page when rows are.
-  auto fits = [&](const Page& p) {
-    const int y = p.x + w + 1 > kPageSize ? p.y + p.shelf + 1 : p.y;
-    return y + h + 1 <= kPageSize;
-  };
-  if (pages.empty() || !fits(pages.back())) {
-    if (pages.size() >= kMaxPages) {
-      if (!full) Log::Warning("the glyph pages are full: glyphs not seen before are not drawn");
-      full = true;
-      return false;
-    }
-    Page p;
-    p.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kPageSize, kPageSize);
-    if (!p.texture) {
-      Log::Error(std::string("cannot make a glyph page: ") + SDL_GetError());
-      return false;
-    }
-    SDL_SetTextureBlendMode(p.texture, SDL_BLENDMODE_BLEND);
-    const std::vector<Uint32> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
-    SDL_UpdateTexture(p.texture, nullptr, clear.data(), kPageSize * 4);
-    ++uploads;
-    p.x = 1;
-    p.y = 1;
-    pages.push_back(p);
-  }
-  Page& page = pages.back();
-  if (page.x + w + 1 > kPageSize) {
-    page.x = 1;
-    page.y += page.shelf + 1;
-    page.shelf = 0;
-  }
-  const SDL_Rect at{page.x, page.y, w, h};
-  SDL_UpdateTexture(page.texture, &at, surface->pixels, surface->pitch);
+  const AtlasPicture p = atlas->Add(surface);
+  if (!p) return false;
   ++uploads;
-  page.x += w + 1;
-  page.shelf = std::max(page.shelf, h);
-  glyph.page = page.texture;
-  glyph.source = at;
+  glyph.page = p.texture;
+  glyph.source = p.source;
   return true;
 }
-
 std::string GlyphCache::FontFor(const std::string& font, char32_t cp) {
   for (const std::string& f : chain(font)) {
     TTF_Font* candidate = open(f, 32, 0);
@@ -155,6 +125,11 @@ std::string GlyphCache::FontFor(const std::string& font, char32_t cp) {
 const GlyphCache::Glyph& GlyphCache::Get(const std::string& font, int pixelSize, int outline, char32_t cp) {
   pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
   outline = std::clamp(outline, 0, 127);
+  if (atlas->Generation() != atlasGeneration) {
+    // The atlas was emptied: every glyph is made again.
+    glyphs.clear();
+    atlasGeneration = atlas->Generation();
+  }
   auto id = fontIds.find(font);
   if (id == fontIds.end()) id = fontIds.emplace(font, fontIds.size()).first;
   const uint64_t key = (id->second << 48) | (static_cast<uint64_t>(pixelSize) << 36) |

@@ -5,13 +5,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace miro {
 
-/// Rendered glyphs kept in atlas textures, so that text drawn again (a score that changes every
+class PictureAtlas;
+
+/// Rendered glyphs kept in atlas textures (the pictures' atlas, so that text and pictures drawn
+/// in turn share their textures), so that text drawn again (a score that changes every
 /// frame) uploads nothing for glyphs it has shown before. Fonts are read from a folder
 /// (assets/fonts); its fonts.json names the default font and the fallbacks tried in order for
 /// glyphs a font lacks:
@@ -27,7 +31,9 @@ class GlyphCache final {
     int advance = 0;              // how far the pen moves
   };
 
-  GlyphCache(SDL_Renderer* renderer, std::filesystem::path fontFolder);
+  /// Glyphs go into `atlas` (nullptr: an atlas of the cache's own); when it is emptied they
+  /// are made again as they are asked for.
+  GlyphCache(SDL_Renderer* renderer, std::filesystem::path fontFolder, PictureAtlas* atlas = nullptr);
   ~GlyphCache();
   GlyphCache(const GlyphCache&) = delete;
   GlyphCache& operator=(const GlyphCache&) = delete;
@@ -42,35 +48,28 @@ class GlyphCache final {
   int LineHeight(const std::string& font, int pixelSize);
   int Ascent(const std::string& font, int pixelSize);
 
-  /// Texture uploads so far (a new glyph, a new atlas page).
+  /// Texture uploads so far (a new glyph).
   uint64_t Uploads() const { return uploads; }
   size_t GlyphCount() const { return glyphs.size(); }
 
   /// Sizes are clamped to this; bigger text is drawn at it.
   static constexpr int kMaxPixelSize = 400;
-  static constexpr int kPageSize = 1024;
-  /// At most this many pages (4 MB each); past them new glyphs are not drawn (and it is logged).
-  static constexpr size_t kMaxPages = 16;
 
  private:
-  struct Page {
-    SDL_Texture* texture = nullptr;
-    int x = 0, y = 0, shelf = 0;
-  };
   TTF_Font* open(const std::string& file, int pixelSize, int outline);
   std::vector<std::string> chain(const std::string& font) const;
   bool place(SDL_Surface* surface, Glyph& glyph);
 
-  SDL_Renderer* renderer;
   std::filesystem::path folder;
   std::string defaultFont;
   std::vector<std::string> fallbacks;
   std::unordered_map<std::string, TTF_Font*> fonts;  // "file|size|outline"; nullptr when unreadable
   std::unordered_map<std::string, uint64_t> fontIds;  // the font names asked for, numbered
   std::unordered_map<uint64_t, Glyph> glyphs;         // by font id, size, outline and code point
-  std::vector<Page> pages;
+  std::unique_ptr<PictureAtlas> ownAtlas;
+  PictureAtlas* atlas;
+  uint64_t atlasGeneration = 0;
   uint64_t uploads = 0;
-  bool full = false;
 };
 
 }  // namespace miro

@@ -19,8 +19,16 @@ bool Visible(const Color& c) { return c.a > 0; }
 
 }  // namespace
 
-UiRenderer::UiRenderer(SDL_Renderer* r, GlyphCache& g, PictureLookup p, SDL_Texture* w)
-    : renderer(r), glyphs(g), pictures(std::move(p)), white(w) {}
+UiRenderer::UiRenderer(SDL_Renderer* r, GlyphCache& g, PictureLookup p, const AtlasPicture& w, CallCounter c)
+    : renderer(r), glyphs(g), pictures(std::move(p)), white(w), counter(std::move(c)) {
+  SDL_RendererInfo info{};
+  copyPictures = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+void UiRenderer::count(SDL_Texture* texture) {
+  ++drawCalls;
+  if (counter) counter(texture);
+}
 
 void UiRenderer::flush() {
   if (vertices.empty()) return;
@@ -32,7 +40,7 @@ void UiRenderer::flush() {
   }
   SDL_RenderGeometry(renderer, batchTexture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
                      static_cast<int>(indices.size()));
-  ++drawCalls;
+  count(batchTexture);
   vertices.clear();
   indices.clear();
 }
@@ -94,27 +102,36 @@ void UiRenderer::drawImage(const Image& image, const Rect& r, const Rect& clip) 
       dst = {std::round(dst.x + (dst.width - w) / 2), std::round(dst.y + (dst.height - h) / 2), w, h};
     }
   }
-  SDL_Texture* texture = sprite.empty() ? white : pictures(sprite, dst.width, dst.height);
-  if (!texture) return;
-  int tw = 1, th = 1;
-  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  if (sprite.empty()) {
+    // A plain fill: the white square, tinted.
+    if (!white) return;
+    const Rect src{static_cast<float>(white.source.x), static_cast<float>(white.source.y),
+                   static_cast<float>(white.source.w), static_cast<float>(white.source.h)};
+    quad(white.texture, src, dst, clip, color);
+    return;
+  }
+  const AtlasPicture p = pictures(sprite, dst.width, dst.height);
+  if (!p) return;
+  // The picture's pixels in its page.
+  const float px = static_cast<float>(p.source.x), py = static_cast<float>(p.source.y);
+  const float tw = static_cast<float>(p.source.w), th = static_cast<float>(p.source.h);
   const float offset = image.wrapOffset - std::floor(image.wrapOffset);
-  const float cut = std::round(offset * static_cast<float>(tw));
+  const float cut = std::round(offset * tw);
   const float split = std::round((1 - offset) * dst.width);
   if (cut <= 0 || cut >= tw || split <= 0 || split >= dst.width) {
-    picture(texture, {0, 0, static_cast<float>(tw), static_cast<float>(th)}, dst, clip, color);
+    picture(p.texture, {px, py, tw, th}, dst, clip, color);
     return;
   }
   // Wrapped round: the picture's right part from the rectangle's left edge, then its left part.
-  picture(texture, {cut, 0, tw - cut, static_cast<float>(th)}, {dst.x, dst.y, split, dst.height}, clip, color);
-  picture(texture, {0, 0, cut, static_cast<float>(th)}, {dst.x + split, dst.y, dst.width - split, dst.height}, clip, color);
+  picture(p.texture, {px + cut, py, tw - cut, th}, {dst.x, dst.y, split, dst.height}, clip, color);
+  picture(p.texture, {px, py, cut, th}, {dst.x + split, dst.y, dst.width - split, dst.height}, clip, color);
 }
 
 void UiRenderer::picture(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color) {
   const bool finite = std::isfinite(dst.x) && std::isfinite(dst.y) && std::isfinite(dst.width) &&
                       std::isfinite(dst.height) && std::isfinite(color.a);
   if (!texture || !finite || !(dst.width > 0) || !(dst.height > 0) || !Visible(color)) return;
-  if (texture == white) {
+  if (!copyPictures) {
     quad(texture, src, dst, clip, color);
     return;
   }
@@ -133,7 +150,7 @@ void UiRenderer::picture(SDL_Texture* texture, Rect src, Rect dst, const Rect& c
   SDL_SetTextureColorMod(texture, Byte(color.r), Byte(color.g), Byte(color.b));
   SDL_SetTextureAlphaMod(texture, Byte(color.a));
   SDL_RenderCopyF(renderer, texture, &from, &to);
-  ++drawCalls;
+  count(texture);
 }
 
 void UiRenderer::drawText(const Text& text, const Rect& r, const Rect& clip, float scale) {
