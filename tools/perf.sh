@@ -3,6 +3,9 @@
 # figures do not depend on how busy the machine is: the demo run (ingameDemoScene, a fixed seed,
 # headless, nothing drawn) under callgrind, one profile part per frame, and under DHAT; start-up
 # to the first drawn frame of ingameScene under callgrind; and the draw calls of a drawn demo run.
+# The demo's autopilot stands in for the player's eyes and finger: the probe leaves its look-ahead
+# (dozens of simulated tap plans a frame) out of the instruction and allocation counts, so that
+# the figures are the game's; its taps and crafts go through the game and are counted.
 #
 #   tools/perf.sh [--seed N] [--frames N] [--from N] [--keep DIR] [--build DIR]
 #
@@ -23,7 +26,7 @@ while [ $# -gt 0 ]; do
     --from) from=$2; shift 2 ;;
     --keep) keep=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "perf.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done

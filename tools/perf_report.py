@@ -14,16 +14,27 @@ import statistics
 import sys
 
 ALLOC = {"malloc", "calloc", "realloc", "memalign", "aligned_alloc", "posix_memalign", "valloc"}
+
+
+def allocator(name):
+    """Whether a function is the heap allocator's way in (C's or C++'s)."""
+    return name.split("'")[0].split("(")[0] in ALLOC or name.startswith("operator new")
 STEP = "b2World::Step("
 CREATE_AREA = "AreaManager::CreateArea("
 
 
 def read_part(path):
-    """Total instructions, heap allocations, and inclusive cost and calls of a few functions."""
+    """Total instructions, heap allocations, and inclusive cost and calls of a few functions.
+
+    An allocation is a call into the allocator from outside it (operator new calling malloc is
+    one allocation, not two). Calls made while collection was off (the autopilot's look-ahead)
+    show up only as the allocator's own inner calls, so they are not counted.
+    """
     total = 0
     allocs = 0
     inclusive = {STEP: 0, CREATE_AREA: 0}
     calls = {STEP: 0, CREATE_AREA: 0}
+    caller = ""
     callee = None
     pending = None  # (name, count) of a call whose cost line comes next
     with open(path, encoding="utf-8", errors="replace") as f:
@@ -38,12 +49,13 @@ def read_part(path):
                         inclusive[key] += cost
                         calls[key] += count
                 continue
-            if line.startswith("cfn="):
+            if line.startswith("fn="):
+                caller = line[3:].strip()
+            elif line.startswith("cfn="):
                 callee = line[4:].strip()
             elif line.startswith("calls="):
                 count = int(line[6:].split()[0])
-                base = callee.split("'")[0] if callee else ""
-                if base in ALLOC:
+                if callee and allocator(callee) and not allocator(caller):
                     allocs += count
                 pending = (callee or "", count)
             elif line.startswith("summary:") or line.startswith("totals:"):

@@ -20,6 +20,10 @@ void KaloParticleManager::Initialize() {
   // Reused at every craft: it must not remove itself when it ends.
   if (miro::ParticleEffect* effect = craftParticle.Get()) effect->removeWhenDone = false;
   made->SetActive(false);
+  // Every effect's template read now, not at its first use in the middle of a run.
+  for (const auto& [name, type] : miro::EnumNames<ParticleType>::values) {
+    if (type != ParticleType::Craft_01) rt.Templates().Find(std::string(ResourcesPath) + std::string(name));
+  }
 }
 
 miro::ParticleEffect* KaloParticleManager::IgnitionParticle(ParticleType type, miro::Vec2 position) {
@@ -33,13 +37,31 @@ miro::ParticleEffect* KaloParticleManager::IgnitionParticle(ParticleType type, m
     effect->Play();
     return effect;
   }
-  auto t = rt.Templates().Find(std::string(ResourcesPath) + std::string(ParticleTypeName(type)));
+  // An effect of this kind that has played out is played again where it is wanted; one is made
+  // only when all of them are still playing.
+  const auto index = static_cast<size_t>(type);
+  if (index >= played.size()) return nullptr;
+  auto& kept = played[index];
+  std::erase_if(kept, [](const miro::Handle<miro::ParticleEffect>& h) { return !h.Get(); });
+  for (const miro::Handle<miro::ParticleEffect>& h : kept) {
+    miro::ParticleEffect* effect = h.Get();
+    if (effect->IsPlaying()) continue;
+    effect->GetObject().SetPosition({position.x, position.y, 0});
+    effect->Play();
+    return effect;
+  }
+  std::string name = std::string(ResourcesPath) + std::string(ParticleTypeName(type));
+  auto t = rt.Templates().Find(name);
   if (!t) {
-    miro::Log::Error("Particle/" + std::string(ParticleTypeName(type)) + " がありません");
+    miro::Log::Error(name + " がありません");
     return nullptr;
   }
   miro::Object* made = rt.Instantiate(*t, miro::Vec3{position.x, position.y, 0}, particleRoot.Get());
-  return made ? made->GetComponentInChildren<miro::ParticleEffect>() : nullptr;
+  miro::ParticleEffect* effect = made ? made->GetComponentInChildren<miro::ParticleEffect>() : nullptr;
+  if (!effect) return nullptr;
+  effect->removeWhenDone = false;
+  kept.push_back(miro::HandleTo(effect));
+  return effect;
 }
 
 void SpriteAnimationManager::Initialize() {

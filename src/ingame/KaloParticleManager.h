@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "frame/SingletonComponent.h"
 #include "platform/render/Animation.h"
@@ -35,8 +38,9 @@ struct miro::EnumNames<ParticleType> {
 
 std::string_view ParticleTypeName(ParticleType type);
 
-/// Plays one-shot effects by name at a place, under a common particle root; the craft effect is
-/// made once per run and reused.
+/// Plays one-shot effects by name at a place, under a common particle root. Effects are kept
+/// once made and played again when they have played out: the craft effect is made once per run,
+/// the others as often as they play at the same time.
 class KaloParticleManager final : public MIROLib::SingletonComponent<KaloParticleManager> {
  public:
   static constexpr std::string_view ResourcesPath = "Particle/";
@@ -51,6 +55,8 @@ class KaloParticleManager final : public MIROLib::SingletonComponent<KaloParticl
  private:
   miro::Handle<miro::Object> particleRoot;
   miro::Handle<miro::ParticleEffect> craftParticle;
+  // By type: the effects made so far.
+  std::array<std::vector<miro::Handle<miro::ParticleEffect>>, std::size(miro::EnumNames<ParticleType>::values)> played;
 };
 
 /// Holds the one draw manager that draws every sprite-part animation of the run.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/core/Object.h"
 #include "platform/render/Camera.h"
@@ -16,15 +17,33 @@ void ScorePop::Describe(miro::FieldReader& f) {
   f.Field("time", time);
 }
 
+namespace {
+
+/// Pops that have faded out, put away to be shown again: a pop is made once for as many as show
+/// at the same time, not once per point won. (Those of a scene that has gone read as empty.)
+std::vector<miro::Handle<ScorePop>>& Resting() {
+  static std::vector<miro::Handle<ScorePop>> pops;
+  return pops;
+}
+
+}  // namespace
+
 void ScorePop::Show(int points, miro::Vec2 at) {
   if (points <= 0) return;
   miro::Runtime& rt = *miro::Runtime::Current();
   const miro::Camera* camera = miro::Camera::Main();
-  auto prefab = rt.Templates().Find("Effect/ScorePop");
-  if (!camera || !prefab) return;
-  miro::Object* made = rt.Instantiate(*prefab);
-  ScorePop* pop = made ? made->GetComponent<ScorePop>() : nullptr;
-  const miro::Canvas* canvas = made ? made->GetComponent<miro::Canvas>() : nullptr;
+  if (!camera) return;
+  ScorePop* pop = nullptr;
+  for (auto& resting = Resting(); !pop && !resting.empty(); resting.pop_back()) pop = resting.back().Get();
+  if (pop) {
+    pop->age = 0;
+    pop->GetObject().SetActive(true);
+  } else {
+    auto prefab = rt.Templates().Find("Effect/ScorePop");
+    miro::Object* made = prefab ? rt.Instantiate(*prefab) : nullptr;
+    pop = made ? made->GetComponent<ScorePop>() : nullptr;
+  }
+  const miro::Canvas* canvas = pop ? pop->GetObject().GetComponent<miro::Canvas>() : nullptr;
   if (!pop || !canvas) return;
   const miro::Vec2 screen = rt.ScreenSize();
   // A little above the place, clear of the character that took it.
@@ -44,5 +63,8 @@ void ScorePop::OnUpdate() {
     text->color.a = alpha;
     text->outlineColor.a = alpha;
   }
-  if (t >= 1) miro::Runtime::Current()->Destroy(GetObject());
+  if (t >= 1) {
+    GetObject().SetActive(false);
+    Resting().push_back(miro::HandleTo(this));
+  }
 }

@@ -2,6 +2,8 @@
 
 #include "platform/render/Animation.h"
 #include "ingame/KaloParticleManager.h"
+#include "ingame/ScorePop.h"
+#include "platform/ui/Text.h"
 #include "stage/AreaManager.h"
 #include "player/Gimmick.h"
 #include "player/Killer.h"
@@ -113,7 +115,7 @@ TEST_F(RunTest, KillersStartAtTheTriggerWithASignAtTheirHeight) {
   EXPECT_TRUE((*rt)->FindComponents<KillerWarningObject>().empty());
 }
 
-TEST_F(RunTest, TheCraftEffectIsMadeOnceAndOtherEffectsEachTime) {
+TEST_F(RunTest, EffectsAreMadeOnceAndPlayedAgainWhenTheyHavePlayedOut) {
   KaloParticleManager* particles = KaloParticleManager::GetInstance();
   miro::ParticleEffect* first = particles->IgnitionParticle(ParticleType::Craft_01, {1, 2});
   ASSERT_NE(first, nullptr);
@@ -123,16 +125,62 @@ TEST_F(RunTest, TheCraftEffectIsMadeOnceAndOtherEffectsEachTime) {
   // Where it was asked for (the effects' root travels with the ground, so within rounding).
   EXPECT_NEAR(second->GetObject().Position().x, 4, 1e-4);
   EXPECT_NEAR(second->GetObject().Position().y, -1, 1e-4);
+  // Two jumps at once are two effects.
   miro::ParticleEffect* jumpA = particles->IgnitionParticle(ParticleType::Jump_00, {0, 0});
   miro::ParticleEffect* jumpB = particles->IgnitionParticle(ParticleType::Jump_00, {0, 0});
   ASSERT_TRUE(jumpA && jumpB);
   EXPECT_NE(jumpA, jumpB);
   EXPECT_EQ(jumpA->GetObject().Parent(), particles->ParticleRoot());
-  // The craft effect outlives its end; the jump effects remove themselves.
+  EXPECT_TRUE(jumpA->IsPlaying());
+  auto jumpEffects = [&] {
+    const auto& made = particles->ParticleRoot()->Children();
+    return std::count_if(made.begin(), made.end(), [](const miro::Object* o) { return o->Name() == "Jump_00"; });
+  };
+  const auto objects = jumpEffects();
+  EXPECT_EQ(objects, 2);
+  // Played out, they stay and play again where the next jumps are: nothing new is made.
   miro::Handle<miro::Object> jumpHolder = jumpA->GetObject().GetHandle();
   Frames(120);
-  EXPECT_FALSE(jumpHolder);
+  ASSERT_TRUE(jumpHolder);
+  EXPECT_FALSE(jumpA->IsPlaying());
+  miro::ParticleEffect* again = particles->IgnitionParticle(ParticleType::Jump_00, {3, 1});
+  EXPECT_TRUE(again == jumpA || again == jumpB);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->IsPlaying());
+  EXPECT_FALSE(again->Particles().empty());
+  EXPECT_NEAR(again->GetObject().Position().x, 3, 1e-4);
+  EXPECT_NEAR(again->Particles().front().position.x, 3, 1e-3) << "the new particles start at the new place";
+  EXPECT_NE(particles->IgnitionParticle(ParticleType::Jump_00, {0, 0}), again);
+  EXPECT_EQ(jumpEffects(), objects) << "the played-out effects were played again";
   EXPECT_EQ(particles->IgnitionParticle(ParticleType::Craft_01, {0, 0}), first);
+}
+
+TEST_F(RunTest, ScorePopsFadeOutAndAreShownAgainForTheNextPoints) {
+  StopStage();  // nothing else wins points meanwhile
+  auto shown = [&] { return (*rt)->FindComponents<ScorePop>(); };
+  ScorePop::Show(0, {2, 1});
+  EXPECT_TRUE(shown().empty()) << "no pop for no points";
+  ScorePop::Show(150, {2, 1});
+  ASSERT_EQ(shown().size(), 1u);
+  ScorePop* first = shown().front();
+  const miro::Handle<ScorePop> kept = miro::HandleTo(first);
+  const miro::Text* label = first->GetObject().GetComponentInChildren<miro::Text>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text, "+150");
+  Frames(60);  // longer than a pop's life
+  EXPECT_TRUE(shown().empty()) << "a pop goes once it has faded";
+  ASSERT_TRUE(kept.Get()) << "put away, not removed";
+  ScorePop::Show(30, {4, 1});
+  ScorePop::Show(500, {5, 1});
+  const auto now = shown();
+  ASSERT_EQ(now.size(), 2u) << "two pops at once are two";
+  EXPECT_TRUE(now[0] == first || now[1] == first) << "the faded one is shown again";
+  for (ScorePop* pop : now) {
+    const miro::Text* text = pop->GetObject().GetComponentInChildren<miro::Text>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->color.a, 0.9f) << "shown again from the start, not faded";
+    EXPECT_TRUE(text->text == "+30" || text->text == "+500") << text->text;
+  }
 }
 
 TEST_F(RunTest, FormChangesKeepOneShotsAndRestartRepeatingAnimations) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <utility>
 
 #include "platform/core/ContentError.h"
 
@@ -147,19 +148,20 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
   int order = 0;
   for (const TiledTileLayer& layer : map.tileLayers) {
     const std::string where = "layer " + layer.name;
-    json cells = json::array();
-    for (uint32_t gid : layer.gids) cells.push_back(gid);
+    json cells(layer.gids);
     // The layer's offset moves its tiles and, for the floor, its colliders with them.
     const float left = origin.x + static_cast<float>(layer.x - leftColumn) + layer.offsetX / tw;
     const float layerTop = top - static_cast<float>(layer.y - topRow) - layer.offsetY / th;
-    json tilemap = {{"type", "TileMap"}, {"left", left}, {"top", layerTop},
-                    {"width", layer.width}, {"height", layer.height}, {"cells", cells},
-                    {"tilesets", sheets}, {"order", order++}, {"opacity", layer.opacity}};
+    json tilemap = {{"type", "TileMap"}, {"left", left},   {"top", layerTop},
+                    {"width", layer.width}, {"height", layer.height}, {"tilesets", sheets},
+                    {"order", order++},     {"opacity", layer.opacity}};
+    tilemap["cells"] = std::move(cells);  // the layer's cells, moved, not copied into the list
     if (std::any_of(layer.flips.begin(), layer.flips.end(), [](uint8_t f) { return f != 0; })) {
       tilemap["flips"] = layer.flips;
     }
     if (const auto* p = Find(layer.properties, "order")) tilemap["order"] = p->value;
-    json object = {{"name", layer.name}, {"components", json::array({tilemap})}};
+    json object = {{"name", layer.name}, {"components", json::array()}};
+    object["components"].push_back(std::move(tilemap));
     if (!layer.visible) object["active"] = false;
     if (const auto* p = Find(layer.properties, "layer")) object["layer"] = p->value;
     const TiledProperty* collision = Find(layer.properties, "collision");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -106,7 +107,16 @@ std::unique_ptr<Display> Display::OpenHeadless(int width, int height) {
     throw std::runtime_error(std::string("cannot start the video subsystem: ") + SDL_GetError());
   }
   std::unique_ptr<Display> d(new Display());
-  d->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  // The frame's pixels come zeroed from the system (calloc of a large block), not cleared by
+  // hand: a 1920x1080 frame is 8 MB that nothing reads before the first frame is drawn.
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    throw std::runtime_error("cannot make a frame of " + std::to_string(width) + "x" + std::to_string(height) +
+                             " pixels (1 to 16384 each way)");
+  }
+  d->pixels = std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4);
+  if (d->pixels) {
+    d->surface = SDL_CreateRGBSurfaceWithFormatFrom(d->pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+  }
   if (!d->surface) throw std::runtime_error(std::string("cannot make the frame: ") + SDL_GetError());
   d->renderer = SDL_CreateSoftwareRenderer(d->surface);
   if (!d->renderer) {
@@ -119,6 +129,7 @@ std::unique_ptr<Display> Display::OpenHeadless(int width, int height) {
 Display::~Display() {
   if (renderer) SDL_DestroyRenderer(renderer);
   if (surface) SDL_FreeSurface(surface);
+  std::free(pixels);
   if (window) SDL_DestroyWindow(window);
 }
 

@@ -40,6 +40,7 @@ class Display final {
   Display() = default;
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;
+  void* pixels = nullptr;  // the headless frame's pixels, owned here (the surface only points at them)
   SDL_Renderer* renderer = nullptr;
 };
 

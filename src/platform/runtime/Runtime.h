@@ -76,6 +76,9 @@ class Runtime final {
   /// The live components of exactly this type on active objects, in creation order.
   template <class T>
   std::vector<T*> FindComponents() const;
+  /// The same into a list the caller keeps, emptied first (no allocation once it is big enough).
+  template <class T>
+  void FindComponents(std::vector<T*>& into) const;
   /// The first of those, or none; builds no list (for lookups made every frame).
   template <class T>
   T* FindComponent() const;
@@ -234,13 +237,19 @@ class Runtime final {
 template <class T>
 std::vector<T*> Runtime::FindComponents() const {
   std::vector<T*> found;
+  FindComponents(found);
+  return found;
+}
+
+template <class T>
+void Runtime::FindComponents(std::vector<T*>& into) const {
+  into.clear();
   auto it = byType.find(&detail::kComponentKey<T>);
-  if (it == byType.end()) return found;
+  if (it == byType.end()) return;
   for (Component* c : it->second) {
     const Object& o = c->GetObject();
-    if (!o.IsDestroying() && o.ActiveInHierarchy()) found.push_back(static_cast<T*>(c));
+    if (!o.IsDestroying() && o.ActiveInHierarchy()) into.push_back(static_cast<T*>(c));
   }
-  return found;
 }
 
 template <class T>

@@ -7,36 +7,47 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 
 namespace miro {
 namespace {
 
-// Depth-first in drawing order; `out` gets the hits back to front.
-/// The elements under the pixel, from the back: each element's rectangle is worked out from its
-/// parent's, passed down (`parent`: what RectTransform::WorldRect takes for this object's parent
-/// rectangle; `nearest`: the nearest canvas above).
-void Collect(Object& o, Canvas& canvas, Vec2 pixel, Rect clip, Rect parent, const Canvas* nearest,
-             Vec2 screen, std::vector<RaycastResult>& out) {
+/// The graphic of a component, if it is one: the UI's graphics are pictures and labels. (Their
+/// type keys are compared; a cast per component made a tap cost as much as a frame.)
+Graphic* GraphicOf(Component* c) {
+  if (Image* image = detail::ComponentAs<Image>(c)) return image;
+  if (Text* text = detail::ComponentAs<Text>(c)) return text;
+  return nullptr;
+}
+
+/// The elements under the pixel, from the back, depth-first in drawing order: each element's
+/// rectangle is worked out from its parent's, passed down (`parent`: what
+/// RectTransform::WorldRect takes for this object's parent rectangle; `scale`: the nearest
+/// canvas's scale factor).
+void Collect(Object& o, Canvas& canvas, Vec2 pixel, Rect clip, Rect parent, float scale, Vec2 screen,
+             std::vector<RaycastResult>& out) {
   if (!o.ActiveInHierarchy() || o.IsDestroying()) return;
   const Canvas* own = o.GetComponent<Canvas>();
-  if (own) nearest = own;
+  if (own) scale = own->ScaleFactor(screen);
   Rect passed{};  // the rectangle the children take as their parent's
   if (own) passed = own->RootRect(screen);
   if (const RectTransform* rect = o.GetComponent<RectTransform>()) {
     const Rect world = own ? passed : rect->WorldRectIn(parent);
     if (!own) passed = world;
-    const float s = nearest ? nearest->ScaleFactor(screen) : 1;
-    const Rect r{world.x * s, screen.y - (world.y + world.height) * s, world.width * s, world.height * s};
-    for (const auto& component : o.Components()) {
-      auto* g = dynamic_cast<Graphic*>(component.get());
-      if (g && g->Enabled() && g->raycastTarget && r.Contains(pixel) && clip.Contains(pixel)) {
-        out.push_back({&o, g, &canvas});
-        break;
+    const Rect r{world.x * scale, screen.y - (world.y + world.height) * scale, world.width * scale,
+                 world.height * scale};
+    if (r.Contains(pixel) && clip.Contains(pixel)) {
+      for (const auto& component : o.Components()) {
+        Graphic* g = GraphicOf(component.get());
+        if (g && g->Enabled() && g->raycastTarget) {
+          out.push_back({&o, g, &canvas});
+          break;
+        }
       }
     }
     if (const Mask* mask = o.GetComponent<Mask>(); mask && mask->Enabled()) clip = clip.Intersect(r);
   }
-  for (Object* child : o.Children()) Collect(*child, canvas, pixel, clip, passed, nearest, screen, out);
+  for (Object* child : o.Children()) Collect(*child, canvas, pixel, clip, passed, scale, screen, out);
 }
 
 bool Nested(const Canvas& c) {
@@ -48,11 +59,11 @@ bool Nested(const Canvas& c) {
 
 }  // namespace
 
-std::vector<RaycastResult> EventSystem::RaycastAll(Vec2 pixel) const {
-  std::vector<RaycastResult> results;
+const std::vector<RaycastResult>& EventSystem::RaycastAll(Vec2 pixel) const {
+  results.clear();
   const Runtime* rt = Runtime::Current();
   if (!rt) return results;
-  auto canvases = rt->FindComponents<Canvas>();
+  rt->FindComponents(canvases);
   // Front first: overlay canvases over camera canvases, then the higher sorting order.
   std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
     const bool ao = a->renderMode == Canvas::RenderMode::Overlay;
@@ -63,9 +74,9 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vec2 pixel) const {
   const Vec2 screen = rt->ScreenSize();
   for (Canvas* canvas : canvases) {
     if (!canvas->Enabled() || Nested(*canvas)) continue;
-    std::vector<RaycastResult> hits;
-    Collect(canvas->GetObject(), *canvas, pixel, {0, 0, screen.x, screen.y}, {}, nullptr, screen, hits);
-    results.insert(results.end(), hits.rbegin(), hits.rend());
+    backToFront.clear();
+    Collect(canvas->GetObject(), *canvas, pixel, {0, 0, screen.x, screen.y}, {}, 1, screen, backToFront);
+    results.insert(results.end(), backToFront.rbegin(), backToFront.rend());
   }
   return results;
 }
@@ -83,7 +94,7 @@ Button* EventSystem::Pressed() const { return pressed.Get(); }
 void EventSystem::Process(const Input& input) {
   if (!input.PointerDown() && !input.PointerUp()) return;
   auto buttonAt = [this](Vec2 at) -> Button* {
-    const auto hits = RaycastAll(at);
+    const auto& hits = RaycastAll(at);
     return hits.empty() ? nullptr : ButtonOf(*hits.front().object);
   };
   // A tap within one frame (down and up together) presses and releases in that order.

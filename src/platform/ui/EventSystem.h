@@ -31,8 +31,9 @@ class EventSystem final {
  public:
   /// Every ray cast target under a screen pixel (origin top left) on an enabled canvas, front
   /// to back: canvases by sorting order (overlay in front of camera canvases), within a canvas
-  /// the later-drawn first. Masks clip where their children can be hit.
-  std::vector<RaycastResult> RaycastAll(Vec2 pixel) const;
+  /// the later-drawn first. Masks clip where their children can be hit. The list is the event
+  /// system's own, reused by the next cast (a tap makes no allocations).
+  const std::vector<RaycastResult>& RaycastAll(Vec2 pixel) const;
   /// The button that a hit on this element would press: the nearest up the tree, or nullptr.
   static Button* ButtonOf(Object& element);
 
@@ -46,6 +47,10 @@ class EventSystem final {
 
  private:
   Handle<Button> pressed;
+  // Kept from cast to cast.
+  mutable std::vector<Canvas*> canvases;
+  mutable std::vector<RaycastResult> backToFront;
+  mutable std::vector<RaycastResult> results;
 };
 
 /// An object's path from its top-level object: "screenRoot/InGameUIScreen/PauseButton".

@@ -44,7 +44,7 @@ void Slider::OnUpdate() {
   const Input& input = rt.GetInput();
   if (input.PointerDown() && !dragging) {
     // Pressed when the front-most thing under the pointer is the slider or a part of it.
-    const auto hits = rt.Ui().RaycastAll(input.PointerDownPosition());
+    const auto& hits = rt.Ui().RaycastAll(input.PointerDownPosition());
     if (!hits.empty()) {
       for (const Object* o = hits.front().object; o; o = o->Parent()) {
         if (o == &GetObject()) {
