@@ -36,7 +36,7 @@ Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
 
 class SdlScreenDrawer final : public ScreenDrawer {
  public:
-  SdlScreenDrawer(SDL_Renderer* r, const AtlasPicture& w, Vec2 s, std::function<void(SDL_Texture*)> c)
+  SdlScreenDrawer(SDL_Renderer* r, AtlasPicture w, Vec2 s, std::function<void(SDL_Texture*)> c)
       : renderer(r), white(w), size(s), count(std::move(c)) {}
   void FillRect(float x, float y, float width, float height, Color c) override {
     if (!white) return;
@@ -50,7 +50,7 @@ class SdlScreenDrawer final : public ScreenDrawer {
 
  private:
   SDL_Renderer* renderer;
-  const AtlasPicture& white;
+  AtlasPicture white;
   Vec2 size;
   std::function<void(SDL_Texture*)> count;
 };
@@ -162,10 +162,10 @@ Graphics::Graphics(Display& d, std::filesystem::path root)
   largeAtlas = std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{4096, 3, 64u << 20});
   glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts", atlas.get());
   ui = std::make_unique<UiRenderer>(
-      display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Picture(p, w, h); }, white,
+      display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Picture(p, w, h); },
       [this](SDL_Texture* t) { counted(t); });
   ui->CopyPictures(copyEach);
-  resetPictures();
+  atlasScreen = display.Size();
 }
 
 uint64_t Graphics::UiDrawCalls() const { return ui->DrawCalls(); }
@@ -187,16 +187,23 @@ void Graphics::resetPictures() {
   atlas->Clear();  // the glyphs see it and are made again as they are asked for
   largeAtlas->Clear();
   atlasScreen = display.Size();
-  // A white square with its gutter: filtering anywhere in it reads white.
-  SDL_Surface* square = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (square) {
-    SDL_FillRect(square, nullptr, 0xFFFFFFFF);
-    white = atlas->Add(square);
-    SDL_FreeSurface(square);
-  }
+  white = {};
 }
 
 AtlasPicture Graphics::Picture(const std::string& path, float width, float height) {
+  if (path.empty()) {
+    // Made when first drawn, not before: a page is only made for what is drawn (and on the
+    // software renderer a new page is cleared, 16 MB).
+    if (!white) {
+      // A white square with its gutter: filtering anywhere in it reads white.
+      if (SDL_Surface* square = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_FillRect(square, nullptr, 0xFFFFFFFF);
+        white = atlas->Add(square);
+        SDL_FreeSurface(square);
+      }
+    }
+    return white;
+  }
   const bool svg = path.ends_with(".svg");
   // Drawn sizes are whole pixels; nothing is rasterised larger than a big texture may be (and
   // a size that is not a number is no size).
@@ -564,7 +571,7 @@ void Graphics::Render(Runtime& runtime) {
   drawParticles(runtime, screen);
   flushBatch();
   ui->Draw(runtime, screen, false);  // the screen UI
-  SdlScreenDrawer drawer(r, white, screen, [this](SDL_Texture* t) { counted(t); });
+  SdlScreenDrawer drawer(r, Picture(""), screen, [this](SDL_Texture* t) { counted(t); });
   runtime.DrawScreenHooks(drawer);
   display.Present();
 }

@@ -62,6 +62,7 @@ class Graphics final : public FrameRenderer {
   /// begins; the atlas is emptied and built again when the screen changes size or it is full.
   /// Pictures up to 1024 pixels each way share pages of 2048 with the glyphs and the white
   /// square; larger ones (the backgrounds) pages of their own size class.
+  /// The path "" is a white square, for plain fills.
   AtlasPicture Picture(const std::string& path, float width = 0, float height = 0);
   /// Pictures read or rasterised so far.
   uint64_t Rasterised() const { return rasterised; }

@@ -19,8 +19,8 @@ bool Visible(const Color& c) { return c.a > 0; }
 
 }  // namespace
 
-UiRenderer::UiRenderer(SDL_Renderer* r, GlyphCache& g, PictureLookup p, const AtlasPicture& w, CallCounter c)
-    : renderer(r), glyphs(g), pictures(std::move(p)), white(w), counter(std::move(c)) {
+UiRenderer::UiRenderer(SDL_Renderer* r, GlyphCache& g, PictureLookup p, CallCounter c)
+    : renderer(r), glyphs(g), pictures(std::move(p)), counter(std::move(c)) {
   SDL_RendererInfo info{};
   copyPictures = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
@@ -104,6 +104,7 @@ void UiRenderer::drawImage(const Image& image, const Rect& r, const Rect& clip) 
   }
   if (sprite.empty()) {
     // A plain fill: the white square, tinted.
+    const AtlasPicture white = pictures("", 0, 0);
     if (!white) return;
     const Rect src{static_cast<float>(white.source.x), static_cast<float>(white.source.y),
                    static_cast<float>(white.source.w), static_cast<float>(white.source.h)};

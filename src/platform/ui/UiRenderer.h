@@ -23,13 +23,12 @@ class Text;
 /// a canvas is mostly one draw call.
 class UiRenderer final {
  public:
-  /// A picture by path, rasterised for the pixel size it is drawn at (0 × 0: its own size).
+  /// A picture by path, rasterised for the pixel size it is drawn at (0 × 0: its own size);
+  /// the path "" is a white square, for plain fills.
   using PictureLookup = std::function<AtlasPicture(const std::string&, float, float)>;
   /// Told of every draw call, with its texture.
   using CallCounter = std::function<void(SDL_Texture*)>;
-  /// `white` is read at every plain fill (its owner may move it between frames).
-  UiRenderer(SDL_Renderer* renderer, GlyphCache& glyphs, PictureLookup pictures, const AtlasPicture& white,
-             CallCounter counter = {});
+  UiRenderer(SDL_Renderer* renderer, GlyphCache& glyphs, PictureLookup pictures, CallCounter counter = {});
 
   /// The camera canvases (behind the world) or the overlay canvases (in front of it).
   void Draw(Runtime& runtime, Vec2 screen, bool cameraCanvases);
@@ -52,7 +51,6 @@ class UiRenderer final {
   SDL_Renderer* renderer;
   GlyphCache& glyphs;
   PictureLookup pictures;
-  const AtlasPicture& white;
   CallCounter counter;
   bool copyPictures = false;
   SDL_Texture* batchTexture = nullptr;
