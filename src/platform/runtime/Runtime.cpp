@@ -164,7 +164,11 @@ void Runtime::runCreate(const std::vector<Component*>& created) {
 }
 
 void Runtime::activated(Object& object) {
-  std::vector<Object*> stack{&object};
+  // The walk's list is kept from activation to activation (an OnCreate that activates another
+  // object gets one of its own).
+  std::vector<Object*> stack = std::move(activating);
+  stack.clear();
+  stack.push_back(&object);
   while (!stack.empty()) {
     Object* o = stack.back();
     stack.pop_back();
@@ -172,6 +176,7 @@ void Runtime::activated(Object& object) {
     for (auto& c : o->components) create(*c);
     for (Object* child : o->children) stack.push_back(child);
   }
+  activating = std::move(stack);
 }
 
 void Runtime::setParent(Object& child, Object* parent) {
@@ -301,13 +306,17 @@ void Runtime::DontDestroyOnLoad(Object& object) { object.Root().persistent = tru
 void Runtime::flushDestroyed() {
   // OnDestroy may destroy more objects; keep going until nothing is left.
   if (pendingDestroy.empty()) return;
+  // The lists trade places, so both keep their room from frame to frame (a removal inside
+  // another gets a list of its own).
+  std::vector<Handle<Object>> batch = std::move(destroyBatch);
   while (!pendingDestroy.empty()) {
-    auto batch = std::move(pendingDestroy);
-    pendingDestroy.clear();
+    batch.swap(pendingDestroy);
     for (const Handle<Object>& h : batch) {
       if (Object* o = h.Get()) removeTree(*o);
     }
+    batch.clear();
   }
+  destroyBatch = std::move(batch);
   std::erase(components, nullptr);
   for (size_t i = 0; i < components.size(); ++i) components[i]->order = i;
 }

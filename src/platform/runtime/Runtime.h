@@ -213,6 +213,8 @@ class Runtime final {
   std::vector<Component*> components;  // every component, in creation order
   std::unordered_map<const void*, std::vector<Component*>> byType;  // by the types' keys
   std::vector<Handle<Object>> pendingDestroy;
+  std::vector<Handle<Object>> destroyBatch;  // the batch being removed
+  std::vector<Object*> activating;            // the walk of an object just activated
   std::vector<Object*> removing;  // the tree being removed, kept for the next removal
   std::optional<std::string> pendingScene;
   std::string sceneName;
