@@ -289,6 +289,34 @@ Object* Runtime::Instantiate(const Template& t, Vec3 position, Object* parent) {
   return o;
 }
 
+Runtime::Prepared Runtime::Prepare(const Template& t, Object* parent) {
+  std::vector<Component*> created;
+  Object* o = build(t.root, parent, t.file, created);
+  Prepared prepared{o->GetHandle(), &t, o->active, {}};
+  prepared.created.reserve(created.size());
+  for (Component* c : created) prepared.created.emplace_back(c);
+  o->active = false;
+  Object::HierarchyStateChanged();
+  return prepared;
+}
+
+Object* Runtime::Activate(Prepared& prepared, Vec3 position) {
+  Object* o = prepared.root.Get();
+  prepared.root.Reset();
+  if (!o || o->IsDestroying()) return nullptr;
+  o->active = prepared.active;
+  Object::HierarchyStateChanged();
+  o->SetPosition(position);
+  std::vector<Component*> created;
+  created.reserve(prepared.created.size());
+  for (const Handle<Component>& h : prepared.created) {
+    if (Component* c = h.Get()) created.push_back(c);
+  }
+  prepared.created.clear();
+  runCreate(created);
+  return o;
+}
+
 void Runtime::Destroy(Object& object) {
   if (object.destroying) return;
   struct Mark {
