@@ -456,7 +456,7 @@ void Runtime::DrawScreenHooks(ScreenDrawer& drawer) {
   const size_t n = components.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components[i];
-    if (c && !(c->lacks & Component::kLacksDrawScreen) && Runnable(c) && c->created) {
+    if (c && c->created && !(c->lacks & Component::kLacksDrawScreen) && Runnable(c)) {
       guarded(*c, "OnDrawScreen", [&] { c->OnDrawScreen(drawer); });
     }
   }
@@ -506,7 +506,7 @@ void Runtime::RunFrame(double realDelta) {
   }
   for (size_t i = 0; i < count; ++i) {
     Component* c = components[i];
-    if (c && !(c->lacks & Component::kLacksUpdate) && running(c) && c->started) {
+    if (c && c->started && !(c->lacks & Component::kLacksUpdate) && running(c)) {
       guarded(*c, "OnUpdate", [&] { c->OnUpdate(); });
     }
   }
@@ -529,7 +529,7 @@ void Runtime::RunFrame(double realDelta) {
     const size_t n = components.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = components[i];
-      if (c && !(c->lacks & Component::kLacksFixedUpdate) && Runnable(c) && c->created) {
+      if (c && c->created && !(c->lacks & Component::kLacksFixedUpdate) && Runnable(c)) {
         guarded(*c, "OnFixedUpdate", [&] { c->OnFixedUpdate(); });
       }
     }
