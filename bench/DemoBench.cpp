@@ -1,5 +1,7 @@
 // The demo scene headless for a fixed number of frames: simulated frames a second, heap
-// allocations a frame in steady state, and the worst frame's cost against the median.
+// allocations a frame in steady state, and the worst frame's cost against the median. The
+// autopilot's look-ahead (it stands in for a player's eyes) is left out of the frames' times
+// and allocations; its taps and crafts go through the game and are counted.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,9 +12,11 @@
 #include <vector>
 
 #include "frame/GameComponents.h"
+#include "ingame/DemoAutopilot.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Runtime.h"
+#include "probe/DemoHand.h"
 
 namespace {
 std::atomic<uint64_t> allocations{0};
@@ -43,18 +47,35 @@ void BM_DemoRun(benchmark::State& state) {
     config.seed = 4;
     miro::Runtime rt(config);
     rt.LoadScene("ingameDemoScene");
+    // What the look-ahead took in this frame, to be taken off.
+    double asideMicros = 0;
+    uint64_t asideAllocations = 0;
+    std::chrono::steady_clock::time_point asideSince;
+    uint64_t allocationsBefore = 0;
+    DemoHand hand(rt.FindComponent<DemoAutopilot>(), [&](bool start) {
+      if (start) {
+        asideSince = std::chrono::steady_clock::now();
+        allocationsBefore = allocations.load();
+        return;
+      }
+      asideMicros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - asideSince).count();
+      asideAllocations += allocations.load() - allocationsBefore;
+    });
+    rt.SetInputSource(&hand);
     costs.clear();
     uint64_t steadyAllocations = 0;
     int steadyFrames = 0;
     for (int i = 0; i < frames; ++i) {
+      asideMicros = 0;
+      asideAllocations = 0;
       const uint64_t before = allocations.load();
       const auto t0 = std::chrono::steady_clock::now();
       rt.RunFrame(1.0 / 60);
       const auto t1 = std::chrono::steady_clock::now();
-      costs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+      costs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count() - asideMicros);
       // Steady state: past the start sequence, while the run goes on.
       if (i >= 120 && rt.SceneName() == "ingameDemoScene") {
-        steadyAllocations += allocations.load() - before;
+        steadyAllocations += allocations.load() - before - asideAllocations;
         ++steadyFrames;
       }
     }

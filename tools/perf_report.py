@@ -150,7 +150,8 @@ def main():
     if area_cost:
         print(f"Making an area: {k(statistics.mean(area_cost))} instructions on average "
               f"({len(area_cost)} in the steady stretch, most {k(max(area_cost))}).")
-    print(f"DHAT: {dhat_total} heap blocks over the whole run ({dhat_total / len(per_frame):.1f} a frame, start included).")
+    print(f"DHAT: {dhat_total} heap blocks over the whole run ({dhat_total / len(per_frame):.1f} a frame, start and "
+          "the autopilot's look-ahead included).")
 
 
 if __name__ == "__main__":

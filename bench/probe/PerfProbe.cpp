@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "DemoHand.h"
 #include "frame/GameComponents.h"
-#include "ingame/DemoAutopilot.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/render/Graphics.h"
@@ -100,25 +100,6 @@ miro::RuntimeConfig Config(const Args& a) {
   return config;
 }
 
-/// Stands between the runtime and the demo's autopilot. The autopilot's look-ahead (dozens of
-/// simulated tap plans a frame) stands in for a player's eyes, so its cost is left out of the
-/// counts and each frame's figures are the game's own; its taps and crafts still go through the
-/// game and are counted.
-class Unmeasured final : public miro::InputSource {
- public:
-  explicit Unmeasured(DemoAutopilot* autopilot) : autopilot(autopilot) {}
-  void Poll(miro::Input& input, uint64_t frame) override {
-    DemoAutopilot* hand = autopilot.Get();
-    if (!hand) return;
-    CALLGRIND_TOGGLE_COLLECT;
-    hand->Poll(input, frame);
-    CALLGRIND_TOGGLE_COLLECT;
-  }
-
- private:
-  miro::Handle<DemoAutopilot> autopilot;
-};
-
 int Frames(const Args& a) {
   Sdl sdl;
   miro::Runtime rt(Config(a));
@@ -128,8 +109,8 @@ int Frames(const Args& a) {
     std::cerr << "miro-perf-probe: the demo scene has no autopilot\n";
     return 1;
   }
-  Unmeasured unmeasured(autopilot);
-  rt.SetInputSource(&unmeasured);
+  DemoHand hand(autopilot, [](bool) { CALLGRIND_TOGGLE_COLLECT; });
+  rt.SetInputSource(&hand);
   CALLGRIND_DUMP_STATS_AT("start");
   for (int i = 1; i <= a.frames; ++i) {
     rt.RunFrame(1.0 / 60);

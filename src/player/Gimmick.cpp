@@ -61,7 +61,10 @@ void GimmickTrigger::OnTriggerEnter(const miro::Collision& c) {
   const miro::Bounds b = detection->GetBounds();
   const RayLauncher::Hits hits = rayLauncher.CircleCastAll(b.Center(), b.Size().x * 0.5f, {0, -1}, 2,
                                                            RayLauncher::MaskWithout({"Player", "Trigger"}));
-  std::vector<miro::Handle<miro::Component>> found;
+  // The list is the trigger's own, kept from landing to landing (a landing inside a handler
+  // gets a new one).
+  std::vector<miro::Handle<miro::Component>> found = std::move(landedOn);
+  found.clear();
   for (miro::Collider* c : hits) found.emplace_back(c);
   // The events arrive after the step: a landing has already stopped the character by now, so
   // the landing speed is the one the trigger's body had when the contact began.
@@ -72,4 +75,5 @@ void GimmickTrigger::OnTriggerEnter(const miro::Collision& c) {
       gimmickExecutor->TryExecuteGimmick(Type::PlayerHitAbove, *hit, landingVelocity);
     }
   }
+  landedOn = std::move(found);
 }

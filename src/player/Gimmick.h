@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "frame/GameDefine.h"
 #include "platform/core/Component.h"
@@ -72,4 +73,5 @@ class GimmickTrigger final : public miro::Component {
   miro::Handle<miro::BoxCollider> detectionCollider;
   std::optional<GimmickExecutor> gimmickExecutor;
   RayLauncher rayLauncher;
+  std::vector<miro::Handle<miro::Component>> landedOn;  // what a landing is on, kept from landing to landing
 };

@@ -32,10 +32,23 @@ miro::Vec3 AreaManager::CalcCreatePos(const AreaBehaviour& area) const {
 
 AreaBehaviour* AreaManager::instantiate(const miro::TemplateRef& prefab, miro::Vec3 createPos) {
   miro::Runtime& rt = *miro::Runtime::Current();
-  miro::Object* made = prefab ? rt.Instantiate(*prefab.Get(), createPos, &GetObject()) : nullptr;
+  miro::Object* made = nullptr;
+  if (prefab && next.root && next.from == prefab.Get()) {
+    made = rt.Activate(next, createPos);
+  } else if (miro::Object* unused = next.root.Get()) {
+    rt.Destroy(*unused);
+    next = {};
+  }
+  if (!made && prefab) made = rt.Instantiate(*prefab.Get(), createPos, &GetObject());
   AreaBehaviour* area = made ? made->GetComponent<AreaBehaviour>() : nullptr;
   if (!area && made) rt.Destroy(*made);
   return area;
+}
+
+void AreaManager::prepareNext() {
+  if (next.root) return;
+  const miro::TemplateRef& prefab = PrefabAreas[static_cast<size_t>(countAreaCreate)];
+  if (prefab) next = miro::Runtime::Current()->Prepare(*prefab.Get(), &GetObject());
 }
 
 bool AreaManager::CreateArea(miro::Vec3 createPos) {
@@ -87,6 +100,7 @@ void AreaManager::UpdateAreas() {
   if (moved && rate * SpeedAreaMove != 0) {
     miro::PhysicsWorld::Current().MoveOrigin({-miro::Time::DeltaTime() * rate * SpeedAreaMove, 0});
   }
+  bool made = false;
   for (auto& slot : areaBehaviours) {
     AreaBehaviour* area = slot.Get();
     if (!area || area->GetObject().IsDestroying()) continue;
@@ -95,6 +109,7 @@ void AreaManager::UpdateAreas() {
       // Marked only once its successor exists; until then it stays, and so does the ground.
       if (!CreateArea(CalcCreatePos(*area))) continue;
       area->IsAlreadyAreaAdd = true;
+      made = true;
     }
     if (area->IsAreaMoveDelete()) {
       // The particle root never goes with an area (it moves on to each newer one).
@@ -114,4 +129,5 @@ void AreaManager::UpdateAreas() {
       }
     }
   }
+  if (!made) prepareNext();
 }

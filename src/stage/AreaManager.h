@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/core/Component.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/core/Fields.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/StageDefine.h"
@@ -36,11 +37,16 @@ class AreaManager final : public miro::Component {
   /// False when the area could not be made now (every slot is taken): the caller tries again.
   bool CreateArea(miro::Vec3 createPos);
   AreaBehaviour* instantiate(const miro::TemplateRef& prefab, miro::Vec3 createPos);
+  /// Builds the next area's objects ahead, switched off, in a frame that makes no area.
+  void prepareNext();
 
   std::array<miro::Handle<AreaBehaviour>, StageDefine::CountAreaCreateMax> areaBehaviours;
   callbackGetPrefabAreas GetPrefabArea;
   miro::TemplateRef prefabStart;  // stands in for a template that makes no area
   bool waitingForSlot = false;    // the refusal is told once per wait
+  // The next area, built in an earlier frame and switched on when it is due (making an area in
+  // one frame cost four ordinary frames).
+  miro::Runtime::Prepared next;
   int countStageCreate = 0;
   int countAreaCreate = 0;
   int noStage = 1;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/audio/AudioClip.h"
 
@@ -30,24 +32,55 @@ class AudioDevice {
   virtual void Release(VoiceId id) = 0;
 };
 
+/// What a device keeps for each voice it plays, by id, in the order they started (ids only grow,
+/// so that is also the order of the ids). A handful of voices sound at once: a short list, kept
+/// from sound to sound, so that starting one allocates nothing.
+template <class T>
+class VoiceTable {
+ public:
+  using VoiceId = AudioDevice::VoiceId;
+
+  T* Find(VoiceId id) {
+    auto it = std::find_if(entries.begin(), entries.end(), [id](const auto& e) { return e.first == id; });
+    return it == entries.end() ? nullptr : &it->second;
+  }
+  void Set(VoiceId id, T value) {
+    if (T* there = Find(id)) {
+      *there = std::move(value);
+    } else {
+      entries.emplace_back(id, std::move(value));
+    }
+  }
+  void Erase(VoiceId id) {
+    std::erase_if(entries, [id](const auto& e) { return e.first == id; });
+  }
+  bool empty() const { return entries.empty(); }
+  size_t size() const { return entries.size(); }
+  auto begin() const { return entries.begin(); }
+  auto end() const { return entries.end(); }
+
+ private:
+  std::vector<std::pair<VoiceId, T>> entries;
+};
+
 /// A device that plays nothing, for headless runs and machines without sound. It remembers the
 /// gain of every voice it was given, so tests can see what a player would hear.
 class SilentAudioDevice final : public AudioDevice {
  public:
   std::string_view Name() const override { return "silent"; }
   bool Prepare(const AudioClip&, bool) override { return true; }
-  void Start(VoiceId id, const AudioClip&, bool, bool, float gain) override { gains[id] = gain; }
+  void Start(VoiceId id, const AudioClip&, bool, bool, float gain) override { gains.Set(id, gain); }
   void SetGain(VoiceId id, float gain) override {
-    if (auto it = gains.find(id); it != gains.end()) it->second = gain;
+    if (float* there = gains.Find(id)) *there = gain;
   }
-  void Stop(VoiceId id) override { gains.erase(id); }
-  void Release(VoiceId id) override { gains.erase(id); }
+  void Stop(VoiceId id) override { gains.Erase(id); }
+  void Release(VoiceId id) override { gains.Erase(id); }
 
-  /// The gain of each voice that sounds now.
-  const std::map<VoiceId, float>& Gains() const { return gains; }
+  /// The gain of each voice that sounds now, the oldest first.
+  const VoiceTable<float>& Gains() const { return gains; }
 
  private:
-  std::map<VoiceId, float> gains;
+  VoiceTable<float> gains;
 };
 
 }  // namespace miro

@@ -105,7 +105,8 @@ void AudioSystem::Advance(double realSeconds) {
     return true;
   });
   // Starting one voice can end another (a stream taken over), so look them up by id.
-  std::vector<VoiceId> due;
+  std::vector<VoiceId>& due = dueNow;
+  due.clear();
   for (const Voice& v : voices) {
     if (!v.started && clock + kClockSlack >= v.startAt) due.push_back(v.id);
   }

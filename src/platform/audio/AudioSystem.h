@@ -92,6 +92,7 @@ class AudioSystem final {
   std::map<std::string, std::shared_ptr<const AudioClip>> clips;
   std::map<std::pair<std::string, bool>, bool> prepared;
   std::vector<Voice> voices;
+  std::vector<VoiceId> dueNow;  // kept from frame to frame
   double clock = 0;
   bool focused = true;
   VoiceId lastVoice = 0;

@@ -97,7 +97,7 @@ void MixerAudioDevice::Start(VoiceId id, const AudioClip& clip, bool streamed, b
       Log::Warning(fmt::format("{}: {}", file, Mix_GetError()));
       return;
     }
-    playing[id] = {true, -1, streamFinished.load()};
+    playing.Set(id, {true, -1, streamFinished.load()});
     return;
   }
   auto it = chunks.find(file);
@@ -117,7 +117,7 @@ void MixerAudioDevice::Start(VoiceId id, const AudioClip& clip, bool streamed, b
     Log::Warning(fmt::format("{}: {}", file, Mix_GetError()));
     return;
   }
-  playing[id] = {false, channel, serial};
+  playing.Set(id, {false, channel, serial});
 }
 
 bool MixerAudioDevice::stillOurs(const Playing& p) const {
@@ -126,29 +126,29 @@ bool MixerAudioDevice::stillOurs(const Playing& p) const {
 }
 
 void MixerAudioDevice::SetGain(VoiceId id, float gain) {
-  auto it = playing.find(id);
-  if (it == playing.end() || !stillOurs(it->second)) return;
-  if (it->second.music) {
+  const Playing* p = playing.Find(id);
+  if (!p || !stillOurs(*p)) return;
+  if (p->music) {
     Mix_VolumeMusic(MixVolume(gain));
   } else {
-    Mix_Volume(it->second.channel, MixVolume(gain));
+    Mix_Volume(p->channel, MixVolume(gain));
   }
 }
 
 void MixerAudioDevice::Stop(VoiceId id) {
-  auto it = playing.find(id);
-  if (it == playing.end()) return;
+  const Playing* p = playing.Find(id);
+  if (!p) return;
   // Only this thread starts sounds, so a channel that is still ours here stays ours.
-  if (stillOurs(it->second)) {
-    if (it->second.music) {
+  if (stillOurs(*p)) {
+    if (p->music) {
       Mix_HaltMusic();
     } else {
-      Mix_HaltChannel(it->second.channel);
+      Mix_HaltChannel(p->channel);
     }
   }
-  playing.erase(it);
+  playing.Erase(id);
 }
 
-void MixerAudioDevice::Release(VoiceId id) { playing.erase(id); }
+void MixerAudioDevice::Release(VoiceId id) { playing.Erase(id); }
 
 }  // namespace miro

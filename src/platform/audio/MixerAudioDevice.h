@@ -44,7 +44,7 @@ class MixerAudioDevice final : public AudioDevice {
   std::string name;
   std::map<std::string, Mix_Chunk*> chunks;
   std::map<std::string, Mix_Music*> streams;
-  std::map<VoiceId, Playing> playing;
+  VoiceTable<Playing> playing;
 };
 
 }  // namespace miro

@@ -164,7 +164,11 @@ void Runtime::runCreate(const std::vector<Component*>& created) {
 }
 
 void Runtime::activated(Object& object) {
-  std::vector<Object*> stack{&object};
+  // The walk's list is kept from activation to activation (an OnCreate that activates another
+  // object gets one of its own).
+  std::vector<Object*> stack = std::move(activating);
+  stack.clear();
+  stack.push_back(&object);
   while (!stack.empty()) {
     Object* o = stack.back();
     stack.pop_back();
@@ -172,6 +176,7 @@ void Runtime::activated(Object& object) {
     for (auto& c : o->components) create(*c);
     for (Object* child : o->children) stack.push_back(child);
   }
+  activating = std::move(stack);
 }
 
 void Runtime::setParent(Object& child, Object* parent) {
@@ -284,6 +289,34 @@ Object* Runtime::Instantiate(const Template& t, Vec3 position, Object* parent) {
   return o;
 }
 
+Runtime::Prepared Runtime::Prepare(const Template& t, Object* parent) {
+  std::vector<Component*> created;
+  Object* o = build(t.root, parent, t.file, created);
+  Prepared prepared{o->GetHandle(), &t, o->active, {}};
+  prepared.created.reserve(created.size());
+  for (Component* c : created) prepared.created.emplace_back(c);
+  o->active = false;
+  Object::HierarchyStateChanged();
+  return prepared;
+}
+
+Object* Runtime::Activate(Prepared& prepared, Vec3 position) {
+  Object* o = prepared.root.Get();
+  prepared.root.Reset();
+  if (!o || o->IsDestroying()) return nullptr;
+  o->active = prepared.active;
+  Object::HierarchyStateChanged();
+  o->SetPosition(position);
+  std::vector<Component*> created;
+  created.reserve(prepared.created.size());
+  for (const Handle<Component>& h : prepared.created) {
+    if (Component* c = h.Get()) created.push_back(c);
+  }
+  prepared.created.clear();
+  runCreate(created);
+  return o;
+}
+
 void Runtime::Destroy(Object& object) {
   if (object.destroying) return;
   struct Mark {
@@ -301,13 +334,17 @@ void Runtime::DontDestroyOnLoad(Object& object) { object.Root().persistent = tru
 void Runtime::flushDestroyed() {
   // OnDestroy may destroy more objects; keep going until nothing is left.
   if (pendingDestroy.empty()) return;
+  // The lists trade places, so both keep their room from frame to frame (a removal inside
+  // another gets a list of its own).
+  std::vector<Handle<Object>> batch = std::move(destroyBatch);
   while (!pendingDestroy.empty()) {
-    auto batch = std::move(pendingDestroy);
-    pendingDestroy.clear();
+    batch.swap(pendingDestroy);
     for (const Handle<Object>& h : batch) {
       if (Object* o = h.Get()) removeTree(*o);
     }
+    batch.clear();
   }
+  destroyBatch = std::move(batch);
   std::erase(components, nullptr);
   for (size_t i = 0; i < components.size(); ++i) components[i]->order = i;
 }
@@ -419,7 +456,7 @@ void Runtime::DrawScreenHooks(ScreenDrawer& drawer) {
   const size_t n = components.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components[i];
-    if (c && !(c->lacks & Component::kLacksDrawScreen) && Runnable(c) && c->created) {
+    if (c && c->created && !(c->lacks & Component::kLacksDrawScreen) && Runnable(c)) {
       guarded(*c, "OnDrawScreen", [&] { c->OnDrawScreen(drawer); });
     }
   }
@@ -469,7 +506,7 @@ void Runtime::RunFrame(double realDelta) {
   }
   for (size_t i = 0; i < count; ++i) {
     Component* c = components[i];
-    if (c && !(c->lacks & Component::kLacksUpdate) && running(c) && c->started) {
+    if (c && c->started && !(c->lacks & Component::kLacksUpdate) && running(c)) {
       guarded(*c, "OnUpdate", [&] { c->OnUpdate(); });
     }
   }
@@ -492,7 +529,7 @@ void Runtime::RunFrame(double realDelta) {
     const size_t n = components.size();
     for (size_t i = 0; i < n; ++i) {
       Component* c = components[i];
-      if (c && !(c->lacks & Component::kLacksFixedUpdate) && Runnable(c) && c->created) {
+      if (c && c->created && !(c->lacks & Component::kLacksFixedUpdate) && Runnable(c)) {
         guarded(*c, "OnFixedUpdate", [&] { c->OnFixedUpdate(); });
       }
     }

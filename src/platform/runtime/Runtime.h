@@ -65,6 +65,19 @@ class Runtime final {
   /// An instance of a template, its components made and OnCreate run before this returns.
   Object* Instantiate(const Template& t, Object* parent = nullptr);
   Object* Instantiate(const Template& t, Vec3 position, Object* parent = nullptr);
+  /// An instance built ahead of need and switched off: its objects exist, but none of its
+  /// components is created (no OnCreate, nothing in the physics world) until Activate.
+  /// Instantiating in two steps spreads a large template's cost over two frames.
+  struct Prepared {
+    Handle<Object> root;
+    const Template* from = nullptr;
+    bool active = true;  // the template's own switch for its top object
+    std::vector<Handle<Component>> created;
+  };
+  Prepared Prepare(const Template& t, Object* parent = nullptr);
+  /// Places a prepared instance and switches it on: its components are created in the order
+  /// Instantiate creates them. Returns nullptr (and prepares nothing) when its objects have gone.
+  Object* Activate(Prepared& prepared, Vec3 position);
   /// Marks the object and its children; they are removed at the end of the frame.
   void Destroy(Object& object);
   /// The top-level object that holds this one survives scene loads from now on.
@@ -213,6 +226,8 @@ class Runtime final {
   std::vector<Component*> components;  // every component, in creation order
   std::unordered_map<const void*, std::vector<Component*>> byType;  // by the types' keys
   std::vector<Handle<Object>> pendingDestroy;
+  std::vector<Handle<Object>> destroyBatch;  // the batch being removed
+  std::vector<Object*> activating;            // the walk of an object just activated
   std::vector<Object*> removing;  // the tree being removed, kept for the next removal
   std::optional<std::string> pendingScene;
   std::string sceneName;

@@ -64,13 +64,18 @@ const std::vector<RaycastResult>& EventSystem::RaycastAll(Vec2 pixel) const {
   const Runtime* rt = Runtime::Current();
   if (!rt) return results;
   rt->FindComponents(canvases);
-  // Front first: overlay canvases over camera canvases, then the higher sorting order.
-  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) {
+  // Front first: overlay canvases over camera canvases, then the higher sorting order; among
+  // equals, in the order they were made. Sorted in place by insertion (a handful of canvases;
+  // std::stable_sort would allocate a buffer at every tap).
+  auto front = [](const Canvas* a, const Canvas* b) {
     const bool ao = a->renderMode == Canvas::RenderMode::Overlay;
     const bool bo = b->renderMode == Canvas::RenderMode::Overlay;
     if (ao != bo) return ao;
     return a->sortingOrder > b->sortingOrder;
-  });
+  };
+  for (auto it = canvases.begin(); it != canvases.end(); ++it) {
+    std::rotate(std::upper_bound(canvases.begin(), it, *it, front), it, it + 1);
+  }
   const Vec2 screen = rt->ScreenSize();
   for (Canvas* canvas : canvases) {
     if (!canvas->Enabled() || Nested(*canvas)) continue;

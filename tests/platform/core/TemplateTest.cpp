@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Fields.h"
+#include "platform/physics/Physics.h"
 #include "support/TestRuntime.h"
 
 using miro::ContentError;
@@ -32,6 +34,14 @@ struct Target final : miro::Component {
 };
 
 struct Other final : miro::Component {};
+
+/// Notes its label in `made` when it is created.
+std::vector<std::string> made;
+struct Noted final : miro::Component {
+  std::string label;
+  void Describe(miro::FieldReader& f) override { f.Field("label", label); }
+  void OnCreate() override { made.push_back(label); }
+};
 
 /// A component with one field of every kind a template can give.
 struct Sample final : miro::Component {
@@ -74,6 +84,7 @@ class TemplateTest : public ::testing::Test {
     r.Add<Target>("Target");
     r.Add<Other>("Other");
     r.Add<Sample>("Sample");
+    r.Add<Noted>("Noted");
   }
 
   TempAssets assets;
@@ -152,6 +163,69 @@ TEST_F(TemplateTest, InstantiatesAtAPositionOrUnderAParent) {
   Object* child = rt->Instantiate(*dot, &parent);
   EXPECT_EQ(child->Parent(), &parent);
   EXPECT_EQ(child->Position(), (miro::Vec3{19, 9, 0}));
+}
+
+TEST_F(TemplateTest, APreparedInstanceDoesNothingUntilActivatedAndThenAsInstantiated) {
+  assets.Write("templates/Block.json", R"({"name":"Block","position":[9,9],"components":[
+    {"type":"Noted","label":"top"},{"type":"BoxCollider","size":[2,2]}],
+    "children":[{"name":"A","components":[{"type":"Noted","label":"a"}],
+                 "children":[{"name":"A1","components":[{"type":"Noted","label":"a1"}]}]},
+                {"name":"B","components":[{"type":"Noted","label":"b"}]}]})");
+  auto block = rt->Templates().Load("Block");
+  ASSERT_TRUE(block);
+  made.clear();
+  rt->Instantiate(*block, miro::Vec3{-50, 0, 0});
+  const std::vector<std::string> instantiated = made;
+  ASSERT_EQ(instantiated.size(), 4u);
+
+  made.clear();
+  Object& holder = rt->CreateObject("holder");
+  miro::Runtime::Prepared prepared = rt->Prepare(*block, &holder);
+  Object* built = prepared.root.Get();
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->Parent(), &holder);
+  EXPECT_TRUE(built->Find("A/A1")) << "the objects are there";
+  EXPECT_TRUE(made.empty()) << "no component is created";
+  EXPECT_FALSE(built->ActiveInHierarchy());
+  EXPECT_EQ(rt->FindComponents<Noted>().size(), 4u) << "only the instantiated one's are found";
+  rt.Frames(2);
+  auto& physics = miro::PhysicsWorld::Current();
+  EXPECT_FALSE(physics.Raycast({20, 10}, {0, -1}, 20)) << "its collider is not in the world yet";
+  EXPECT_TRUE(made.empty());
+
+  Object* placed = rt->Activate(prepared, miro::Vec3{20, 3, 0});
+  EXPECT_EQ(placed, built);
+  EXPECT_TRUE(placed->ActiveInHierarchy());
+  EXPECT_EQ(placed->Position(), (miro::Vec3{20, 3, 0}));
+  EXPECT_EQ(made, instantiated) << "created in the order Instantiate creates them";
+  EXPECT_FALSE(prepared.root) << "activated once";
+  EXPECT_EQ(rt->Activate(prepared, {}), nullptr);
+  rt.Frames(1);
+  const auto hit = physics.Raycast({20, 10}, {0, -1}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 4, 0.02) << "the collider stands where the instance was placed (and its skin)";
+
+  // Prepared and then removed: nothing to activate.
+  miro::Runtime::Prepared gone = rt->Prepare(*block);
+  rt->Destroy(*gone.root.Get());
+  rt.Frames(1);
+  made.clear();
+  EXPECT_EQ(rt->Activate(gone, {}), nullptr);
+  EXPECT_TRUE(made.empty());
+}
+
+TEST_F(TemplateTest, AnInstancePreparedFromASwitchedOffTemplateStaysOff) {
+  assets.Write("templates/Off.json", R"({"name":"Off","active":false,"components":[{"type":"Noted","label":"off"}]})");
+  auto off = rt->Templates().Load("Off");
+  ASSERT_TRUE(off);
+  made.clear();
+  miro::Runtime::Prepared prepared = rt->Prepare(*off);
+  Object* o = rt->Activate(prepared, {1, 1, 0});
+  ASSERT_NE(o, nullptr);
+  EXPECT_FALSE(o->ActiveInHierarchy());
+  EXPECT_TRUE(made.empty());
+  o->SetActive(true);
+  EXPECT_EQ(made, std::vector<std::string>{"off"});
 }
 
 TEST_F(TemplateTest, AMissingTemplateReadsAsNone) {
