@@ -21,6 +21,7 @@ def allocator(name):
     return name.split("'")[0].split("(")[0] in ALLOC or name.startswith("operator new")
 STEP = "b2World::Step("
 CREATE_AREA = "AreaManager::CreateArea("
+PREPARE_AREA = "AreaManager::prepareNext("  # the next area's objects, built a frame or more ahead
 
 
 def read_part(path):
@@ -32,8 +33,8 @@ def read_part(path):
     """
     total = 0
     allocs = 0
-    inclusive = {STEP: 0, CREATE_AREA: 0}
-    calls = {STEP: 0, CREATE_AREA: 0}
+    inclusive = {STEP: 0, CREATE_AREA: 0, PREPARE_AREA: 0}
+    calls = {STEP: 0, CREATE_AREA: 0, PREPARE_AREA: 0}
     caller = ""
     callee = None
     pending = None  # (name, count) of a call whose cost line comes next
@@ -80,7 +81,7 @@ def dhat_figures(path):
     in_area = 0
     for pp in d["pps"]:
         total += pp["tbk"]
-        if any(CREATE_AREA in frames[i] for i in pp["fs"]):
+        if any(CREATE_AREA in frames[i] or PREPARE_AREA in frames[i] for i in pp["fs"]):
             in_area += pp["tbk"]
     return total, in_area
 
@@ -112,10 +113,12 @@ def main():
     mean_step = statistics.mean(step)
     worst = max(range(len(ir)), key=lambda i: ir[i])
     worst_frame = a.first + worst
-    worst_has_area = steady[worst][3][CREATE_AREA] > 0
+    worst_has_area = steady[worst][3][CREATE_AREA] > 0 or steady[worst][2][PREPARE_AREA] > 1000
     areas = start[3][CREATE_AREA] + sum(r[3][CREATE_AREA] for r in per_frame)
+    # Making an area: building its objects ahead (a frame or more before) and switching it on.
     area_frames = [r for r in steady if r[3][CREATE_AREA] > 0]
     area_cost = [r[2][CREATE_AREA] for r in area_frames]
+    prepare_cost = [r[2][PREPARE_AREA] for r in steady if r[3][PREPARE_AREA] > 0 and r[2][PREPARE_AREA] > 1000]
 
     startup_parts = parts(os.path.join(a.dir, "startup.cg"))
     startup = read_part(startup_parts[0])[0] if startup_parts else 0
@@ -148,8 +151,12 @@ def main():
         print(f"| draw calls per frame at 1920x1080, mean (max) / texture switches, mean (max) | {calls[0]:.1f} ({calls[1]}) / {switches[0]:.1f} ({switches[1]}) | ≤ 25 / ≤ 8 | {ok(calls[1] <= 25 and switches[1] <= 8)} |")
     print()
     if area_cost:
-        print(f"Making an area: {k(statistics.mean(area_cost))} instructions on average "
-              f"({len(area_cost)} in the steady stretch, most {k(max(area_cost))}).")
+        print(f"Making an area: {k(statistics.mean(area_cost))} instructions on average to switch it on "
+              f"({len(area_cost)} in the steady stretch, most {k(max(area_cost))})", end="")
+        if prepare_cost:
+            print(f", after {k(statistics.mean(prepare_cost))} to build it in an earlier frame "
+                  f"(most {k(max(prepare_cost))})", end="")
+        print(".")
     print(f"DHAT: {dhat_total} heap blocks over the whole run ({dhat_total / len(per_frame):.1f} a frame, start and "
           "the autopilot's look-ahead included).")
 
