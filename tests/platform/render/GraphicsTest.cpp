@@ -11,6 +11,7 @@
 #include "platform/render/ScreenDrawer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "support/TestRuntime.h"
+#include "support/VideoTest.h"
 
 using testing_support::TempAssets;
 using testing_support::TestRuntime;
@@ -25,14 +26,8 @@ struct Cover final : miro::Component {
   }
 };
 
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public testing_support::VideoTest {
  protected:
-  static void SetUpTestSuite() {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  }
-  static void TearDownTestSuite() { SDL_Quit(); }
-
   void SetUp() override {
     // A 4x2 picture: red on the left half, blue on the right.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_ARGB8888);

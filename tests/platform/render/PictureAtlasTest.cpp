@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "support/VideoTest.h"
 
 namespace {
 
@@ -24,14 +25,8 @@ SDL_Surface* Framed(int w, int h, uint32_t inside, uint32_t frame) {
   return s;
 }
 
-class PictureAtlasTest : public ::testing::Test {
+class PictureAtlasTest : public testing_support::VideoTest {
  protected:
-  static void SetUpTestSuite() {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  }
-  static void TearDownTestSuite() { SDL_Quit(); }
-
   void SetUp() override {
     screen = SDL_CreateRGBSurfaceWithFormat(0, 512, 512, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = SDL_CreateSoftwareRenderer(screen);

@@ -10,6 +10,7 @@
 #include "platform/render/Graphics.h"
 #include "platform/ui/GlyphCache.h"
 #include "support/TestRuntime.h"
+#include "support/VideoTest.h"
 
 using miro::Text;
 using testing_support::TempAssets;
@@ -25,14 +26,8 @@ TEST(Utf8Test, DecodesEveryLengthAndMarksBrokenSequences) {
   EXPECT_EQ(miro::DecodeUtf8("\xFF" "a"), (std::u32string{U'\uFFFD', U'a'}));
 }
 
-class TextTest : public ::testing::Test {
+class TextTest : public testing_support::VideoTest {
  protected:
-  static void SetUpTestSuite() {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  }
-  static void TearDownTestSuite() { SDL_Quit(); }
-
   void SetUp() override {
     assets.CopyGameContent();
     rt = std::make_unique<TestRuntime>(assets.Root());
