@@ -30,8 +30,12 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -58,7 +62,9 @@ void BM_DemoRun(benchmark::State& state) {
         allocationsBefore = allocations.load();
         return;
       }
-      asideMicros += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - asideSince).count();
+      asideMicros +=
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - asideSince)
+              .count();
       asideAllocations += allocations.load() - allocationsBefore;
     });
     rt.SetInputSource(&hand);
@@ -84,8 +90,8 @@ void BM_DemoRun(benchmark::State& state) {
   std::vector<double> sorted = costs;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
-  state.counters["sim_frames/s"] = benchmark::Counter(static_cast<double>(frames) * state.iterations(),
-                                                      benchmark::Counter::kIsRate);
+  state.counters["sim_frames/s"] = benchmark::Counter(
+      static_cast<double>(frames) * state.iterations(), benchmark::Counter::kIsRate);
   state.counters["allocs/frame"] = allocationsPerFrame;
   state.counters["median_us"] = median;
   state.counters["worst_us"] = sorted.back();

@@ -34,7 +34,8 @@ struct DrawnRuntime {
     config.seed = 5;
     rt = std::make_unique<miro::Runtime>(config);
     display = miro::Display::OpenHeadless(1920, 1080);
-    graphics = std::make_unique<miro::Graphics>(*display, std::filesystem::path(MIRO_ASSET_DIR) / "pictures");
+    graphics = std::make_unique<miro::Graphics>(*display,
+                                                std::filesystem::path(MIRO_ASSET_DIR) / "pictures");
     rt->SetScreenSize(display->Size());
     rt->SetRenderer(graphics.get());
   }
@@ -49,7 +50,9 @@ struct DrawnRuntime {
 };
 
 /// The frames measured; tools/hud-cost.sh counts the instructions inside this function only.
-[[gnu::noinline]] void MeasuredFrame(miro::Runtime& rt) { rt.RunFrame(1.0 / 60); }
+[[gnu::noinline]] void MeasuredFrame(miro::Runtime& rt) {
+  rt.RunFrame(1.0 / 60);
+}
 
 /// Fewer frames under callgrind (MIRO_HUD_FRAMES), the usual count otherwise.
 int64_t HudFrameCount() {
@@ -72,12 +75,18 @@ void HudFrames(benchmark::State& state, bool withHud) {
   const uint64_t uploads = d.graphics->Glyphs().Uploads();
   for (auto _ : state) MeasuredFrame(*d.rt);
   const double frames = static_cast<double>(state.iterations());
-  state.counters["ui_draw_calls_per_frame"] = static_cast<double>(d.graphics->UiDrawCalls() - calls) / frames;
-  state.counters["glyph_uploads_per_frame"] = static_cast<double>(d.graphics->Glyphs().Uploads() - uploads) / frames;
+  state.counters["ui_draw_calls_per_frame"] =
+      static_cast<double>(d.graphics->UiDrawCalls() - calls) / frames;
+  state.counters["glyph_uploads_per_frame"] =
+      static_cast<double>(d.graphics->Glyphs().Uploads() - uploads) / frames;
 }
 
-void BM_FrameWithHud(benchmark::State& state) { HudFrames(state, true); }
-void BM_FrameWithoutHud(benchmark::State& state) { HudFrames(state, false); }
+void BM_FrameWithHud(benchmark::State& state) {
+  HudFrames(state, true);
+}
+void BM_FrameWithoutHud(benchmark::State& state) {
+  HudFrames(state, false);
+}
 BENCHMARK(BM_FrameWithHud)->Iterations(HudFrameCount())->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameWithoutHud)->Iterations(HudFrameCount())->Unit(benchmark::kMillisecond);
 
@@ -105,8 +114,10 @@ void BM_ScoreLabelEveryFrame(benchmark::State& state) {
     d.rt->RunFrame(1.0 / 60);
   }
   const double frames = static_cast<double>(state.iterations());
-  state.counters["glyph_uploads_per_frame"] = static_cast<double>(d.graphics->Glyphs().Uploads() - uploads) / frames;
-  state.counters["ui_draw_calls_per_frame"] = static_cast<double>(d.graphics->UiDrawCalls() - calls) / frames;
+  state.counters["glyph_uploads_per_frame"] =
+      static_cast<double>(d.graphics->Glyphs().Uploads() - uploads) / frames;
+  state.counters["ui_draw_calls_per_frame"] =
+      static_cast<double>(d.graphics->UiDrawCalls() - calls) / frames;
 }
 BENCHMARK(BM_ScoreLabelEveryFrame)->Iterations(300)->Unit(benchmark::kMicrosecond);
 

@@ -2,12 +2,11 @@
 // delay added to every request: the worst frame against the median, so that a request in
 // flight is seen never to hold a frame up.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,7 +32,8 @@ constexpr int kDelayMs = 120;
 
 /// miro-rank-server on a free port, and in front of it a proxy that waits before it forwards.
 struct SlowServer {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("miro-rank-bench-" + std::to_string(getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("miro-rank-bench-" + std::to_string(getpid()));
   pid_t pid = -1;
   int serverPort = 0;
   httplib::Server proxy;
@@ -42,14 +42,16 @@ struct SlowServer {
 
   SlowServer() {
     std::filesystem::create_directories(dir);
-    std::vector<std::string> args = {MIRO_RANK_SERVER_BINARY, "--db", (dir / "rank.db").string(), "--port", "0",
-                                     "--port-file", (dir / "port").string()};
+    std::vector<std::string> args = {
+        MIRO_RANK_SERVER_BINARY, "--db", (dir / "rank.db").string(), "--port", "0", "--port-file",
+        (dir / "port").string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "log").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 2, 1);
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -60,7 +62,8 @@ struct SlowServer {
     auto forward = [this](const httplib::Request& req, httplib::Response& res) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kDelayMs));
       httplib::Client to("127.0.0.1", serverPort);
-      auto r = req.method == "POST" ? to.Post(req.target.c_str(), req.body, "application/json") : to.Get(req.target.c_str());
+      auto r = req.method == "POST" ? to.Post(req.target.c_str(), req.body, "application/json")
+                                    : to.Get(req.target.c_str());
       if (!r) {
         res.status = 502;
         return;
@@ -78,7 +81,9 @@ struct SlowServer {
     for (int i = 0; i < 40; ++i) {
       char id[33];
       snprintf(id, sizeof id, "%032x", i + 1);
-      nlohmann::json body = {{"playerId", id}, {"secret", std::string(64, 'a')}, {"name", "player" + std::to_string(i)},
+      nlohmann::json body = {{"playerId", id},
+                             {"secret", std::string(64, 'a')},
+                             {"name", "player" + std::to_string(i)},
                              {"score", 1000 + i * 37}};
       seed.Post("/v1/boards/0/scores", body.dump(), "application/json");
     }
@@ -100,9 +105,11 @@ void BM_FramesWhileTheBoardLoads(benchmark::State& state) {
   RegisterGameComponents(miro::ComponentRegistry::Global());
   SlowServer server;
   miro::DataDirectory::Set(server.dir / "data");
-  miro::SettingsStore::Player().SetString(RankingBoard::ServerUrlKey, "http://127.0.0.1:" + std::to_string(server.proxyPort));
-  std::vector<double> costs;    // every frame
-  std::vector<double> waiting;  // frames with a request in flight all through: no opening, no answer
+  miro::SettingsStore::Player().SetString(RankingBoard::ServerUrlKey,
+                                          "http://127.0.0.1:" + std::to_string(server.proxyPort));
+  std::vector<double> costs;  // every frame
+  std::vector<double>
+      waiting;  // frames with a request in flight all through: no opening, no answer
   int loads = 0;
   for (auto _ : state) {
     miro::RuntimeConfig config;
@@ -120,7 +127,9 @@ void BM_FramesWhileTheBoardLoads(benchmark::State& state) {
         const bool before = RankingBoard::Find()->Pending() > 0;
         const auto t0 = std::chrono::steady_clock::now();
         rt.RunFrame(1.0 / 60);
-        const double cost = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        const double cost =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count();
         costs.push_back(cost);
         const bool after = RankingBoard::Find()->Pending() > 0;
         if (before && after && !opening) waiting.push_back(cost);

@@ -92,8 +92,8 @@ void BM_FrameOfObjects(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) rt->Instantiate(*thing);
   for (auto _ : state) rt->RunFrame(1.0 / 60);
   state.counters["objects"] = static_cast<double>(state.range(0) * 4);
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FrameOfObjects)->Arg(100)->Arg(1000);
 

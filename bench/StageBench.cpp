@@ -6,12 +6,12 @@
 #include <chrono>
 
 #include "frame/GameComponents.h"
+#include "ingame/GameOverCollider.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Physics.h"
 #include "platform/runtime/Runtime.h"
-#include "ingame/GameOverCollider.h"
 #include "stage/StageManager.h"
 
 namespace {
@@ -31,7 +31,8 @@ std::unique_ptr<miro::Runtime> GameRuntime() {
 /// away so that the run goes on however long the benchmark runs.
 std::unique_ptr<miro::Runtime> MovingStage() {
   auto rt = GameRuntime();
-  for (auto* zone : rt->FindComponents<UnderFloorGameOverCollider>()) rt->Destroy(zone->GetObject());
+  for (auto* zone : rt->FindComponents<UnderFloorGameOverCollider>())
+    rt->Destroy(zone->GetObject());
   for (auto* zone : rt->FindComponents<CrushingGameOverCollider>()) rt->Destroy(zone->GetObject());
   for (int i = 0; i < 120; ++i) rt->RunFrame(1.0 / 60);
   return rt;
@@ -40,8 +41,8 @@ std::unique_ptr<miro::Runtime> MovingStage() {
 void BM_StreamingFrame(benchmark::State& state) {
   auto rt = MovingStage();
   for (auto _ : state) rt->RunFrame(1.0 / 60);
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StreamingFrame);
 

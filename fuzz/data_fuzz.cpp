@@ -1,13 +1,13 @@
 // Data assets read by their Describe: animation packs and particle descriptions. Any text is
 // one or a ContentError; a value read must lie within the bounds the players of it rely on.
+#include <cmath>
+
 #include "FuzzSupport.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/ContentJson.h"
 #include "platform/core/Fields.h"
 #include "platform/render/Animation.h"
 #include "platform/render/Particles.h"
-
-#include <cmath>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = fuzz_support::Text(data, size);

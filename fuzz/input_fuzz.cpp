@@ -1,8 +1,8 @@
 // The --input script parser: any text is a script or a std::runtime_error naming the line.
+#include <stdexcept>
+
 #include "FuzzSupport.h"
 #include "app/ScriptedInput.h"
-
-#include <stdexcept>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = fuzz_support::Text(data, size);

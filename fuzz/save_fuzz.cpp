@@ -32,8 +32,8 @@ struct Record {
   std::vector<std::string> tags;
   Inner inner;
   std::vector<Inner> history;
-  NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Record, best, total, level, speed, seconds, sound, name,
-                                              scores, times, tags, inner, history)
+  NLOHMANN_DEFINE_TYPE_INTRUSIVE_WITH_DEFAULT(Record, best, total, level, speed, seconds, sound,
+                                              name, scores, times, tags, inner, history)
 };
 
 template <class T>

@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = fuzz_support::Text(data, size);
   static const std::filesystem::path dir = [] {
     // In memory when it can be: every save is flushed to disk, which would be most of the time.
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
+                                           ? "/dev/shm"
+                                           : std::filesystem::temp_directory_path();
     auto d = base / ("miro-fuzz-settings-" + std::to_string(getpid()));
     std::filesystem::create_directories(d);
     return d;
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   miro::LogCapture log;
   miro::SettingsStore again(file);
-  if (!log.Entries().empty()) fuzz_support::Finding("saved settings read back as damaged: " + log.Entries()[0].message);
+  if (!log.Entries().empty())
+    fuzz_support::Finding("saved settings read back as damaged: " + log.Entries()[0].message);
   if (again.GetFloat("Fuzz") != 1.5f) fuzz_support::Finding("a saved value was lost");
   return 0;
 }

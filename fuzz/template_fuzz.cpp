@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::filesystem::path assets = MIRO_ASSET_DIR;
   static const miro::ProjectSettings settings =
       miro::ProjectSettings::Load(assets / "settings" / "project.json");
-  static miro::ComponentRegistry& registry = [] () -> miro::ComponentRegistry& {
+  static miro::ComponentRegistry& registry = []() -> miro::ComponentRegistry& {
     static miro::ComponentRegistry r;
     RegisterGameComponents(r);
     return r;

@@ -8,6 +8,9 @@ bash tools/setup.sh test
 
 jobs=${MIRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+echo "== format =="
+bash tools/check-format.sh
+
 run_suite() {
   local dir=$1
   shift

@@ -161,7 +161,8 @@ int Draw(const Args& a) {
     return 1;
   }
   auto mean = [](const std::vector<int>& v) {
-    return static_cast<double>(std::accumulate(v.begin(), v.end(), 0LL)) / static_cast<double>(v.size());
+    return static_cast<double>(std::accumulate(v.begin(), v.end(), 0LL)) /
+           static_cast<double>(v.size());
   };
   std::printf("drawn frames: %zu\n", calls.size());
   std::printf("draw calls per frame: mean %.1f max %d\n", mean(calls),
@@ -169,8 +170,9 @@ int Draw(const Args& a) {
   std::printf("texture switches per frame: mean %.1f max %d\n", mean(switches),
               *std::max_element(switches.begin(), switches.end()));
   for (const miro::PictureAtlas* atlas : {&graphics.Atlas(), &graphics.LargeAtlas()}) {
-    std::printf("picture atlas: %zu pages of %d pixels, %zu pictures of their own, %.1f MB\n", atlas->PageCount(),
-                atlas->PageSize(), atlas->OwnCount(), static_cast<double>(atlas->Bytes()) / (1 << 20));
+    std::printf("picture atlas: %zu pages of %d pixels, %zu pictures of their own, %.1f MB\n",
+                atlas->PageCount(), atlas->PageSize(), atlas->OwnCount(),
+                static_cast<double>(atlas->Bytes()) / (1 << 20));
   }
   return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "GuardedServer.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   int port = 0;
   int threads = 16;
   std::string portFile;
@@ -21,8 +21,8 @@ int main(int argc, char **argv) {
   signal(SIGPIPE, SIG_IGN);
   rank::GuardedServer server(rank::ConnectionLimits{});
   server.new_task_queue = [threads] { return new httplib::ThreadPool(threads > 0 ? threads : 1); };
-  server.Get(".*", [](const httplib::Request &, httplib::Response &res) { res.status = 200; });
-  server.Post(".*", [](const httplib::Request &, httplib::Response &res) { res.status = 200; });
+  server.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+  server.Post(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
   port = port == 0 ? server.bind_to_any_port("127.0.0.1")
                    : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (port <= 0) return 1;

@@ -25,23 +25,23 @@ struct RateLimiters {
 // The /v1 routes, the board page and the request log, installed on a server.
 class RankApi final {
  public:
-  RankApi(RankStore &store, ApiSettings settings, RateLimiters limiters);
+  RankApi(RankStore& store, ApiSettings settings, RateLimiters limiters);
 
-  void Install(GuardedServer &server);
+  void Install(GuardedServer& server);
 
  private:
-  void Health(const httplib::Request &req, httplib::Response &res);
-  void SubmitScore(const httplib::Request &req, httplib::Response &res);
-  void TopOfBoard(const httplib::Request &req, httplib::Response &res);
-  void AroundPlayer(const httplib::Request &req, httplib::Response &res);
-  void OnePlayer(const httplib::Request &req, httplib::Response &res);
-  void SearchName(const httplib::Request &req, httplib::Response &res);
+  void Health(const httplib::Request& req, httplib::Response& res);
+  void SubmitScore(const httplib::Request& req, httplib::Response& res);
+  void TopOfBoard(const httplib::Request& req, httplib::Response& res);
+  void AroundPlayer(const httplib::Request& req, httplib::Response& res);
+  void OnePlayer(const httplib::Request& req, httplib::Response& res);
+  void SearchName(const httplib::Request& req, httplib::Response& res);
 
   // False (and the 429 written) when the read limit of the caller's address is spent.
-  bool AllowRead(const httplib::Request &req, httplib::Response &res);
-  std::string ClientAddress(const httplib::Request &req) const;
+  bool AllowRead(const httplib::Request& req, httplib::Response& res);
+  std::string ClientAddress(const httplib::Request& req) const;
 
-  RankStore &store_;
+  RankStore& store_;
   ApiSettings settings_;
   RateLimiters limiters_;
 };

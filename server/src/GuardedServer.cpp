@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 namespace rank {
 namespace {
@@ -29,26 +28,30 @@ int PollMillis(std::chrono::milliseconds ms) {
 
 std::string ReasonPhrase(int status) {
   switch (status) {
-    case 408: return "Request Timeout";
-    case 414: return "URI Too Long";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Bad Request";
+    case 408:
+      return "Request Timeout";
+    case 414:
+      return "URI Too Long";
+    case 431:
+      return "Request Header Fields Too Large";
+    default:
+      return "Bad Request";
   }
 }
 
-void AddressOf(socket_t sock, bool peer, std::string &ip, int &port) {
+void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
   sockaddr_storage addr{};
   socklen_t len = sizeof(addr);
-  int rc = peer ? getpeername(sock, reinterpret_cast<sockaddr *>(&addr), &len)
-                : getsockname(sock, reinterpret_cast<sockaddr *>(&addr), &len);
+  int rc = peer ? getpeername(sock, reinterpret_cast<sockaddr*>(&addr), &len)
+                : getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
   if (rc != 0) return;
   std::array<char, INET6_ADDRSTRLEN> text{};
   if (addr.ss_family == AF_INET) {
-    auto *in = reinterpret_cast<sockaddr_in *>(&addr);
+    auto* in = reinterpret_cast<sockaddr_in*>(&addr);
     inet_ntop(AF_INET, &in->sin_addr, text.data(), text.size());
     port = ntohs(in->sin_port);
   } else if (addr.ss_family == AF_INET6) {
-    auto *in6 = reinterpret_cast<sockaddr_in6 *>(&addr);
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
     inet_ntop(AF_INET6, &in6->sin6_addr, text.data(), text.size());
     port = ntohs(in6->sin6_port);
   }
@@ -59,7 +62,7 @@ void AddressOf(socket_t sock, bool peer, std::string &ip, int &port) {
 // the request's deadline, and writes with a timeout.
 class GuardedStream final : public httplib::Stream {
  public:
-  GuardedStream(socket_t sock, const ConnectionLimits &limits) : sock_(sock), limits_(limits) {}
+  GuardedStream(socket_t sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
 
   void BeginRequest() {
     inHead_ = true;
@@ -72,7 +75,7 @@ class GuardedStream final : public httplib::Stream {
   }
 
   bool HasBuffered() const { return begin_ < end_; }
-  const std::optional<EarlyRefusal> &Refusal() const { return refusal_; }
+  const std::optional<EarlyRefusal>& Refusal() const { return refusal_; }
 
   bool is_readable() const override {
     if (HasBuffered()) return true;
@@ -85,7 +88,7 @@ class GuardedStream final : public httplib::Stream {
     return poll(&p, 1, PollMillis(limits_.writeTimeout)) > 0;
   }
 
-  ssize_t read(char *ptr, size_t size) override {
+  ssize_t read(char* ptr, size_t size) override {
     if (refusal_) return -1;
     if (size == 0) return 0;
     if (!HasBuffered()) {
@@ -107,17 +110,17 @@ class GuardedStream final : public httplib::Stream {
     return static_cast<ssize_t>(n);
   }
 
-  ssize_t write(const char *ptr, size_t size) override {
+  ssize_t write(const char* ptr, size_t size) override {
     // After our own refusal httplib may still try to answer; that answer is dropped.
     if (refusal_) return static_cast<ssize_t>(size);
     if (!is_writable()) return -1;
     return send(sock_, ptr, size, MSG_NOSIGNAL);
   }
 
-  void get_remote_ip_and_port(std::string &ip, int &port) const override {
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
     AddressOf(sock_, true, ip, port);
   }
-  void get_local_ip_and_port(std::string &ip, int &port) const override {
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
     AddressOf(sock_, false, ip, port);
   }
   socket_t socket() const override { return sock_; }
@@ -170,12 +173,12 @@ class GuardedStream final : public httplib::Stream {
     return true;
   }
 
-  void Refuse(int status, const std::string &code, const std::string &message) {
-    std::string body =
-        nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump();
-    std::string response = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +
-                           "\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  void Refuse(int status, const std::string& code, const std::string& message) {
+    std::string body = nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump();
+    std::string response =
+        "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     size_t sent = 0;
     while (sent < response.size() && is_writable()) {
       ssize_t n = send(sock_, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
@@ -190,7 +193,7 @@ class GuardedStream final : public httplib::Stream {
   }
 
   socket_t sock_;
-  const ConnectionLimits &limits_;
+  const ConnectionLimits& limits_;
   std::array<char, 4096> buffer_{};
   size_t begin_ = 0;
   size_t end_ = 0;
@@ -226,7 +229,7 @@ GuardedServer::GuardedServer(ConnectionLimits limits) : limits_(limits) {
   set_keep_alive_timeout(std::max<time_t>(1, limits_.keepAliveTimeout.count() / 1000));
 }
 
-void GuardedServer::SetEarlyRefusalLogger(std::function<void(const EarlyRefusal &)> logger) {
+void GuardedServer::SetEarlyRefusalLogger(std::function<void(const EarlyRefusal&)> logger) {
   earlyRefusalLogger_ = std::move(logger);
 }
 
@@ -234,7 +237,9 @@ double GuardedServer::RequestMillis() {
   return std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count();
 }
 
-bool GuardedServer::RequestRefused() { return requestRefused; }
+bool GuardedServer::RequestRefused() {
+  return requestRefused;
+}
 
 // Waits for the next request's first byte; false on a quiet connection or when the server stops.
 bool GuardedServer::WaitForRequest(socket_t sock, std::chrono::milliseconds timeout) const {

@@ -36,7 +36,7 @@ class GuardedServer final : public httplib::Server {
   explicit GuardedServer(ConnectionLimits limits);
 
   // Called for every refusal of the connection layer (431, 414, 408), for the request log.
-  void SetEarlyRefusalLogger(std::function<void(const EarlyRefusal &)> logger);
+  void SetEarlyRefusalLogger(std::function<void(const EarlyRefusal&)> logger);
 
   // Milliseconds since the current request's first byte, on the thread serving it.
   static double RequestMillis();
@@ -49,7 +49,7 @@ class GuardedServer final : public httplib::Server {
   bool WaitForRequest(socket_t sock, std::chrono::milliseconds timeout) const;
 
   ConnectionLimits limits_;
-  std::function<void(const EarlyRefusal &)> earlyRefusalLogger_;
+  std::function<void(const EarlyRefusal&)> earlyRefusalLogger_;
 };
 
 }  // namespace rank

@@ -31,14 +31,14 @@ std::optional<RateRule> RateRule::Parse(std::string_view text) {
 MemoryRateLimiter::MemoryRateLimiter(RateRule rule, std::size_t maxKeys)
     : rule_(rule), maxKeys_(maxKeys) {}
 
-int MemoryRateLimiter::Take(const std::string &key) {
+int MemoryRateLimiter::Take(const std::string& key) {
   if (!rule_.Enabled()) return 0;
   const double perSecond = rule_.burst / rule_.periodSeconds;
   auto now = Clock::now();
   std::lock_guard lock(mutex_);
   if (buckets_.size() >= maxKeys_) PruneFull(now);
   auto [it, fresh] = buckets_.try_emplace(key, Bucket{double(rule_.burst), now});
-  Bucket &b = it->second;
+  Bucket& b = it->second;
   if (!fresh) {
     double elapsed = std::chrono::duration<double>(now - b.updated).count();
     b.tokens = std::min<double>(rule_.burst, b.tokens + elapsed * perSecond);

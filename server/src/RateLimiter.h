@@ -23,14 +23,14 @@ class RateLimiter {
  public:
   virtual ~RateLimiter() = default;
   // 0 when the request may go ahead (and it is counted); otherwise the whole seconds to wait.
-  virtual int Take(const std::string &key) = 0;
+  virtual int Take(const std::string& key) = 0;
 };
 
 // Buckets in this process's memory: right for one server process.
 class MemoryRateLimiter final : public RateLimiter {
  public:
   explicit MemoryRateLimiter(RateRule rule, std::size_t maxKeys = 100000);
-  int Take(const std::string &key) override;
+  int Take(const std::string& key) override;
 
  private:
   using Clock = std::chrono::steady_clock;

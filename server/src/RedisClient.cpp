@@ -10,7 +10,7 @@
 namespace rank {
 namespace {
 
-RedisValue Copy(const redisReply *reply) {
+RedisValue Copy(const redisReply* reply) {
   RedisValue value;
   switch (reply->type) {
     case REDIS_REPLY_INTEGER:
@@ -38,7 +38,7 @@ RedisValue Copy(const redisReply *reply) {
 }  // namespace
 
 struct RedisClient::Connection {
-  redisContext *context = nullptr;
+  redisContext* context = nullptr;
   ~Connection() {
     if (context) redisFree(context);
   }
@@ -47,7 +47,7 @@ struct RedisClient::Connection {
 // A connection borrowed for one command; a broken one is not given back.
 class RedisClient::Lease {
  public:
-  explicit Lease(RedisClient &client) : client_(client) {
+  explicit Lease(RedisClient& client) : client_(client) {
     std::unique_lock lock(client_.mutex_);
     client_.released_.wait(lock, [&] { return client_.free_ > 0; });
     --client_.free_;
@@ -63,19 +63,19 @@ class RedisClient::Lease {
     client_.released_.notify_one();
   }
 
-  redisContext *Context() {
+  redisContext* Context() {
     if (!connection_) connection_ = client_.Connect();
     return connection_->context;
   }
   void Broken() { broken_ = true; }
 
  private:
-  RedisClient &client_;
+  RedisClient& client_;
   std::unique_ptr<Connection> connection_;
   bool broken_ = false;
 };
 
-RedisClient::RedisClient(const std::string &address, std::string password, int connections,
+RedisClient::RedisClient(const std::string& address, std::string password, int connections,
                          std::chrono::milliseconds timeout)
     : address_(address), password_(std::move(password)), timeout_(timeout), free_(connections) {
   auto colon = address.rfind(':');
@@ -103,10 +103,9 @@ std::unique_ptr<RedisClient::Connection> RedisClient::Connect() {
   }
   redisSetTimeout(connection->context, tv);
   if (!password_.empty()) {
-    const char *argv[] = {"AUTH", password_.c_str()};
+    const char* argv[] = {"AUTH", password_.c_str()};
     size_t lengths[] = {4, password_.size()};
-    auto *reply =
-        static_cast<redisReply *>(redisCommandArgv(connection->context, 2, argv, lengths));
+    auto* reply = static_cast<redisReply*>(redisCommandArgv(connection->context, 2, argv, lengths));
     bool ok = reply && reply->type != REDIS_REPLY_ERROR;
     if (reply) freeReplyObject(reply);
     if (!ok) throw StoreUnavailable("Redis at " + address_ + " refused the password");
@@ -114,16 +113,16 @@ std::unique_ptr<RedisClient::Connection> RedisClient::Connect() {
   return connection;
 }
 
-RedisValue RedisClient::Command(const std::vector<std::string> &args) {
-  std::vector<const char *> argv;
+RedisValue RedisClient::Command(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
   std::vector<size_t> lengths;
-  for (const std::string &a : args) {
+  for (const std::string& a : args) {
     argv.push_back(a.data());
     lengths.push_back(a.size());
   }
   Lease lease(*this);
-  redisContext *context = lease.Context();
-  auto *reply = static_cast<redisReply *>(
+  redisContext* context = lease.Context();
+  auto* reply = static_cast<redisReply*>(
       redisCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data()));
   if (!reply) {
     lease.Broken();
@@ -134,8 +133,8 @@ RedisValue RedisClient::Command(const std::vector<std::string> &args) {
   return value;
 }
 
-RedisValue RedisClient::Script(const std::string &source, const std::vector<std::string> &keys,
-                               const std::vector<std::string> &args) {
+RedisValue RedisClient::Script(const std::string& source, const std::vector<std::string>& keys,
+                               const std::vector<std::string>& args) {
   std::string sha;
   {
     std::lock_guard lock(scriptsMutex_);

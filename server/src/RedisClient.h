@@ -26,18 +26,18 @@ struct RedisValue {
 class RedisClient final {
  public:
   // `address` is HOST:PORT; the password, if any, is sent with AUTH and never logged.
-  RedisClient(const std::string &address, std::string password, int connections,
+  RedisClient(const std::string& address, std::string password, int connections,
               std::chrono::milliseconds timeout);
   ~RedisClient();
 
-  RedisValue Command(const std::vector<std::string> &args);
+  RedisValue Command(const std::vector<std::string>& args);
 
   // Runs a Lua script by its SHA-1, loading it first when the server does not have it (after
   // a restart of Redis, say).
-  RedisValue Script(const std::string &source, const std::vector<std::string> &keys,
-                    const std::vector<std::string> &args);
+  RedisValue Script(const std::string& source, const std::vector<std::string>& keys,
+                    const std::vector<std::string>& args);
 
-  const std::string &Address() const { return address_; }
+  const std::string& Address() const { return address_; }
 
  private:
   struct Connection;

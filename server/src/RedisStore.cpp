@@ -12,7 +12,7 @@ constexpr long long kSeqBase = 9007199254740991LL;  // 2^53 - 1: exact in Lua's 
 
 // KEYS: secrets, scores, members, names, byName, seq. ARGV: player, secret hash, name, score.
 // Returns {0} for a wrong secret, else {1, best, rank, improved}.
-constexpr const char *kSubmit = R"lua(
+constexpr const char* kSubmit = R"lua(
 local stored = redis.call('HGET', KEYS[1], ARGV[1])
 if stored and stored ~= ARGV[2] then return {0} end
 if not stored then redis.call('HSET', KEYS[1], ARGV[1], ARGV[2]) end
@@ -44,7 +44,7 @@ return {1, best, redis.call('ZREVRANK', KEYS[2], member) + 1, improved}
 
 // Entries come back flat: player, name, score, seq key, for each entry in rank order, after
 // the index of the first. `items` is a ZREVRANGE WITHSCORES; the names come in one HMGET.
-constexpr const char *kEntries = R"lua(
+constexpr const char* kEntries = R"lua(
 local function entries(first, items, names)
   local out = {first}
   if #items == 0 then return out end
@@ -97,7 +97,7 @@ return entries(from, items, KEYS[3])
 
 // KEYS: byName, scores, members. ARGV: prefix, limit. Returns {rank, player, name, score,
 // seq key} for each match, best first. Names sort by bytes; U+10FFFF is never in a name.
-constexpr const char *kSearch = R"lua(
+constexpr const char* kSearch = R"lua(
 local hits = redis.call('ZRANGEBYLEX', KEYS[1], '[' .. ARGV[1],
                         '(' .. ARGV[1] .. '\244\143\191\191', 'LIMIT', 0, 1000)
 local found = {}
@@ -123,7 +123,7 @@ return out
 
 // KEYS: bucket. ARGV: burst, period in ms. Returns 0 or the seconds to wait. Redis's own clock
 // is used so that every server process agrees.
-constexpr const char *kTake = R"lua(
+constexpr const char* kTake = R"lua(
 local now = redis.call('TIME')
 now = tonumber(now[1]) * 1000 + math.floor(tonumber(now[2]) / 1000)
 local burst = tonumber(ARGV[1])
@@ -143,11 +143,11 @@ redis.call('PEXPIRE', KEYS[1], period + 1000)
 return wait
 )lua";
 
-std::int64_t ToInt(const RedisValue &v) {
+std::int64_t ToInt(const RedisValue& v) {
   if (v.type == RedisValue::Type::Integer) return v.integer;
   std::int64_t out = 0;
-  const char *begin = v.text.data();
-  const char *end = begin + v.text.size();
+  const char* begin = v.text.data();
+  const char* end = begin + v.text.size();
   // Scores come back as Redis prints doubles; ours are whole numbers.
   auto [ptr, error] = std::from_chars(begin, end, out);
   if (error != std::errc() || (ptr != end && *ptr != '.')) {
@@ -162,7 +162,7 @@ RedisValue Checked(RedisValue v) {
 }
 
 // Entries from a flat list, starting at item `from`, the first at rank `firstRank`.
-std::vector<Entry> Entries(const RedisValue &v, size_t from, std::int64_t firstRank) {
+std::vector<Entry> Entries(const RedisValue& v, size_t from, std::int64_t firstRank) {
   std::vector<Entry> entries;
   for (size_t i = from; i + 3 < v.items.size(); i += 4) {
     entries.push_back(Entry{firstRank++, v.items[i].text, v.items[i + 1].text,
@@ -181,19 +181,19 @@ RedisStore::RedisStore(std::shared_ptr<RedisClient> client, std::string prefix)
   }
 }
 
-std::string RedisStore::Key(int board, const char *what) const {
+std::string RedisStore::Key(int board, const char* what) const {
   return prefix_ + "board:" + std::to_string(board) + ":" + what;
 }
 
 bool RedisStore::Healthy() {
   try {
     return client_->Command({"PING"}).type == RedisValue::Type::Status;
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     return false;
   }
 }
 
-SecretCheck RedisStore::CheckSecret(const std::string &playerId, const std::string &secretHash) {
+SecretCheck RedisStore::CheckSecret(const std::string& playerId, const std::string& secretHash) {
   RedisValue stored = Checked(client_->Command({"HGET", prefix_ + "secrets", playerId}));
   if (stored.type == RedisValue::Type::Nil) return SecretCheck::Unknown;
   bool same = stored.text.size() == secretHash.size() &&
@@ -201,12 +201,12 @@ SecretCheck RedisStore::CheckSecret(const std::string &playerId, const std::stri
   return same ? SecretCheck::Match : SecretCheck::Mismatch;
 }
 
-SubmitOutcome RedisStore::Submit(const Submission &s) {
-  RedisValue v = Checked(client_->Script(
-      kSubmit,
-      {prefix_ + "secrets", Key(s.board, "scores"), Key(s.board, "members"),
-       Key(s.board, "names"), Key(s.board, "byname"), prefix_ + "seq"},
-      {s.playerId, s.secretHash, s.name, std::to_string(s.score)}));
+SubmitOutcome RedisStore::Submit(const Submission& s) {
+  RedisValue v =
+      Checked(client_->Script(kSubmit,
+                              {prefix_ + "secrets", Key(s.board, "scores"), Key(s.board, "members"),
+                               Key(s.board, "names"), Key(s.board, "byname"), prefix_ + "seq"},
+                              {s.playerId, s.secretHash, s.name, std::to_string(s.score)}));
   SubmitOutcome outcome;
   if (v.items.empty() || ToInt(v.items[0]) == 0) {
     outcome.wrongSecret = true;
@@ -218,7 +218,7 @@ SubmitOutcome RedisStore::Submit(const Submission &s) {
   return outcome;
 }
 
-TopPage RedisStore::Top(int board, int limit, const std::optional<Cursor> &after) {
+TopPage RedisStore::Top(int board, int limit, const std::optional<Cursor>& after) {
   RedisValue v = Checked(client_->Script(
       kTop, {Key(board, "scores"), Key(board, "names")},
       {std::to_string(limit), after ? "1" : "0", after ? std::to_string(after->score) : "0",
@@ -232,25 +232,25 @@ TopPage RedisStore::Top(int board, int limit, const std::optional<Cursor> &after
   return page;
 }
 
-std::optional<std::vector<Entry>> RedisStore::Around(int board, const std::string &playerId,
+std::optional<std::vector<Entry>> RedisStore::Around(int board, const std::string& playerId,
                                                      int count) {
-  RedisValue v = Checked(client_->Script(
-      kAround, {Key(board, "scores"), Key(board, "members"), Key(board, "names")},
-      {playerId, std::to_string(count)}));
+  RedisValue v = Checked(
+      client_->Script(kAround, {Key(board, "scores"), Key(board, "members"), Key(board, "names")},
+                      {playerId, std::to_string(count)}));
   if (v.items.empty()) return std::nullopt;
   return Entries(v, 1, ToInt(v.items[0]) + 1);
 }
 
-std::optional<Entry> RedisStore::Player(int board, const std::string &playerId) {
+std::optional<Entry> RedisStore::Player(int board, const std::string& playerId) {
   auto entries = Around(board, playerId, 0);
   if (!entries || entries->empty()) return std::nullopt;
   return entries->front();
 }
 
-std::vector<Entry> RedisStore::Search(int board, const std::string &prefix, int limit) {
-  RedisValue v = Checked(client_->Script(
-      kSearch, {Key(board, "byname"), Key(board, "scores"), Key(board, "members")},
-      {prefix, std::to_string(limit)}));
+std::vector<Entry> RedisStore::Search(int board, const std::string& prefix, int limit) {
+  RedisValue v = Checked(
+      client_->Script(kSearch, {Key(board, "byname"), Key(board, "scores"), Key(board, "members")},
+                      {prefix, std::to_string(limit)}));
   std::vector<Entry> found;
   for (size_t i = 0; i + 4 < v.items.size(); i += 5) {
     found.push_back(Entry{ToInt(v.items[i]), v.items[i + 1].text, v.items[i + 2].text,
@@ -263,12 +263,12 @@ RedisRateLimiter::RedisRateLimiter(std::shared_ptr<RedisClient> client, std::str
                                    RateRule rule)
     : client_(std::move(client)), prefix_(std::move(prefix)), rule_(rule) {}
 
-int RedisRateLimiter::Take(const std::string &key) {
+int RedisRateLimiter::Take(const std::string& key) {
   if (!rule_.Enabled()) return 0;
-  RedisValue v = Checked(client_->Script(
-      kTake, {prefix_ + key},
-      {std::to_string(rule_.burst),
-       std::to_string(static_cast<long long>(rule_.periodSeconds * 1000))}));
+  RedisValue v = Checked(
+      client_->Script(kTake, {prefix_ + key},
+                      {std::to_string(rule_.burst),
+                       std::to_string(static_cast<long long>(rule_.periodSeconds * 1000))}));
   return static_cast<int>(ToInt(v));
 }
 

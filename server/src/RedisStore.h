@@ -21,16 +21,16 @@ class RedisStore final : public RankStore {
 
   std::string_view Kind() const override { return "redis"; }
   bool Healthy() override;
-  SecretCheck CheckSecret(const std::string &playerId, const std::string &secretHash) override;
-  SubmitOutcome Submit(const Submission &submission) override;
-  TopPage Top(int board, int limit, const std::optional<Cursor> &after) override;
-  std::optional<std::vector<Entry>> Around(int board, const std::string &playerId,
+  SecretCheck CheckSecret(const std::string& playerId, const std::string& secretHash) override;
+  SubmitOutcome Submit(const Submission& submission) override;
+  TopPage Top(int board, int limit, const std::optional<Cursor>& after) override;
+  std::optional<std::vector<Entry>> Around(int board, const std::string& playerId,
                                            int count) override;
-  std::optional<Entry> Player(int board, const std::string &playerId) override;
-  std::vector<Entry> Search(int board, const std::string &prefix, int limit) override;
+  std::optional<Entry> Player(int board, const std::string& playerId) override;
+  std::vector<Entry> Search(int board, const std::string& prefix, int limit) override;
 
  private:
-  std::string Key(int board, const char *what) const;
+  std::string Key(int board, const char* what) const;
 
   std::shared_ptr<RedisClient> client_;
   std::string prefix_;
@@ -40,7 +40,7 @@ class RedisStore final : public RankStore {
 class RedisRateLimiter final : public RateLimiter {
  public:
   RedisRateLimiter(std::shared_ptr<RedisClient> client, std::string prefix, RateRule rule);
-  int Take(const std::string &key) override;
+  int Take(const std::string& key) override;
 
  private:
   std::shared_ptr<RedisClient> client_;

@@ -10,69 +10,85 @@ namespace rank {
 namespace {
 
 struct Option {
-  const char *flag;
-  std::function<bool(Settings &, const std::string &)> apply;
+  const char* flag;
+  std::function<bool(Settings&, const std::string&)> apply;
 };
 
-std::function<bool(Settings &, const std::string &)> IntInto(int Settings::*field, int low,
-                                                             int high) {
-  return [=](Settings &s, const std::string &v) {
+std::function<bool(Settings&, const std::string&)> IntInto(int Settings::*field, int low,
+                                                           int high) {
+  return [=](Settings& s, const std::string& v) {
     auto n = ParseIntInRange(v, low, high);
     if (n) s.*field = *n;
     return n.has_value();
   };
 }
 
-std::function<bool(Settings &, const std::string &)> MillisInto(
+std::function<bool(Settings&, const std::string&)> MillisInto(
     std::chrono::milliseconds ConnectionLimits::*field) {
-  return [=](Settings &s, const std::string &v) {
+  return [=](Settings& s, const std::string& v) {
     auto n = ParseIntInRange(v, 1, 3'600'000);
     if (n) s.limits.*field = std::chrono::milliseconds(*n);
     return n.has_value();
   };
 }
 
-std::function<bool(Settings &, const std::string &)> RateInto(RateRule Settings::*field) {
-  return [=](Settings &s, const std::string &v) {
+std::function<bool(Settings&, const std::string&)> RateInto(RateRule Settings::*field) {
+  return [=](Settings& s, const std::string& v) {
     auto rule = RateRule::Parse(v);
     if (rule) s.*field = *rule;
     return rule.has_value();
   };
 }
 
-const std::vector<Option> &Options() {
+const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
-      {"host", [](Settings &s, const std::string &v) { s.host = v; return !v.empty(); }},
+      {"host",
+       [](Settings& s, const std::string& v) {
+         s.host = v;
+         return !v.empty();
+       }},
       {"port", IntInto(&Settings::port, 0, 65535)},
-      {"port-file", [](Settings &s, const std::string &v) { s.portFile = v; return !v.empty(); }},
-      {"db", [](Settings &s, const std::string &v) { s.db = v; return !v.empty(); }},
-      {"redis", [](Settings &s, const std::string &v) { s.redis = v; return true; }},
+      {"port-file",
+       [](Settings& s, const std::string& v) {
+         s.portFile = v;
+         return !v.empty();
+       }},
+      {"db",
+       [](Settings& s, const std::string& v) {
+         s.db = v;
+         return !v.empty();
+       }},
+      {"redis",
+       [](Settings& s, const std::string& v) {
+         s.redis = v;
+         return true;
+       }},
       {"sync",
-       [](Settings &s, const std::string &v) {
+       [](Settings& s, const std::string& v) {
          s.fullSync = v == "full";
          return v == "full" || v == "normal";
        }},
       {"threads", IntInto(&Settings::threads, 1, 256)},
       {"max-score",
-       [](Settings &s, const std::string &v) {
+       [](Settings& s, const std::string& v) {
          auto n = ParseIntInRange(v, 1, 999'999'999);
          if (n) s.api.maxScore = *n;
          return n.has_value();
        }},
       {"max-body",
-       [](Settings &s, const std::string &v) {
+       [](Settings& s, const std::string& v) {
          auto n = ParseIntInRange(v, 64, 1 << 20);
          if (n) s.api.maxBodyBytes = static_cast<size_t>(*n);
          return n.has_value();
        }},
       {"max-head",
-       [](Settings &s, const std::string &v) {
+       [](Settings& s, const std::string& v) {
          auto n = ParseIntInRange(v, 512, 1 << 20);
          if (n) s.limits.maxHeadBytes = static_cast<size_t>(*n);
          return n.has_value();
        }},
       {"max-headers",
-       [](Settings &s, const std::string &v) {
+       [](Settings& s, const std::string& v) {
          auto n = ParseIntInRange(v, 4, 1000);
          if (n) s.limits.maxHeaderCount = static_cast<size_t>(*n);
          return n.has_value();
@@ -85,7 +101,7 @@ const std::vector<Option> &Options() {
       {"address-rate", RateInto(&Settings::addressRate)},
       {"read-rate", RateInto(&Settings::readRate)},
       {"trust-forwarded-for",
-       [](Settings &s, const std::string &v) {
+       [](Settings& s, const std::string& v) {
          s.api.trustForwardedFor = v == "1" || v == "true" || v == "yes";
          return s.api.trustForwardedFor || v == "0" || v == "false" || v == "no";
        }},
@@ -93,7 +109,7 @@ const std::vector<Option> &Options() {
   return options;
 }
 
-std::string EnvName(const std::string &flag) {
+std::string EnvName(const std::string& flag) {
   std::string name = "MIRO_RANK_";
   for (char c : flag) name += c == '-' ? '_' : static_cast<char>(std::toupper(c));
   return name;
@@ -101,7 +117,7 @@ std::string EnvName(const std::string &flag) {
 
 }  // namespace
 
-const char *SettingsHelp() {
+const char* SettingsHelp() {
   return R"(miro-rank-server: the Miro Run ranking board over HTTP
 
   --db FILE              SQLite file holding the boards (default miro-rank.db)
@@ -130,15 +146,15 @@ Every flag can also be set as an environment variable: --read-rate is MIRO_RANK_
 )";
 }
 
-std::optional<Settings> ParseSettings(const std::vector<std::string> &args, std::string &error,
-                                      bool &help) {
+std::optional<Settings> ParseSettings(const std::vector<std::string>& args, std::string& error,
+                                      bool& help) {
   Settings settings;
   help = false;
-  if (const char *password = std::getenv("MIRO_RANK_REDIS_PASSWORD")) {
+  if (const char* password = std::getenv("MIRO_RANK_REDIS_PASSWORD")) {
     settings.redisPassword = password;
   }
-  for (const Option &option : Options()) {
-    if (const char *value = std::getenv(EnvName(option.flag).c_str())) {
+  for (const Option& option : Options()) {
+    if (const char* value = std::getenv(EnvName(option.flag).c_str())) {
       if (!option.apply(settings, value)) {
         error = EnvName(option.flag) + ": bad value";
         return std::nullopt;
@@ -167,7 +183,7 @@ std::optional<Settings> ParseSettings(const std::vector<std::string> &args, std:
       return std::nullopt;
     }
     bool known = false;
-    for (const Option &option : Options()) {
+    for (const Option& option : Options()) {
       if (flag != option.flag) continue;
       known = true;
       if (!option.apply(settings, value)) {

@@ -17,7 +17,7 @@ struct Settings {
   int port = 8080;
   std::string portFile;  // written with the bound port once the server listens
   std::string db = "miro-rank.db";
-  std::string redis;     // HOST:PORT; when set, Redis holds the boards instead of the file
+  std::string redis;          // HOST:PORT; when set, Redis holds the boards instead of the file
   std::string redisPassword;  // from MIRO_RANK_REDIS_PASSWORD only, never a flag (ps shows flags)
   bool fullSync = true;
   int threads = 16;
@@ -29,9 +29,9 @@ struct Settings {
 };
 
 // Returns the settings, or the message to print; `help` is set for --help.
-std::optional<Settings> ParseSettings(const std::vector<std::string> &args, std::string &error,
-                                      bool &help);
+std::optional<Settings> ParseSettings(const std::vector<std::string>& args, std::string& error,
+                                      bool& help);
 
-const char *SettingsHelp();
+const char* SettingsHelp();
 
 }  // namespace rank

@@ -22,7 +22,7 @@ class SqliteError : public std::runtime_error {
 // One connection with its prepared statements. Statements are reset after each use.
 class SqliteStore::Connection {
  public:
-  Connection(const std::string &path, bool fullSync) {
+  Connection(const std::string& path, bool fullSync) {
     if (sqlite3_open_v2(path.c_str(), &db_,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -37,14 +37,14 @@ class SqliteStore::Connection {
     Exec("PRAGMA mmap_size=268435456");
   }
   ~Connection() {
-    for (auto &[sql, stmt] : statements_) sqlite3_finalize(stmt);
+    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
   }
-  Connection(const Connection &) = delete;
-  Connection &operator=(const Connection &) = delete;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
 
-  void Exec(const char *sql) {
-    char *error = nullptr;
+  void Exec(const char* sql) {
+    char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
       std::string message = error ? error : sqlite3_errmsg(db_);
       sqlite3_free(error);
@@ -55,18 +55,18 @@ class SqliteStore::Connection {
   // A prepared statement, bound by position; steps row by row; resets itself when done.
   class Query {
    public:
-    Query(sqlite3 *db, sqlite3_stmt *stmt) : db_(db), stmt_(stmt) {}
-    Query(const Query &) = delete;
-    Query &operator=(const Query &) = delete;
+    Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
     ~Query() {
       sqlite3_reset(stmt_);
       sqlite3_clear_bindings(stmt_);
     }
-    Query &Bind(std::int64_t value) {
+    Query& Bind(std::int64_t value) {
       Check(sqlite3_bind_int64(stmt_, ++index_, value));
       return *this;
     }
-    Query &Bind(const std::string &value) {
+    Query& Bind(const std::string& value) {
       Check(sqlite3_bind_text(stmt_, ++index_, value.data(), static_cast<int>(value.size()),
                               SQLITE_TRANSIENT));
       return *this;
@@ -79,7 +79,7 @@ class SqliteStore::Connection {
     }
     std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
     std::string Text(int column) const {
-      auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
       return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
                   : std::string();
     }
@@ -88,15 +88,15 @@ class SqliteStore::Connection {
     void Check(int rc) const {
       if (rc != SQLITE_OK) throw SqliteError(std::string("sqlite: ") + sqlite3_errmsg(db_));
     }
-    sqlite3 *db_;
-    sqlite3_stmt *stmt_;
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
     int index_ = 0;
   };
 
-  Query Prepare(const std::string &sql) {
+  Query Prepare(const std::string& sql) {
     auto found = statements_.find(sql);
     if (found == statements_.end()) {
-      sqlite3_stmt *stmt = nullptr;
+      sqlite3_stmt* stmt = nullptr;
       if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
           SQLITE_OK) {
         throw SqliteError(std::string("sqlite: ") + sqlite3_errmsg(db_));
@@ -108,7 +108,7 @@ class SqliteStore::Connection {
 
   // Runs `body` inside one write transaction; rolls back when it throws or returns false.
   template <class Body>
-  void WriteTransaction(Body &&body) {
+  void WriteTransaction(Body&& body) {
     Exec("BEGIN IMMEDIATE");
     try {
       bool commit = body();
@@ -120,7 +120,7 @@ class SqliteStore::Connection {
   }
 
   template <class Body>
-  void ReadTransaction(Body &&body) {
+  void ReadTransaction(Body&& body) {
     Exec("BEGIN");
     try {
       body();
@@ -132,14 +132,14 @@ class SqliteStore::Connection {
   }
 
  private:
-  sqlite3 *db_ = nullptr;
-  std::map<std::string, sqlite3_stmt *> statements_;
+  sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> statements_;
 };
 
 // A connection borrowed from the pool for one operation.
 class SqliteStore::Lease {
  public:
-  explicit Lease(SqliteStore &store) : store_(store) {
+  explicit Lease(SqliteStore& store) : store_(store) {
     std::unique_lock lock(store_.mutex_);
     store_.released_.wait(lock, [&] { return !store_.idle_.empty(); });
     connection_ = std::move(store_.idle_.back());
@@ -150,25 +150,25 @@ class SqliteStore::Lease {
     store_.idle_.push_back(std::move(connection_));
     store_.released_.notify_one();
   }
-  Connection *operator->() { return connection_.get(); }
-  Connection &operator*() { return *connection_; }
+  Connection* operator->() { return connection_.get(); }
+  Connection& operator*() { return *connection_; }
 
  private:
-  SqliteStore &store_;
+  SqliteStore& store_;
   std::unique_ptr<Connection> connection_;
 };
 
 namespace {
 
 // Entries come out of every query in the same column order.
-constexpr const char *kEntryColumns = "player_id, name, score, seq";
+constexpr const char* kEntryColumns = "player_id, name, score, seq";
 
-Entry ReadEntry(const SqliteStore::Connection::Query &q, std::int64_t rank) {
+Entry ReadEntry(const SqliteStore::Connection::Query& q, std::int64_t rank) {
   return Entry{rank, q.Text(0), q.Text(1), q.Int(2), q.Int(3)};
 }
 
 // 1 + how many entries of the board come before (score, seq).
-std::int64_t RankOf(SqliteStore::Connection &c, int board, std::int64_t score, std::int64_t seq) {
+std::int64_t RankOf(SqliteStore::Connection& c, int board, std::int64_t score, std::int64_t seq) {
   auto q = c.Prepare(
       "SELECT COUNT(*) FROM scores WHERE board = ?1 AND "
       "(score > ?2 OR (score = ?2 AND seq < ?3))");
@@ -177,7 +177,7 @@ std::int64_t RankOf(SqliteStore::Connection &c, int board, std::int64_t score, s
   return q.Int(0) + 1;
 }
 
-std::optional<Entry> FindEntry(SqliteStore::Connection &c, int board, const std::string &playerId) {
+std::optional<Entry> FindEntry(SqliteStore::Connection& c, int board, const std::string& playerId) {
   auto q = c.Prepare(std::string("SELECT ") + kEntryColumns +
                      " FROM scores WHERE board = ?1 AND player_id = ?2");
   q.Bind(board).Bind(playerId);
@@ -189,7 +189,7 @@ std::optional<Entry> FindEntry(SqliteStore::Connection &c, int board, const std:
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string &path, bool fullSync, int connections) : path_(path) {
+SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections) : path_(path) {
   auto first = std::make_unique<Connection>(path, fullSync);
   {
     auto q = first->Prepare("PRAGMA user_version");
@@ -228,12 +228,12 @@ bool SqliteStore::Healthy() {
     Lease c(*this);
     auto q = c->Prepare("SELECT value FROM counters WHERE name = 'seq'");
     return q.Step();
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     return false;
   }
 }
 
-SecretCheck SqliteStore::CheckSecret(const std::string &playerId, const std::string &secretHash) {
+SecretCheck SqliteStore::CheckSecret(const std::string& playerId, const std::string& secretHash) {
   Lease c(*this);
   auto q = c->Prepare("SELECT secret_hash FROM players WHERE player_id = ?1");
   q.Bind(playerId);
@@ -244,7 +244,7 @@ SecretCheck SqliteStore::CheckSecret(const std::string &playerId, const std::str
   return same ? SecretCheck::Match : SecretCheck::Mismatch;
 }
 
-SubmitOutcome SqliteStore::Submit(const Submission &s) {
+SubmitOutcome SqliteStore::Submit(const Submission& s) {
   Lease c(*this);
   std::lock_guard writer(writeMutex_);
   SubmitOutcome outcome;
@@ -275,7 +275,8 @@ SubmitOutcome SqliteStore::Submit(const Submission &s) {
     std::int64_t seq = old ? old->seq : 0;
     if (!old || s.score > old->score) {
       {
-        auto q = c->Prepare("UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value");
+        auto q =
+            c->Prepare("UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value");
         q.Step();
         seq = q.Int(0);
         while (q.Step()) {
@@ -303,7 +304,7 @@ SubmitOutcome SqliteStore::Submit(const Submission &s) {
   return outcome;
 }
 
-TopPage SqliteStore::Top(int board, int limit, const std::optional<Cursor> &after) {
+TopPage SqliteStore::Top(int board, int limit, const std::optional<Cursor>& after) {
   Lease c(*this);
   TopPage page;
   c->ReadTransaction([&] {
@@ -328,7 +329,7 @@ TopPage SqliteStore::Top(int board, int limit, const std::optional<Cursor> &afte
   return page;
 }
 
-std::optional<std::vector<Entry>> SqliteStore::Around(int board, const std::string &playerId,
+std::optional<std::vector<Entry>> SqliteStore::Around(int board, const std::string& playerId,
                                                       int count) {
   Lease c(*this);
   std::optional<std::vector<Entry>> result;
@@ -360,14 +361,14 @@ std::optional<std::vector<Entry>> SqliteStore::Around(int board, const std::stri
   return result;
 }
 
-std::optional<Entry> SqliteStore::Player(int board, const std::string &playerId) {
+std::optional<Entry> SqliteStore::Player(int board, const std::string& playerId) {
   Lease c(*this);
   std::optional<Entry> entry;
   c->ReadTransaction([&] { entry = FindEntry(*c, board, playerId); });
   return entry;
 }
 
-std::vector<Entry> SqliteStore::Search(int board, const std::string &prefix, int limit) {
+std::vector<Entry> SqliteStore::Search(int board, const std::string& prefix, int limit) {
   Lease c(*this);
   std::vector<Entry> found;
   c->ReadTransaction([&] {
@@ -377,7 +378,7 @@ std::vector<Entry> SqliteStore::Search(int board, const std::string &prefix, int
                         "ORDER BY score DESC, seq ASC LIMIT ?4");
     q.Bind(board).Bind(prefix).Bind(prefix + "\xF4\x8F\xBF\xBF").Bind(limit);
     while (q.Step()) found.push_back(ReadEntry(q, 0));
-    for (Entry &e : found) e.rank = RankOf(*c, board, e.score, e.seq);
+    for (Entry& e : found) e.rank = RankOf(*c, board, e.score, e.seq);
   });
   return found;
 }

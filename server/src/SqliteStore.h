@@ -17,18 +17,18 @@ namespace rank {
 class SqliteStore final : public RankStore {
  public:
   // `fullSync` makes every acknowledged submit survive a power cut, not only a crash.
-  SqliteStore(const std::string &path, bool fullSync, int connections);
+  SqliteStore(const std::string& path, bool fullSync, int connections);
   ~SqliteStore() override;
 
   std::string_view Kind() const override { return "sqlite"; }
   bool Healthy() override;
-  SecretCheck CheckSecret(const std::string &playerId, const std::string &secretHash) override;
-  SubmitOutcome Submit(const Submission &submission) override;
-  TopPage Top(int board, int limit, const std::optional<Cursor> &after) override;
-  std::optional<std::vector<Entry>> Around(int board, const std::string &playerId,
+  SecretCheck CheckSecret(const std::string& playerId, const std::string& secretHash) override;
+  SubmitOutcome Submit(const Submission& submission) override;
+  TopPage Top(int board, int limit, const std::optional<Cursor>& after) override;
+  std::optional<std::vector<Entry>> Around(int board, const std::string& playerId,
                                            int count) override;
-  std::optional<Entry> Player(int board, const std::string &playerId) override;
-  std::vector<Entry> Search(int board, const std::string &prefix, int limit) override;
+  std::optional<Entry> Player(int board, const std::string& playerId) override;
+  std::vector<Entry> Search(int board, const std::string& prefix, int limit) override;
 
   class Connection;
 

@@ -61,23 +61,24 @@ class RankStore {
   virtual std::string_view Kind() const = 0;
   virtual bool Healthy() = 0;
 
-  virtual SecretCheck CheckSecret(const std::string &playerId, const std::string &secretHash) = 0;
+  virtual SecretCheck CheckSecret(const std::string& playerId, const std::string& secretHash) = 0;
 
   // Registers an unknown player with the secret's hash, refuses a known one with another hash
   // (writing nothing), keeps the higher score and the latest name.
-  virtual SubmitOutcome Submit(const Submission &submission) = 0;
+  virtual SubmitOutcome Submit(const Submission& submission) = 0;
 
   // `limit` entries from the best, or from just after `after`.
-  virtual TopPage Top(int board, int limit, const std::optional<Cursor> &after) = 0;
+  virtual TopPage Top(int board, int limit, const std::optional<Cursor>& after) = 0;
 
-  // The player's entry with up to `count` entries above and below it; nullopt for an unknown player.
-  virtual std::optional<std::vector<Entry>> Around(int board, const std::string &playerId,
+  // The player's entry with up to `count` entries above and below it; nullopt for an unknown
+  // player.
+  virtual std::optional<std::vector<Entry>> Around(int board, const std::string& playerId,
                                                    int count) = 0;
 
-  virtual std::optional<Entry> Player(int board, const std::string &playerId) = 0;
+  virtual std::optional<Entry> Player(int board, const std::string& playerId) = 0;
 
   // Up to `limit` entries whose name starts with `prefix`, best first.
-  virtual std::vector<Entry> Search(int board, const std::string &prefix, int limit) = 0;
+  virtual std::vector<Entry> Search(int board, const std::string& prefix, int limit) = 0;
 };
 
 }  // namespace rank

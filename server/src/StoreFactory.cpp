@@ -8,30 +8,30 @@
 namespace rank {
 namespace {
 
-constexpr const char *kRedisPrefix = "miro:rank:";
+constexpr const char* kRedisPrefix = "miro:rank:";
 
 // One pool of Redis connections for the store and the limiters.
-std::shared_ptr<RedisClient> SharedRedis(const Settings &settings) {
+std::shared_ptr<RedisClient> SharedRedis(const Settings& settings) {
   static std::mutex mutex;
   static std::shared_ptr<RedisClient> client;
   std::lock_guard lock(mutex);
   if (!client) {
-    client = std::make_shared<RedisClient>(settings.redis, settings.redisPassword,
-                                           settings.threads, std::chrono::milliseconds(2000));
+    client = std::make_shared<RedisClient>(settings.redis, settings.redisPassword, settings.threads,
+                                           std::chrono::milliseconds(2000));
   }
   return client;
 }
 
 }  // namespace
 
-std::unique_ptr<RankStore> OpenStore(const Settings &settings) {
+std::unique_ptr<RankStore> OpenStore(const Settings& settings) {
   if (!settings.redis.empty()) {
     return std::make_unique<RedisStore>(SharedRedis(settings), kRedisPrefix);
   }
   return std::make_unique<SqliteStore>(settings.db, settings.fullSync, settings.threads);
 }
 
-RateLimiters MakeRateLimiters(const Settings &settings) {
+RateLimiters MakeRateLimiters(const Settings& settings) {
   RateLimiters limiters;
   if (!settings.redis.empty()) {
     auto client = SharedRedis(settings);

@@ -51,8 +51,12 @@ std::optional<int> ParseIntInRange(std::string_view text, int low, int high) {
   return value;
 }
 
-bool IsPlayerId(std::string_view text) { return IsLowerHex(text, 32); }
-bool IsSecret(std::string_view text) { return IsLowerHex(text, 64); }
+bool IsPlayerId(std::string_view text) {
+  return IsLowerHex(text, 32);
+}
+bool IsSecret(std::string_view text) {
+  return IsLowerHex(text, 64);
+}
 
 std::variant<std::string, NameError> NormaliseName(std::string_view raw) {
   // Anything this long is over the limit whatever it holds; it is not worth converting.
@@ -87,7 +91,7 @@ std::variant<std::string, NameError> NormaliseName(std::string_view raw) {
     }
   }
 
-  const UNormalizer2 *nfc = unorm2_getNFCInstance(&status);
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
   if (U_FAILURE(status)) return NameError{"The name cannot be normalised."};
   std::vector<UChar> normal(spaced.size() * 3 + 1);
   int32_t normalLength =
@@ -101,8 +105,8 @@ std::variant<std::string, NameError> NormaliseName(std::string_view raw) {
   }
   std::string out(static_cast<size_t>(normalLength) * 4, '\0');
   int32_t outLength = 0;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &outLength, normal.data(),
-              normalLength, &status);
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &outLength, normal.data(), normalLength,
+              &status);
   if (U_FAILURE(status)) return NameError{"The name cannot be normalised."};
   out.resize(static_cast<size_t>(outLength));
   return out;

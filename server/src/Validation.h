@@ -8,7 +8,7 @@
 
 namespace rank {
 
-inline constexpr int kBoardCount = 100;         // boards 0..99
+inline constexpr int kBoardCount = 100;  // boards 0..99
 inline constexpr int kMaxNameCodePoints = 16;
 
 // A board number from the path: "0".."99", digits only, no sign or leading zero.

@@ -1,6 +1,8 @@
 // miro-rank-server: the ranking board over HTTP. See --help and the README's ranking section.
 #include <pthread.h>
 #include <signal.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <cstdio>
@@ -9,9 +11,6 @@
 #include <memory>
 #include <thread>
 
-#include <spdlog/sinks/stdout_sinks.h>
-#include <spdlog/spdlog.h>
-
 #include "Api.h"
 #include "GuardedServer.h"
 #include "Settings.h"
@@ -19,7 +18,7 @@
 
 namespace {
 
-bool WritePortFile(const std::string &path, int port) {
+bool WritePortFile(const std::string& path, int port) {
   std::string temporary = path + ".tmp";
   {
     std::ofstream out(temporary, std::ios::trunc);
@@ -33,7 +32,7 @@ bool WritePortFile(const std::string &path, int port) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   std::string error;
   bool help = false;
   auto settings = rank::ParseSettings({argv + 1, argv + argc}, error, help);
@@ -63,7 +62,7 @@ int main(int argc, char **argv) {
   try {
     store = rank::OpenStore(*settings);
     limiters = rank::MakeRateLimiters(*settings);
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     spdlog::critical("cannot open the store: {}", e.what());
     return 1;
   }

@@ -9,9 +9,9 @@ namespace {
 
 using nlohmann::json;
 
-std::vector<std::string> Names(const json &entries) {
+std::vector<std::string> Names(const json& entries) {
   std::vector<std::string> names;
-  for (const json &e : entries) names.push_back(e["name"]);
+  for (const json& e : entries) names.push_back(e["name"]);
   return names;
 }
 
@@ -22,18 +22,24 @@ TEST_P(BoardApi, SubmitAndReadBack) {
   Player mio = MakePlayer(1);
   Reply r = Submit(mio, "ミロ", 1234);
   ASSERT_EQ(r.status, 200) << r.body;
-  EXPECT_EQ(r.body, (json{{"board", 0}, {"playerId", mio.id}, {"name", "ミロ"}, {"best", 1234},
-                          {"rank", 1}, {"improved", true}}));
+  EXPECT_EQ(r.body, (json{{"board", 0},
+                          {"playerId", mio.id},
+                          {"name", "ミロ"},
+                          {"best", 1234},
+                          {"rank", 1},
+                          {"improved", true}}));
 
   Reply top = Get("/v1/boards/0/top?limit=10");
   ASSERT_EQ(top.status, 200);
-  EXPECT_EQ(top.body, (json{{"board", 0},
-                            {"entries", {{{"rank", 1}, {"playerId", mio.id}, {"name", "ミロ"},
-                                          {"score", 1234}}}},
-                            {"nextCursor", nullptr}}));
+  EXPECT_EQ(
+      top.body,
+      (json{{"board", 0},
+            {"entries", {{{"rank", 1}, {"playerId", mio.id}, {"name", "ミロ"}, {"score", 1234}}}},
+            {"nextCursor", nullptr}}));
   Reply me = Get("/v1/boards/0/players/" + mio.id);
-  EXPECT_EQ(me.body, (json{{"board", 0}, {"playerId", mio.id}, {"name", "ミロ"}, {"score", 1234},
-                           {"rank", 1}}));
+  EXPECT_EQ(
+      me.body,
+      (json{{"board", 0}, {"playerId", mio.id}, {"name", "ミロ"}, {"score", 1234}, {"rank", 1}}));
   // Boards are separate.
   EXPECT_EQ(Get("/v1/boards/1/players/" + mio.id).body["error"]["code"], "unknown_player");
   EXPECT_EQ(Get("/v1/boards/1/top").body["entries"], json::array());
@@ -53,7 +59,8 @@ TEST_P(BoardApi, BestOnlyAndTiesByWhoReachedFirst) {
   EXPECT_EQ(lower.body["best"], 700);
   EXPECT_EQ(lower.body["improved"], false);
   EXPECT_EQ(lower.body["rank"], 1);
-  // Ties: Aki reached 500 first. Ben raising to 600 passes Aki; Aki equalling 600 later ranks below.
+  // Ties: Aki reached 500 first. Ben raising to 600 passes Aki; Aki equalling 600 later ranks
+  // below.
   EXPECT_EQ(Names(Get("/v1/boards/0/top").body["entries"]),
             (std::vector<std::string>{"Chou", "Aki", "Ben"}));
   EXPECT_EQ(Submit(b, "Ben", 600).body["rank"], 2);
@@ -80,14 +87,16 @@ TEST_P(BoardApi, CursorWalksTenThousandEntriesWithoutGapsOrRepeats) {
       for (int i = t; i < kPlayers; i += kThreads) {
         Player p = MakePlayer(static_cast<unsigned>(i));
         // Many equal scores, so that pages end inside runs of ties.
-        json body{{"playerId", p.id}, {"secret", p.secret}, {"name", "p" + std::to_string(i)},
+        json body{{"playerId", p.id},
+                  {"secret", p.secret},
+                  {"name", "p" + std::to_string(i)},
                   {"score", (i * 37) % 450}};
         auto r = client->Post("/v1/boards/3/scores", body.dump(), "application/json");
         if (!r || r->status != 200) ++failures;
       }
     });
   }
-  for (auto &t : threads) t.join();
+  for (auto& t : threads) t.join();
   ASSERT_EQ(failures, 0);
 
   std::set<std::string> seen;
@@ -99,7 +108,7 @@ TEST_P(BoardApi, CursorWalksTenThousandEntriesWithoutGapsOrRepeats) {
     if (!cursor.empty()) path += "&cursor=" + cursor;
     Reply r = Get(path);
     ASSERT_EQ(r.status, 200) << r.body;
-    for (const json &e : r.body["entries"]) {
+    for (const json& e : r.body["entries"]) {
       ASSERT_EQ(e["rank"], expectedRank++);
       ASSERT_LE(e["score"].get<long long>(), lastScore);
       lastScore = e["score"];
@@ -127,10 +136,10 @@ TEST_P(BoardApi, AroundAPlayerAtTheEdges) {
     ASSERT_EQ(Submit(MakePlayer(i), "n" + std::to_string(i), 1000 - i * 10).status, 200);
   }
   auto ranks = [&](unsigned player, int count) {
-    Reply r = Get("/v1/boards/0/around/" + MakePlayer(player).id + "?count=" +
-                  std::to_string(count));
+    Reply r =
+        Get("/v1/boards/0/around/" + MakePlayer(player).id + "?count=" + std::to_string(count));
     std::vector<int> out;
-    for (const json &e : r.body["entries"]) out.push_back(e["rank"]);
+    for (const json& e : r.body["entries"]) out.push_back(e["rank"]);
     return out;
   };
   EXPECT_EQ(ranks(0, 2), (std::vector<int>{1, 2, 3}));
@@ -172,7 +181,7 @@ TEST_P(BoardApi, NamesAreNormalised) {
       {"👩\u200D💻", "👩\u200D💻"},
   };
   unsigned n = 0;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Reply r = Submit(MakePlayer(n++), c.sent, 10);
     EXPECT_EQ(r.status, 200) << c.sent << " " << r.body;
     EXPECT_EQ(r.body["name"], c.stored);

@@ -1,6 +1,6 @@
 // Rate limits, shutdown and crashes, against the real server process on each store.
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <mutex>
@@ -19,14 +19,14 @@ class Operation : public RankTest {
  protected:
   std::vector<int> Statuses(std::vector<Reply> replies) {
     std::vector<int> out;
-    for (const Reply &r : replies) out.push_back(r.status);
+    for (const Reply& r : replies) out.push_back(r.status);
     return out;
   }
 
   // Submits from `threads` clients, each player once, until `stop` is set or requests fail.
   // Returns the acknowledged players and their scores.
-  std::vector<std::pair<unsigned, int>> Burst(int threads, std::atomic<bool> &stop,
-                                              std::atomic<int> &acknowledged) {
+  std::vector<std::pair<unsigned, int>> Burst(int threads, std::atomic<bool>& stop,
+                                              std::atomic<int>& acknowledged) {
     std::mutex mutex;
     std::vector<std::pair<unsigned, int>> acked;
     std::vector<std::thread> workers;
@@ -53,11 +53,11 @@ class Operation : public RankTest {
         }
       });
     }
-    for (auto &w : workers) w.join();
+    for (auto& w : workers) w.join();
     return acked;
   }
 
-  void ExpectAllPresent(const std::vector<std::pair<unsigned, int>> &acked) {
+  void ExpectAllPresent(const std::vector<std::pair<unsigned, int>>& acked) {
     int missing = 0;
     for (auto [n, score] : acked) {
       Reply r = Get("/v1/boards/0/players/" + MakePlayer(n).id);
@@ -76,7 +76,7 @@ TEST_P(Operation, PlayerLimitCountsOnlySubmitsWithTheRightSecret) {
   std::vector<Reply> replies;
   for (int i = 0; i < 4; ++i) replies.push_back(Submit(owner, "Owner", 10 + i));
   EXPECT_EQ(Statuses(replies), (std::vector<int>{200, 200, 429, 429}));
-  const Reply &limited = replies[2];
+  const Reply& limited = replies[2];
   EXPECT_EQ(limited.body["error"]["code"], "rate_limited");
   int wait = std::atoi(limited.retryAfter.c_str());
   EXPECT_GE(wait, 1);
@@ -102,7 +102,7 @@ TEST_P(Operation, AddressAndReadLimitsGiveExactCounts) {
 
 TEST_P(Operation, BehindALoadBalancerTheLastForwardedAddressCounts) {
   Start({"--address-rate", "2/3600", "--trust-forwarded-for", "1"});
-  auto submitFrom = [&](const std::string &forwarded, unsigned n) {
+  auto submitFrom = [&](const std::string& forwarded, unsigned n) {
     Player p = MakePlayer(n);
     json body{{"playerId", p.id}, {"secret", p.secret}, {"name", "x"}, {"score", 1}};
     httplib::Headers headers{{"X-Forwarded-For", forwarded}};
@@ -123,7 +123,7 @@ TEST_P(Operation, SigtermFinishesTheRequestInFlight) {
   ASSERT_TRUE(raw.Send("POST /v1/boards/0/scores HTTP/1.1\r\nHost: x\r\nContent-Length: " +
                        std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10)));
   std::this_thread::sleep_for(200ms);
-  ServerProcess &server = Server();
+  ServerProcess& server = Server();
   kill(server.Pid(), SIGTERM);
   std::this_thread::sleep_for(200ms);
   ASSERT_TRUE(raw.Send(body.substr(10)));
@@ -171,14 +171,14 @@ TEST_P(Operation, Kill9DuringABurstLosesNoAcknowledgedScore) {
   killer.join();
   ASSERT_GE(acked.size(), 200u);
   if (!OnRedis()) {
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir_.Path() / "ranks.db").c_str(), &db, SQLITE_OPEN_READWRITE,
-                              nullptr),
-              SQLITE_OK);
-    sqlite3_stmt *check = nullptr;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2((dir_.Path() / "ranks.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
     sqlite3_close(db);
   }

@@ -14,12 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char *kChromium = "/usr/bin/chromium";
+const char* kChromium = "/usr/bin/chromium";
 
 class BoardPage : public RankTest {
  protected:
   // The page's DOM once its requests have settled, as chromium serialises it.
-  std::string Dom(const std::string &pathAndQuery) {
+  std::string Dom(const std::string& pathAndQuery) {
     std::filesystem::path profile = dir_.Path() / ("chrome-" + std::to_string(++loads_));
     std::vector<std::string> argv{kChromium,
                                   "--headless",
@@ -46,7 +46,7 @@ class BoardPage : public RankTest {
   }
 
   // The names shown in one list of the page, top to bottom, with their ranks and scores.
-  static std::vector<std::string> Rows(const std::string &dom, const std::string &listId) {
+  static std::vector<std::string> Rows(const std::string& dom, const std::string& listId) {
     auto start = dom.find("<ol id=\"" + listId + "\"");
     EXPECT_NE(start, std::string::npos) << listId;
     if (start == std::string::npos) return {};
@@ -80,9 +80,9 @@ TEST_P(BoardPage, ShowsTheBoardInRankOrderWithNamesAsText) {
   ASSERT_EQ(Submit(MakePlayer(5), "Other board", 9999, 1).status, 200);
 
   std::string dom = Dom("/");
-  EXPECT_EQ(Rows(dom, "top"), (std::vector<std::string>{"1 &lt;script&gt; 3,400", "2 ミロ 2,300",
-                                                        "3 Aki 1,200",
-                                                        "4 &lt;b&gt;bold&lt;/b&gt; 10"}))
+  EXPECT_EQ(Rows(dom, "top"),
+            (std::vector<std::string>{"1 &lt;script&gt; 3,400", "2 ミロ 2,300", "3 Aki 1,200",
+                                      "4 &lt;b&gt;bold&lt;/b&gt; 10"}))
       << dom;
   // The only script element is the page's own; the names stayed text.
   std::regex scriptTag("<script\\b");

@@ -4,11 +4,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ServerProcess.h"
 
@@ -34,7 +33,7 @@ struct Reply {
   std::string retryAfter;
 };
 
-Reply ToReply(const httplib::Result &result);
+Reply ToReply(const httplib::Result& result);
 
 // One test's server, on the store the test is instantiated with, with its own files (and its
 // own redis-server).
@@ -43,16 +42,16 @@ class RankTest : public ::testing::TestWithParam<std::string> {
   bool OnRedis() const { return GetParam() == "redis"; }
 
   // Starts the server; rate limits are off unless `args` sets them.
-  ServerProcess &Start(std::vector<std::string> args = {});
+  ServerProcess& Start(std::vector<std::string> args = {});
   // Starts it again on the same store, after a stop or a kill.
-  ServerProcess &Restart();
+  ServerProcess& Restart();
 
-  ServerProcess &Server() { return *server_; }
-  httplib::Client &Http();
+  ServerProcess& Server() { return *server_; }
+  httplib::Client& Http();
 
-  Reply Submit(const Player &p, const std::string &name, long long score, int board = 0);
-  Reply Get(const std::string &path);
-  Reply PostRaw(const std::string &path, const std::string &body);
+  Reply Submit(const Player& p, const std::string& name, long long score, int board = 0);
+  Reply Get(const std::string& path);
+  Reply PostRaw(const std::string& path, const std::string& body);
 
   TempDir dir_;
   std::vector<std::string> lastArgs_;
@@ -61,6 +60,6 @@ class RankTest : public ::testing::TestWithParam<std::string> {
   std::unique_ptr<httplib::Client> client_;
 };
 
-std::string StoreName(const ::testing::TestParamInfo<std::string> &info);
+std::string StoreName(const ::testing::TestParamInfo<std::string>& info);
 
 }  // namespace rank::test

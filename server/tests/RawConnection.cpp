@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
 #include <nlohmann/json.hpp>
 
 namespace rank::test {
@@ -18,12 +17,14 @@ RawConnection::RawConnection(int port) {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<uint16_t>(port));
-  connected_ = connect(fd_, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0;
+  connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
 }
 
-RawConnection::~RawConnection() { close(fd_); }
+RawConnection::~RawConnection() {
+  close(fd_);
+}
 
-bool RawConnection::Send(const std::string &data) {
+bool RawConnection::Send(const std::string& data) {
   size_t sent = 0;
   while (sent < data.size()) {
     pollfd p{fd_, POLLOUT, 0};
@@ -49,12 +50,12 @@ std::string RawConnection::ReadAll(std::chrono::milliseconds timeout) {
   return out;
 }
 
-int StatusOf(const std::string &response) {
+int StatusOf(const std::string& response) {
   if (response.rfind("HTTP/1.1 ", 0) != 0) return 0;
   return std::atoi(response.c_str() + 9);
 }
 
-std::string CodeOf(const std::string &response) {
+std::string CodeOf(const std::string& response) {
   auto body = response.find("\r\n\r\n");
   if (body == std::string::npos) return "";
   auto parsed = nlohmann::json::parse(response.substr(body + 4), nullptr, false);

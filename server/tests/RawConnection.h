@@ -10,12 +10,12 @@ class RawConnection {
  public:
   explicit RawConnection(int port);
   ~RawConnection();
-  RawConnection(const RawConnection &) = delete;
-  RawConnection &operator=(const RawConnection &) = delete;
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
 
   bool Connected() const { return connected_; }
   // Sends until done; false when the server stopped reading or closed first.
-  bool Send(const std::string &data);
+  bool Send(const std::string& data);
   // Everything until the server closes, or until `timeout`.
   std::string ReadAll(std::chrono::milliseconds timeout);
 
@@ -25,7 +25,7 @@ class RawConnection {
 };
 
 // The status of a raw HTTP response (0 when there is none) and its JSON error code.
-int StatusOf(const std::string &response);
-std::string CodeOf(const std::string &response);
+int StatusOf(const std::string& response);
+std::string CodeOf(const std::string& response);
 
 }  // namespace rank::test

@@ -26,7 +26,7 @@ TEST_P(Refusals, EveryBadSubmitGetsItsCodeAndWritesNothing) {
   Player p = MakePlayer(1);
   auto body = [&](json changes) {
     json b{{"playerId", p.id}, {"secret", p.secret}, {"name", "Mio"}, {"score", 10}};
-    for (auto &[key, value] : changes.items()) {
+    for (auto& [key, value] : changes.items()) {
       if (value.is_null()) {
         b.erase(key);
       } else {
@@ -36,11 +36,11 @@ TEST_P(Refusals, EveryBadSubmitGetsItsCodeAndWritesNothing) {
     return b.dump();
   };
   struct Case {
-    const char *what;
+    const char* what;
     std::string path;
     std::string body;
     int status;
-    const char *code;
+    const char* code;
   } cases[] = {
       {"oversized body", "/v1/boards/0/scores", std::string(5000, ' ') + body({}), 413,
        "body_too_large"},
@@ -69,11 +69,12 @@ TEST_P(Refusals, EveryBadSubmitGetsItsCodeAndWritesNothing) {
        "bad_score"},
       {"name empty", "/v1/boards/0/scores", body({{"name", ""}}), 400, "bad_name"},
       {"name blank", "/v1/boards/0/scores", body({{"name", " \t\u3000 "}}), 400, "bad_name"},
-      {"name 17 characters", "/v1/boards/0/scores", body({{"name", "あいうえおかきくけこさしすせそたち"}}),
-       400, "bad_name"},
+      {"name 17 characters", "/v1/boards/0/scores",
+       body({{"name", "あいうえおかきくけこさしすせそたち"}}), 400, "bad_name"},
       {"name line break", "/v1/boards/0/scores", body({{"name", "Mi\nro"}}), 400, "bad_name"},
       {"name tab", "/v1/boards/0/scores", body({{"name", "Mi\tro"}}), 400, "bad_name"},
-      {"name line separator", "/v1/boards/0/scores", body({{"name", "Mi\u2028ro"}}), 400, "bad_name"},
+      {"name line separator", "/v1/boards/0/scores", body({{"name", "Mi\u2028ro"}}), 400,
+       "bad_name"},
       {"name control", "/v1/boards/0/scores", body({{"name", "Mi\x07ro"}}), 400, "bad_name"},
       {"name NUL", "/v1/boards/0/scores", body({{"name", std::string("Mi\0ro", 5)}}), 400,
        "bad_name"},
@@ -91,7 +92,7 @@ TEST_P(Refusals, EveryBadSubmitGetsItsCodeAndWritesNothing) {
       {"board leading zero", "/v1/boards/01/scores", body({}), 400, "bad_board"},
       {"unknown path", "/v1/boards/0/score", body({}), 404, "not_found"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Reply r = PostRaw(c.path, c.body);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
     EXPECT_EQ(r.body["error"]["code"], c.code) << c.what;
@@ -106,7 +107,7 @@ TEST_P(Refusals, BadReadsGetTheirCodes) {
   struct Case {
     std::string path;
     int status;
-    const char *code;
+    const char* code;
   } cases[] = {
       {"/v1/boards/0/top?limit=0", 400, "bad_limit"},
       {"/v1/boards/0/top?limit=101", 400, "bad_limit"},
@@ -122,7 +123,7 @@ TEST_P(Refusals, BadReadsGetTheirCodes) {
       {"/v1/boards/0/players/" + id + "0", 400, "bad_player"},
       {"/v1/nothing", 404, "not_found"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Reply r = Get(c.path);
     EXPECT_EQ(r.status, c.status) << c.path << ": " << r.body;
     EXPECT_EQ(r.body["error"]["code"], c.code) << c.path;
@@ -133,27 +134,33 @@ TEST_P(Refusals, OversizedHeadsAreRefusedAtTheConnection) {
   Start({"--max-head", "4096", "--max-headers", "16"});
   std::string submit = "POST /v1/boards/0/scores HTTP/1.1\r\nHost: x\r\n";
   struct Case {
-    const char *what;
+    const char* what;
     std::string head;
     int status;
-    const char *code;
+    const char* code;
   } cases[] = {
-      {"endless headers", [&] {
+      {"endless headers",
+       [&] {
          std::string h = submit;
-         for (int i = 0; i < 20000; ++i) h += "X-Pad-" + std::to_string(i) + ": " + std::string(40, 'a') + "\r\n";
+         for (int i = 0; i < 20000; ++i)
+           h += "X-Pad-" + std::to_string(i) + ": " + std::string(40, 'a') + "\r\n";
          return h;
-       }(), 431, "headers_too_large"},
-      {"too many small headers", [&] {
+       }(),
+       431, "headers_too_large"},
+      {"too many small headers",
+       [&] {
          std::string h = submit;
          for (int i = 0; i < 40; ++i) h += "X" + std::to_string(i) + ": 1\r\n";
          return h + "\r\n";
-       }(), 431, "headers_too_large"},
+       }(),
+       431, "headers_too_large"},
       {"one huge header", submit + "X-Big: " + std::string(100000, 'b') + "\r\n\r\n", 431,
        "headers_too_large"},
-      {"huge request line", "GET /v1/boards/0/top?x=" + std::string(100000, 'c') + " HTTP/1.1\r\n\r\n",
-       414, "uri_too_long"},
+      {"huge request line",
+       "GET /v1/boards/0/top?x=" + std::string(100000, 'c') + " HTTP/1.1\r\n\r\n", 414,
+       "uri_too_long"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     RawConnection raw(Server().Port());
     ASSERT_TRUE(raw.Connected());
     // Reading while sending: the answer comes before the server stops listening.
@@ -172,9 +179,12 @@ TEST_P(Refusals, OversizedHeadsAreRefusedAtTheConnection) {
 TEST_P(Refusals, SlowClientsAreCutOffAtTheDeadline) {
   Start({"--request-timeout-ms", "600", "--read-timeout-ms", "300"});
   Player p = MakePlayer(1);
-  std::string body = json{{"playerId", p.id}, {"secret", p.secret}, {"name", "Slow"}, {"score", 9}}.dump();
-  std::string head = "POST /v1/boards/0/scores HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+  std::string body =
+      json{{"playerId", p.id}, {"secret", p.secret}, {"name", "Slow"}, {"score", 9}}.dump();
+  std::string head =
+      "POST /v1/boards/0/scores HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
   {
     // Headers that trickle in, a byte every 100 ms, past the request's deadline.
     RawConnection raw(Server().Port());

@@ -30,11 +30,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string> &argv,
-                           const std::filesystem::path &logFile,
-                           const std::filesystem::path &outFile) {
-  std::vector<char *> args;
-  for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::filesystem::path& logFile,
+                           const std::filesystem::path& outFile) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -88,9 +88,9 @@ int FreePort() {
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr));
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
   socklen_t len = sizeof(addr);
-  getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   close(fd);
   return ntohs(addr.sin_port);
 }
@@ -106,7 +106,7 @@ bool RedisAnswers(int port) {
   timeval tv{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
   bool ok = false;
-  if (connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 &&
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 &&
       send(fd, "PING\r\n", 6, MSG_NOSIGNAL) == 6) {
     char reply[16] = {};
     ok = recv(fd, reply, sizeof(reply) - 1, 0) > 0 && std::string(reply).rfind("+PONG", 0) == 0;
@@ -117,15 +117,14 @@ bool RedisAnswers(int port) {
 
 }  // namespace
 
-RedisProcess::RedisProcess(const std::filesystem::path &dir) {
+RedisProcess::RedisProcess(const std::filesystem::path& dir) {
   // The port may be taken between choosing it and redis binding it: try a few.
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = FreePort();
     process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/redis-server", "--port", std::to_string(port_),
-                                 "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-                                 "--dir", dir.string(), "--daemonize", "no", "--loglevel",
-                                 "warning"},
+        std::vector<std::string>{"/usr/bin/redis-server", "--port", std::to_string(port_), "--bind",
+                                 "127.0.0.1", "--save", "", "--appendonly", "no", "--dir",
+                                 dir.string(), "--daemonize", "no", "--loglevel", "warning"},
         dir / "redis.log");
     auto until = Clock::now() + 10s;
     while (Clock::now() < until && process_->Running()) {
@@ -137,7 +136,7 @@ RedisProcess::RedisProcess(const std::filesystem::path &dir) {
   throw std::runtime_error("redis-server did not start");
 }
 
-ServerProcess::ServerProcess(const std::filesystem::path &dir, std::vector<std::string> args)
+ServerProcess::ServerProcess(const std::filesystem::path& dir, std::vector<std::string> args)
     : dir_(dir), log_(dir / "server.log") {
   std::filesystem::path portFile = dir / "port";
   std::filesystem::remove(portFile);
@@ -185,7 +184,9 @@ int ServerProcess::Stop() {
   return status;
 }
 
-int ServerProcess::WaitExit() { return process_->Wait(20s); }
+int ServerProcess::WaitExit() {
+  return process_->Wait(20s);
+}
 
 void ServerProcess::Kill9() {
   process_->Signal(SIGKILL);

@@ -16,7 +16,7 @@ class TempDir {
  public:
   TempDir();
   ~TempDir();
-  const std::filesystem::path &Path() const { return path_; }
+  const std::filesystem::path& Path() const { return path_; }
 
  private:
   std::filesystem::path path_;
@@ -26,11 +26,11 @@ class TempDir {
 class ChildProcess {
  public:
   // Standard output goes to `outFile` when one is given, else with standard error to `logFile`.
-  ChildProcess(const std::vector<std::string> &argv, const std::filesystem::path &logFile,
-               const std::filesystem::path &outFile = {});
+  ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& logFile,
+               const std::filesystem::path& outFile = {});
   ~ChildProcess();
-  ChildProcess(const ChildProcess &) = delete;
-  ChildProcess &operator=(const ChildProcess &) = delete;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Running();
   void Signal(int signal);
@@ -49,7 +49,7 @@ int FreePort();
 // redis-server of its own on 127.0.0.1 with nothing saved to disk.
 class RedisProcess {
  public:
-  explicit RedisProcess(const std::filesystem::path &dir);
+  explicit RedisProcess(const std::filesystem::path& dir);
   int Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
@@ -61,7 +61,7 @@ class RedisProcess {
 // miro-rank-server on a port of its own choosing, waited for until it answers.
 class ServerProcess {
  public:
-  ServerProcess(const std::filesystem::path &dir, std::vector<std::string> args);
+  ServerProcess(const std::filesystem::path& dir, std::vector<std::string> args);
   ~ServerProcess();
 
   int Port() const { return port_; }

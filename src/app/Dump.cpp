@@ -32,7 +32,8 @@ nlohmann::json DumpObject(const miro::Runtime& rt, const miro::Object& o) {
     out["shown"] = miro::IsShown(*rect);
   }
   if (const miro::Text* text = o.GetComponent<miro::Text>()) out["text"] = text->text;
-  if (const miro::Button* button = o.GetComponent<miro::Button>()) out["interactable"] = button->IsInteractable();
+  if (const miro::Button* button = o.GetComponent<miro::Button>())
+    out["interactable"] = button->IsInteractable();
   if (const miro::Slider* slider = o.GetComponent<miro::Slider>()) out["value"] = slider->Value();
   // A mixer: the gains its groups play at now, in decibels, by parameter name.
   if (const miro::AudioMixer* mixer = o.GetComponent<miro::AudioMixer>()) {
@@ -51,5 +52,8 @@ nlohmann::json DumpObjects(const miro::Runtime& rt) {
   for (const miro::Object* root : rt.RootObjects()) {
     if (!root->IsDestroying()) objects.push_back(DumpObject(rt, *root));
   }
-  return {{"frame", rt.FrameCount()}, {"scene", rt.SceneName()}, {"paused", rt.Paused()}, {"objects", objects}};
+  return {{"frame", rt.FrameCount()},
+          {"scene", rt.SceneName()},
+          {"paused", rt.Paused()},
+          {"objects", objects}};
 }

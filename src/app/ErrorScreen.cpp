@@ -16,18 +16,19 @@ std::filesystem::path FindFont(const std::filesystem::path& assets) {
   }
   std::sort(found.begin(), found.end());
   if (!found.empty()) return found.front();
-  for (const char* system : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                             "/usr/share/fonts/TTF/DejaVuSans.ttf"}) {
+  for (const char* system :
+       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf"}) {
     if (std::filesystem::exists(system, ec)) return system;
   }
   return {};
 }
 
 /// One block of wrapped text at (x, y); returns its height.
-int DrawText(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int x, int y, int width,
-             SDL_Color color) {
+int DrawText(SDL_Renderer* renderer, TTF_Font* font, const std::string& text, int x, int y,
+             int width, SDL_Color color) {
   if (!font || text.empty()) return 0;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, static_cast<Uint32>(width));
+  SDL_Surface* surface =
+      TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color, static_cast<Uint32>(width));
   if (!surface) return 0;
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
   const SDL_Rect to{x, y, surface->w, surface->h};
@@ -65,11 +66,13 @@ void ErrorScreen::Draw() {
   TTF_Font* title = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.string().c_str(), titleSize);
   TTF_Font* body = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.string().c_str(), bodySize);
   int y = margin;
-  y += DrawText(renderer, title, "The game data is broken", margin, y, w - 2 * margin, {255, 214, 140, 255});
+  y += DrawText(renderer, title, "The game data is broken", margin, y, w - 2 * margin,
+                {255, 214, 140, 255});
   y += bodySize;
   y += DrawText(renderer, body, message, margin, y, w - 2 * margin, {240, 240, 240, 255});
   y += bodySize;
-  DrawText(renderer, body, "Fix the file named above and start the game again. Press Escape to close.", margin, y,
+  DrawText(renderer, body,
+           "Fix the file named above and start the game again. Press Escape to close.", margin, y,
            w - 2 * margin, {170, 170, 190, 255});
   if (title) TTF_CloseFont(title);
   if (body) TTF_CloseFont(body);

@@ -25,12 +25,12 @@
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/EventLog.h"
-#include "platform/render/Graphics.h"
 #include "platform/core/Log.h"
-#include "platform/store/AtomicFile.h"
-#include "platform/store/Paths.h"
+#include "platform/render/Graphics.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/WebBrowser.h"
+#include "platform/store/AtomicFile.h"
+#include "platform/store/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "ui/RankingBoard.h"
@@ -42,12 +42,15 @@ constexpr double kHeadlessFrame = 1.0 / 60.0;
 // SIGINT or SIGTERM: the run stops at the end of the frame it is in.
 volatile std::sig_atomic_t stopSignal = 0;
 
-extern "C" void RequestStop(int signal) { stopSignal = signal; }
+extern "C" void RequestStop(int signal) {
+  stopSignal = signal;
+}
 
 /// Replaces the handlers SDL sets (which only queue a quit event, never read headless) for the
 /// length of the run.
 struct StopOnSignals {
-  struct sigaction oldInt {}, oldTerm {};
+  struct sigaction oldInt {
+  }, oldTerm{};
   StopOnSignals() {
     stopSignal = 0;
     struct sigaction action {};
@@ -238,7 +241,8 @@ int RunGame(const Options& o) {
   }
 
   rt.LoadScene(o.scene);
-  if (rt.ContentFailure()) return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), 1);
+  if (rt.ContentFailure())
+    return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), 1);
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -248,7 +252,8 @@ int RunGame(const Options& o) {
       // Headless frames draw only when a picture of them is wanted.
       rt.SetRenderer(DueAt(o.screenshots, frame) ? &graphics : nullptr);
       rt.RunFrame(kHeadlessFrame);
-      if (rt.ContentFailure()) return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
+      if (rt.ContentFailure())
+        return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
     } else {
       const auto now = Clock::now();
       // A long stall (a dragged window, a debugger) counts as a tenth of a second at most.
@@ -257,7 +262,8 @@ int RunGame(const Options& o) {
       rt.SetScreenSize(display->Size());
       rt.SetDeviceOrientation(windowInput->Orientation());
       rt.RunFrame(delta);
-      if (rt.ContentFailure()) return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
+      if (rt.ContentFailure())
+        return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
       if (windowInput->QuitRequested()) break;
       // Escape pauses a run (the HUD sees to it); out of a run it quits.
       if (rt.GetInput().KeyDown("Escape") && rt.SceneName() == GameDefine::OutGameSceneName) break;

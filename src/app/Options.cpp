@@ -87,7 +87,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--size") {
       const std::string& v = value();
       const auto x = v.find('x');
-      if (x == std::string::npos) throw std::invalid_argument("--size needs WxH, not \"" + v + "\"");
+      if (x == std::string::npos)
+        throw std::invalid_argument("--size needs WxH, not \"" + v + "\"");
       const uint64_t w = ParseNumber(a, v.substr(0, x));
       const uint64_t h = ParseNumber(a, v.substr(x + 1));
       if (w < 16 || h < 16 || w > 16384 || h > 16384) {
@@ -102,14 +103,17 @@ Options ParseOptions(const std::vector<std::string>& args) {
       size_t start = 0;
       for (;;) {
         const size_t comma = v.find(',', start);
-        const std::string part = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string part =
+            v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         parts.push_back(static_cast<float>(ParseNumber(a, part)));
         if (comma == std::string::npos) break;
         start = comma + 1;
       }
-      if (parts.size() != 4) throw std::invalid_argument("--safe-area needs L,T,R,B in pixels, not \"" + v + "\"");
+      if (parts.size() != 4)
+        throw std::invalid_argument("--safe-area needs L,T,R,B in pixels, not \"" + v + "\"");
       for (float p : parts) {
-        if (p > 16384) throw std::invalid_argument("--safe-area margins must be at most 16384 pixels");
+        if (p > 16384)
+          throw std::invalid_argument("--safe-area margins must be at most 16384 pixels");
       }
       o.safeArea = {parts[0], parts[1], parts[2], parts[3]};
     } else if (a == "--data-dir") {

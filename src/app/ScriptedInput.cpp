@@ -19,7 +19,8 @@ float Coordinate(const nlohmann::json& j, const std::string& where) {
   if (!j.is_number()) throw std::runtime_error(where + ": expected a number");
   const double v = j.get<double>();
   if (!(std::fabs(v) <= kMaxCoordinate)) {
-    throw std::runtime_error(where + ": " + j.dump() + " is off any screen (at most 1000000 pixels)");
+    throw std::runtime_error(where + ": " + j.dump() +
+                             " is off any screen (at most 1000000 pixels)");
   }
   return static_cast<float>(v);
 }
@@ -48,15 +49,17 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
     if (j.is_discarded() || !j.is_object()) throw std::runtime_error(where + ": not a JSON object");
-    if (!j.contains("frame") || !j["frame"].is_number_unsigned() || j["frame"].get<uint64_t>() == 0 ||
-        j["frame"].get<uint64_t>() > kMaxFrame) {
+    if (!j.contains("frame") || !j["frame"].is_number_unsigned() ||
+        j["frame"].get<uint64_t>() == 0 || j["frame"].get<uint64_t>() > kMaxFrame) {
       throw std::runtime_error(where + ": \"frame\" must be a frame number from 1 to 2^40");
     }
     const uint64_t frame = j["frame"].get<uint64_t>();
     if (j.contains("tap")) {
       const auto& tap = j["tap"];
-      if (!tap.is_array() || tap.size() != 2) throw std::runtime_error(where + ": \"tap\" needs [x, y]");
-      const miro::Vec2 at{Coordinate(tap[0], where + ": tap x"), Coordinate(tap[1], where + ": tap y")};
+      if (!tap.is_array() || tap.size() != 2)
+        throw std::runtime_error(where + ": \"tap\" needs [x, y]");
+      const miro::Vec2 at{Coordinate(tap[0], where + ": tap x"),
+                          Coordinate(tap[1], where + ": tap y")};
       script.events.emplace(frame, Event{Event::Kind::Down, at, {}});
       script.events.emplace(frame + 1, Event{Event::Kind::Up, at, {}});
     } else if (j.contains("pointer")) {
@@ -69,7 +72,8 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
       } else if (action != "move") {
         throw std::runtime_error(where + ": \"pointer\" must be \"down\", \"up\" or \"move\"");
       }
-      if (!j.contains("x") || !j.contains("y")) throw std::runtime_error(where + ": pointer needs x and y");
+      if (!j.contains("x") || !j.contains("y"))
+        throw std::runtime_error(where + ": pointer needs x and y");
       e.at = {Coordinate(j["x"], where + ": x"), Coordinate(j["y"], where + ": y")};
       script.events.emplace(frame, e);
     } else if (j.contains("mouse")) {
@@ -90,9 +94,13 @@ ScriptedInput ScriptedInput::Parse(const std::string& text, const std::string& f
       if (j["focus"] != "lost" && j["focus"] != "gained") {
         throw std::runtime_error(where + ": \"focus\" must be \"lost\" or \"gained\"");
       }
-      script.events.emplace(frame, Event{j["focus"] == "lost" ? Event::Kind::FocusLost : Event::Kind::FocusGained, {}, {}});
+      script.events.emplace(
+          frame,
+          Event{j["focus"] == "lost" ? Event::Kind::FocusLost : Event::Kind::FocusGained, {}, {}});
     } else {
-      throw std::runtime_error(where + ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\", \"text\", \"focus\"");
+      throw std::runtime_error(
+          where +
+          ": expected one of \"tap\", \"pointer\", \"mouse\", \"key\", \"text\", \"focus\"");
     }
   }
   return script;
@@ -103,19 +111,35 @@ void ScriptedInput::Poll(miro::Input& input, uint64_t frame) {
   for (auto it = begin; it != end; ++it) {
     const Event& e = it->second;
     switch (e.kind) {
-      case Event::Kind::Down: input.PressPointer(e.at); break;
-      case Event::Kind::Up: input.ReleasePointer(e.at); break;
-      case Event::Kind::Move: input.MovePointer(e.at); break;
-      case Event::Kind::Right: input.PressRight(); break;
-      case Event::Kind::Key: input.PressKey(e.key); break;
+      case Event::Kind::Down:
+        input.PressPointer(e.at);
+        break;
+      case Event::Kind::Up:
+        input.ReleasePointer(e.at);
+        break;
+      case Event::Kind::Move:
+        input.MovePointer(e.at);
+        break;
+      case Event::Kind::Right:
+        input.PressRight();
+        break;
+      case Event::Kind::Key:
+        input.PressKey(e.key);
+        break;
       // Text reaches only a text field that takes typing, as it does from a window.
       case Event::Kind::Text:
         if (input.TextInputWanted()) input.AddText(e.key);
         break;
-      case Event::Kind::FocusLost: input.LoseFocus(); break;
-      case Event::Kind::FocusGained: input.GainFocus(); break;
+      case Event::Kind::FocusLost:
+        input.LoseFocus();
+        break;
+      case Event::Kind::FocusGained:
+        input.GainFocus();
+        break;
     }
   }
 }
 
-size_t ScriptedInput::EventCount() const { return events.size(); }
+size_t ScriptedInput::EventCount() const {
+  return events.size();
+}

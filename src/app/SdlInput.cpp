@@ -8,25 +8,39 @@ namespace {
 
 std::string KeyName(SDL_Scancode code) {
   switch (code) {
-    case SDL_SCANCODE_LSHIFT: return "LeftShift";
-    case SDL_SCANCODE_RSHIFT: return "RightShift";
-    case SDL_SCANCODE_SPACE: return "Space";
-    case SDL_SCANCODE_UP: return "Up";
-    case SDL_SCANCODE_DOWN: return "Down";
-    case SDL_SCANCODE_LEFT: return "Left";
-    case SDL_SCANCODE_RIGHT: return "Right";
-    case SDL_SCANCODE_ESCAPE: return "Escape";
+    case SDL_SCANCODE_LSHIFT:
+      return "LeftShift";
+    case SDL_SCANCODE_RSHIFT:
+      return "RightShift";
+    case SDL_SCANCODE_SPACE:
+      return "Space";
+    case SDL_SCANCODE_UP:
+      return "Up";
+    case SDL_SCANCODE_DOWN:
+      return "Down";
+    case SDL_SCANCODE_LEFT:
+      return "Left";
+    case SDL_SCANCODE_RIGHT:
+      return "Right";
+    case SDL_SCANCODE_ESCAPE:
+      return "Escape";
     case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return "Return";
-    case SDL_SCANCODE_BACKSPACE: return "Backspace";
-    case SDL_SCANCODE_F11: return "F11";
-    default: return SDL_GetScancodeName(code);
+    case SDL_SCANCODE_KP_ENTER:
+      return "Return";
+    case SDL_SCANCODE_BACKSPACE:
+      return "Backspace";
+    case SDL_SCANCODE_F11:
+      return "F11";
+    default:
+      return SDL_GetScancodeName(code);
   }
 }
 
 }  // namespace
 
-SdlInput::SdlInput(miro::Display& d) : display(d) { SDL_StopTextInput(); }
+SdlInput::SdlInput(miro::Display& d) : display(d) {
+  SDL_StopTextInput();
+}
 
 void SdlInput::Poll(miro::Input& input, uint64_t) {
   const miro::Vec2 size = display.Size();
@@ -50,33 +64,50 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: quit = true; break;
+      case SDL_QUIT:
+        quit = true;
+        break;
       // Another window in front, or the app sent to the background: the game goes quiet
       // until it is back in front.
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+            e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
           input.LoseFocus();
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                   e.window.event == SDL_WINDOWEVENT_RESTORED) {
           input.GainFocus();
         }
         break;
-      case SDL_APP_WILLENTERBACKGROUND: input.LoseFocus(); break;
-      case SDL_APP_DIDENTERFOREGROUND: input.GainFocus(); break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        input.LoseFocus();
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        input.GainFocus();
+        break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;  // touches come as finger events
-        if (e.button.button == SDL_BUTTON_LEFT) input.PressPointer({e.button.x * sx, e.button.y * sy});
+        if (e.button.button == SDL_BUTTON_LEFT)
+          input.PressPointer({e.button.x * sx, e.button.y * sy});
         if (e.button.button == SDL_BUTTON_RIGHT) input.PressRight();
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        if (e.button.button == SDL_BUTTON_LEFT) input.ReleasePointer({e.button.x * sx, e.button.y * sy});
+        if (e.button.button == SDL_BUTTON_LEFT)
+          input.ReleasePointer({e.button.x * sx, e.button.y * sy});
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID) input.MovePointer({e.motion.x * sx, e.motion.y * sy});
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          input.MovePointer({e.motion.x * sx, e.motion.y * sy});
         break;
-      case SDL_FINGERDOWN: input.PressPointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
-      case SDL_FINGERUP: input.ReleasePointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
-      case SDL_FINGERMOTION: input.MovePointer({e.tfinger.x * size.x, e.tfinger.y * size.y}); break;
+      case SDL_FINGERDOWN:
+        input.PressPointer({e.tfinger.x * size.x, e.tfinger.y * size.y});
+        break;
+      case SDL_FINGERUP:
+        input.ReleasePointer({e.tfinger.x * size.x, e.tfinger.y * size.y});
+        break;
+      case SDL_FINGERMOTION:
+        input.MovePointer({e.tfinger.x * size.x, e.tfinger.y * size.y});
+        break;
       case SDL_TEXTINPUT:
         if (textInputOn) input.AddText(e.text.text);
         input.SetComposition("");
@@ -86,11 +117,13 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
         break;
       case SDL_KEYDOWN:
         // Backspace repeats while held, as it does in every text field.
-        if (e.key.repeat && !(textInputOn && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE)) break;
+        if (e.key.repeat && !(textInputOn && e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE))
+          break;
         if (e.key.keysym.scancode == SDL_SCANCODE_F11) display.ToggleFullscreen();
         input.PressKey(KeyName(e.key.keysym.scancode));
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -99,10 +132,15 @@ miro::ScreenOrientation SdlInput::Orientation() const {
   const int index = display.Window() ? SDL_GetWindowDisplayIndex(display.Window()) : -1;
   if (index < 0) return miro::ScreenOrientation::Unknown;
   switch (SDL_GetDisplayOrientation(index)) {
-    case SDL_ORIENTATION_LANDSCAPE: return miro::ScreenOrientation::LandscapeLeft;
-    case SDL_ORIENTATION_LANDSCAPE_FLIPPED: return miro::ScreenOrientation::LandscapeRight;
-    case SDL_ORIENTATION_PORTRAIT: return miro::ScreenOrientation::Portrait;
-    case SDL_ORIENTATION_PORTRAIT_FLIPPED: return miro::ScreenOrientation::PortraitUpsideDown;
-    default: return miro::ScreenOrientation::Unknown;
+    case SDL_ORIENTATION_LANDSCAPE:
+      return miro::ScreenOrientation::LandscapeLeft;
+    case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+      return miro::ScreenOrientation::LandscapeRight;
+    case SDL_ORIENTATION_PORTRAIT:
+      return miro::ScreenOrientation::Portrait;
+    case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+      return miro::ScreenOrientation::PortraitUpsideDown;
+    default:
+      return miro::ScreenOrientation::Unknown;
   }
 }

@@ -2,7 +2,9 @@
 
 #include "platform/runtime/Runtime.h"
 
-void EntryPointBase::Describe(miro::FieldReader& f) { f.Field("managerPrefabs", managerPrefabs); }
+void EntryPointBase::Describe(miro::FieldReader& f) {
+  f.Field("managerPrefabs", managerPrefabs);
+}
 
 std::map<std::string, miro::Handle<miro::Object>>& EntryPointBase::managers() {
   static std::map<std::string, miro::Handle<miro::Object>> registry;

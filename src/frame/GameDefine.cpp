@@ -1,3 +1,5 @@
 #include "frame/GameDefine.h"
 
-std::string_view CharacterTypeName(GameDefine::CharacterType type) { return miro::EnumName(type); }
+std::string_view CharacterTypeName(GameDefine::CharacterType type) {
+  return miro::EnumName(type);
+}

@@ -24,7 +24,9 @@ std::string_view CharacterTypeName(GameDefine::CharacterType type);
 template <>
 struct miro::EnumNames<GameDefine::CharacterType> {
   static constexpr std::pair<std::string_view, GameDefine::CharacterType> values[] = {
-      {"MiroRun", GameDefine::CharacterType::MiroRun}, {"Car", GameDefine::CharacterType::Car},
-      {"Train", GameDefine::CharacterType::Train},     {"Rocket", GameDefine::CharacterType::Rocket},
+      {"MiroRun", GameDefine::CharacterType::MiroRun},
+      {"Car", GameDefine::CharacterType::Car},
+      {"Train", GameDefine::CharacterType::Train},
+      {"Rocket", GameDefine::CharacterType::Rocket},
       {"Robot", GameDefine::CharacterType::Robot}};
 };

@@ -80,7 +80,9 @@ void EmitForm(std::string_view form) {
 
 void EmitParticle(std::string_view name, float x, float y) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
-  miro::EventLog::Emit(Particle, {{"name", name}, {"x", std::round(x * 1e4) / 1e4}, {"y", std::round(y * 1e4) / 1e4}});
+  miro::EventLog::Emit(
+      Particle,
+      {{"name", name}, {"x", std::round(x * 1e4) / 1e4}, {"y", std::round(y * 1e4) / 1e4}});
 }
 
 void EmitUiClick(std::string_view buttonPath) {
@@ -105,7 +107,8 @@ void EmitStage(int num) {
 
 void EmitArea(std::string_view action, std::string_view name, float x) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
-  miro::EventLog::Emit(Area, {{"action", action}, {"name", name}, {"x", std::round(x * 1e4) / 1e4}});
+  miro::EventLog::Emit(Area,
+                       {{"action", action}, {"name", name}, {"x", std::round(x * 1e4) / 1e4}});
 }
 
 void EmitScreen(std::string_view name) {

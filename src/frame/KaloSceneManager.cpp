@@ -3,8 +3,12 @@
 #include "frame/GameDefine.h"
 #include "frame/KaloUIScreenManager.h"
 
-void KaloSceneManager::TransitionInGame() { transition(std::string(GameDefine::InGameSceneName)); }
-void KaloSceneManager::TransitionOutGame() { transition(std::string(GameDefine::OutGameSceneName)); }
+void KaloSceneManager::TransitionInGame() {
+  transition(std::string(GameDefine::InGameSceneName));
+}
+void KaloSceneManager::TransitionOutGame() {
+  transition(std::string(GameDefine::OutGameSceneName));
+}
 void KaloSceneManager::TransitionInGameDemo() {
   transition(std::string(GameDefine::InGameDemoSceneName));
 }

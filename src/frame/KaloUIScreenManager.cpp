@@ -23,7 +23,9 @@ bool CarriesScreen(const miro::Template& t) {
 
 }  // namespace
 
-void KaloUIScreenManager::Describe(miro::FieldReader& f) { f.Field("screenRoot", screenRoot); }
+void KaloUIScreenManager::Describe(miro::FieldReader& f) {
+  f.Field("screenRoot", screenRoot);
+}
 
 void KaloUIScreenManager::Initialize() {
   Runtime& rt = *Runtime::Current();

@@ -5,7 +5,9 @@
 
 using miro::Routine;
 
-void SimpleFadeManager::Describe(miro::FieldReader& f) { f.Field("fadeColor", _fadeColor); }
+void SimpleFadeManager::Describe(miro::FieldReader& f) {
+  f.Field("fadeColor", _fadeColor);
+}
 
 Routine SimpleFadeManager::fade(float from, float to, float interval) {
   _isFading = true;
@@ -25,7 +27,9 @@ Routine SimpleFadeManager::fade(float from, float to, float interval) {
   _isFading = false;
 }
 
-Routine SimpleFadeManager::FadeIn(float interval) { return fade(0, 1, interval); }
+Routine SimpleFadeManager::FadeIn(float interval) {
+  return fade(0, 1, interval);
+}
 
 Routine SimpleFadeManager::FadeOut(float interval) {
   co_await fade(1, 0, interval);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fmt/format.h>
+
 #include <string>
 
 #include "platform/core/Component.h"
@@ -40,9 +41,11 @@ T* SingletonComponent<T>::GetInstance() {
   const auto found = rt ? rt->FindComponents<T>() : std::vector<T*>{};
   if (found.size() > 1) {
     std::string_view name = miro::ComponentRegistry::Global().NameOf(typeid(T));
-    miro::Log::Error(fmt::format(
-        "{0} がゲーム内に複数存在します。\r\n{1}をアタッチしたObjectはゲーム内に1つになるようにしてください。",
-        name, kSingletonBaseName));
+    miro::Log::Error(
+        fmt::format("{0} "
+                    "がゲーム内に複数存在します。\r\n{1}"
+                    "をアタッチしたObjectはゲーム内に1つになるようにしてください。",
+                    name, kSingletonBaseName));
     return nullptr;
   }
   if (found.size() == 1) return found.front();  // not stored: only creation stores Instance

@@ -12,12 +12,12 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
+#include "player/Gimmick.h"
+#include "player/Killer.h"
 #include "player/Player.h"
+#include "player/PlayerAnimator.h"
 #include "player/PlayerController.h"
 #include "player/PlayerParts.h"
-#include "player/Killer.h"
-#include "player/PlayerAnimator.h"
-#include "player/Gimmick.h"
 #include "player/RayLauncher.h"
 #include "stage/StageManager.h"
 #include "ui/InGameUIScreen.h"
@@ -56,7 +56,8 @@ void DemoAutopilot::OnUpdate() {
     if (craftButtonWait > 0) return;
     const CharacterViewData* form = run->Controller()->Craft();
     if (form && form->paramData) craftButtonWait = form->paramData->time;
-  } else if (button->Enable() && button->GetCraftButton() && button->GetCraftButton()->IsInteractable()) {
+  } else if (button->Enable() && button->GetCraftButton() &&
+             button->GetCraftButton()->IsInteractable()) {
     button->GetCraftButton()->Click();
   }
 }
@@ -101,10 +102,10 @@ struct Outcome {
   float lived = 0;
 };
 
-constexpr float kStep = 0.02f;       // the physics step, scaled seconds
-constexpr float kHorizon = 1.5f;     // how far ahead a plan is followed
-constexpr float kSettle = 1.2f;      // and then how long, without taps, to come down
-constexpr float kTapGap = 0.1f;      // six frames between taps
+constexpr float kStep = 0.02f;    // the physics step, scaled seconds
+constexpr float kHorizon = 1.5f;  // how far ahead a plan is followed
+constexpr float kSettle = 1.2f;   // and then how long, without taps, to come down
+constexpr float kTapGap = 0.1f;   // six frames between taps
 constexpr float kHardLanding = -17.6f;
 
 /// How far a box has moved after t scaled seconds.
@@ -140,8 +141,8 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
     }
     // Past a plan's own taps, the rest of its jumps go as a player keeps hopping: each once
     // the fall comes back down to where the last jump left the ground.
-    if (!tapped && !settling && !taps.empty() && nextTap == taps.size() && standing < 0 && jumps > 0 && vy < 0 &&
-        t - lastTap >= kTapGap && y <= takeoff) {
+    if (!tapped && !settling && !taps.empty() && nextTap == taps.size() && standing < 0 &&
+        jumps > 0 && vy < 0 && t - lastTap >= kTapGap && y <= takeoff) {
       tapped = true;
       --jumps;
     }
@@ -152,7 +153,8 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
       lastTap = t;
       if (standing >= 0) takeoff = y;
       vy = jumpSpeed;
-      if (standing >= 0 && scene.boxes[static_cast<size_t>(standing)].kind == Scene::Kind::Fragile) gone[static_cast<size_t>(standing)] = true;
+      if (standing >= 0 && scene.boxes[static_cast<size_t>(standing)].kind == Scene::Kind::Fragile)
+        gone[static_cast<size_t>(standing)] = true;
       standing = -1;
     }
     const float prevY = y;
@@ -165,16 +167,21 @@ Outcome Simulate(const Scene& scene, std::span<const float> taps, float margin) 
     if (standing >= 0) {
       const Scene::Box& s = scene.boxes[static_cast<size_t>(standing)];
       const float dx = Moved(scene, s, te);
-      if (gone[static_cast<size_t>(standing)] || s.bounds.max.x + dx < x0 || s.bounds.min.x + dx > x1) {
+      if (gone[static_cast<size_t>(standing)] || s.bounds.max.x + dx < x0 ||
+          s.bounds.min.x + dx > x1) {
         if (s.kind == Scene::Kind::Fragile) gone[static_cast<size_t>(standing)] = true;
         standing = -1;
         takeoff = y;
         // It may step straight onto the next box at the same height.
         for (size_t k = 0; k < scene.boxes.size(); ++k) {
           const Scene::Box& b = scene.boxes[k];
-          if (gone[k] || (b.kind != Scene::Kind::Floor && b.kind != Scene::Kind::Fragile && b.kind != Scene::Kind::Solid)) continue;
+          if (gone[k] || (b.kind != Scene::Kind::Floor && b.kind != Scene::Kind::Fragile &&
+                          b.kind != Scene::Kind::Solid))
+            continue;
           const float bx = Moved(scene, b, te);
-          if (b.bounds.max.x + bx > x0 && b.bounds.min.x + bx < x1 && std::abs(b.bounds.max.y - y) < 0.05f) standing = static_cast<int>(k);
+          if (b.bounds.max.x + bx > x0 && b.bounds.min.x + bx < x1 &&
+              std::abs(b.bounds.max.y - y) < 0.05f)
+            standing = static_cast<int>(k);
         }
       }
     }
@@ -259,7 +266,9 @@ Scene Look(const Player& p, const PlayerController& controller, float speed) {
       box.vx = -speed + (body ? body->Velocity().x : 0.0f);
     }
     // Only what can meet the character within the plan: boxes come from the right.
-    if (box.bounds.max.x < reachLeft || box.bounds.min.x + box.vx * (kHorizon + kSettle) > reachRight) continue;
+    if (box.bounds.max.x < reachLeft ||
+        box.bounds.min.x + box.vx * (kHorizon + kSettle) > reachRight)
+      continue;
     if (layer == damage) {
       box.kind = o.GetComponent<TramplingObject>() ? Scene::Kind::Stompable : Scene::Kind::Hazard;
     } else if (o.GetComponent<FallDownBlock>()) {
@@ -338,7 +347,8 @@ void DemoAutopilot::watchForm() {
   if (formTime <= 0) {
     const KaloInGameManager* run = KaloInGameManager::GetInstance();
     const StageManager* stage = run ? run->Stage() : nullptr;
-    if (stage && stage->Areas() && stage->Areas()->SpeedAreaMove > 0) baseSpeed = stage->Areas()->SpeedAreaMove;
+    if (stage && stage->Areas() && stage->Areas()->SpeedAreaMove > 0)
+      baseSpeed = stage->Areas()->SpeedAreaMove;
     baseJumpSpeed = controller->JumpPower() * miro::Runtime::kFixedDeltaTime;
     baseJumpNum = controller->NormalJumpNum();
   }

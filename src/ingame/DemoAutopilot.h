@@ -25,7 +25,7 @@ class DemoAutopilot final : public miro::Component, public miro::InputSource {
   miro::InputSource* previous = nullptr;
   uint64_t lastTap = 0;
   float craftButtonWait = 0;  // scaled seconds the craft button's gauge still runs
-  uint64_t playFrames = 0;  // frames polled while the run was not paused
+  uint64_t playFrames = 0;    // frames polled while the run was not paused
   // The character's form, since when (scaled seconds) and for how long (0: the runner's own),
   // and what the runner's own form is like.
   const CharacterViewData* form = nullptr;

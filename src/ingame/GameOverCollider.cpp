@@ -2,20 +2,23 @@
 
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "player/Killer.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "ui/ScreenUtility.h"
 
-void GameOverCollider::Describe(miro::FieldReader& f) { f.Field("zoneCollider", zoneCollider); }
+void GameOverCollider::Describe(miro::FieldReader& f) {
+  f.Field("zoneCollider", zoneCollider);
+}
 
 void GameOverCollider::OnCreate() {
   if (miro::BoxCollider* zone = zoneCollider.Get()) zone->isTrigger = true;
-  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("GameOverCollider")) GetObject().SetLayer(*layer);
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("GameOverCollider"))
+    GetObject().SetLayer(*layer);
 }
 
 void GameOverCollider::OnTriggerEnter(const miro::Collision& c) {
@@ -35,7 +38,9 @@ void CrushingGameOverCollider::Initialize() {
   GetObject().SetPosition({left - width - 0.5f, p.y, p.z});
 }
 
-void CrushingGameOverCollider::OnTriggerEnter2DCallback(miro::Collider&) { miro::Log::Info("挟まって死んだよ"); }
+void CrushingGameOverCollider::OnTriggerEnter2DCallback(miro::Collider&) {
+  miro::Log::Info("挟まって死んだよ");
+}
 
 ObstacleController& ObstacleController::Instance() {
   static ObstacleController instance;
@@ -56,7 +61,8 @@ void ObstacleController::SetTrigger(bool value) {
 }
 
 void ObstacleObject::OnCreate() {
-  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("PlayerDamage")) GetObject().SetLayer(*layer);
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("PlayerDamage"))
+    GetObject().SetLayer(*layer);
   miro::Collider* c = GetObject().GetComponent<miro::Collider>();
   collider = miro::Handle<miro::Collider>(c);
   isTrigger = c && c->isTrigger;

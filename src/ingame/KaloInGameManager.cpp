@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "frame/GameEvents.h"
-#include "ingame/GameOverCollider.h"
-#include "ingame/ScoreManager.h"
-#include "item/ItemManager.h"
 #include "frame/KaloSceneManager.h"
 #include "frame/KaloUIScreenManager.h"
 #include "frame/SimpleFadeManager.h"
+#include "ingame/GameOverCollider.h"
+#include "ingame/ScoreManager.h"
+#include "item/ItemManager.h"
 #include "platform/core/Log.h"
 #include "platform/runtime/Runtime.h"
 #include "player/CharacterViewData.h"
@@ -31,7 +31,9 @@ using miro::Runtime;
 KaloInGameManager::KaloInGameManager() = default;
 KaloInGameManager::~KaloInGameManager() = default;
 
-StageManager* KaloInGameManager::Stage() const { return stageManager.Get(); }
+StageManager* KaloInGameManager::Stage() const {
+  return stageManager.Get();
+}
 
 void KaloInGameManager::Describe(miro::FieldReader& f) {
   f.Field("stageManager", stageManager);
@@ -70,7 +72,8 @@ void KaloInGameManager::Initialize() {
   Log::Info("ラン準備 4: ScoreManager を作成しました");
   if (killerTriggerPrefab) {
     miro::Object* made = rt.Instantiate(*killerTriggerPrefab.Get(), inGameObjectRoot.Get());
-    if (KillerTrigger* trigger = made ? made->GetComponent<KillerTrigger>() : nullptr) trigger->Initialize();
+    if (KillerTrigger* trigger = made ? made->GetComponent<KillerTrigger>() : nullptr)
+      trigger->Initialize();
     Log::Info("ラン準備 5: KillerTrigger を作成しました");
   } else {
     Log::Error("「killerTriggerPrefab」がアタッチされていません");
@@ -82,7 +85,8 @@ void KaloInGameManager::Initialize() {
   if (KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance()) {
     const miro::Handle<PlayerController> controller = playerController;
     StartRoutine(screens->ChangeScreenAsync<InGameUIScreen>([controller](UIScreenBase* screen) {
-      if (auto* hud = dynamic_cast<InGameUIScreen*>(screen)) hud->SetPlayerController(controller.Get());
+      if (auto* hud = dynamic_cast<InGameUIScreen*>(screen))
+        hud->SetPlayerController(controller.Get());
     }));
   }
   Log::Info("ラン準備 8: InGameUIScreen を要求しました");
@@ -112,7 +116,8 @@ void KaloInGameManager::instantiateGameOverColliders() {
     return miro::Handle<GameOverCollider>(zone);
   };
   underGameOverCollider = make(underGameOverColliderPrefabs, "underGameOverColliderPrefabs");
-  crushingGameOverCollider = make(crushingGameOverColliderPrefabs, "crushingGameOverColliderPrefabs");
+  crushingGameOverCollider =
+      make(crushingGameOverColliderPrefabs, "crushingGameOverColliderPrefabs");
   Log::Info("ラン準備 6: GameOverCollider を作成しました");
 }
 
@@ -129,7 +134,9 @@ void KaloInGameManager::CreatePlayer() {
   Log::Info("ラン準備 7: プレイヤーを作成しました");
 }
 
-PlayerController* KaloInGameManager::Controller() const { return playerController.Get(); }
+PlayerController* KaloInGameManager::Controller() const {
+  return playerController.Get();
+}
 
 void KaloInGameManager::SetStageSpeed(float speed, float backStageSpeed) {
   if (StageManager* stage = stageManager.Get()) stage->SetSpeed(speed, backStageSpeed);
@@ -139,7 +146,8 @@ void KaloInGameManager::PlayerEnemyKillMode(bool enable) {
   if (PlayerController* controller = playerController.Get()) controller->IsEnemyKill = enable;
 }
 
-void KaloInGameManager::ChangeOffsetCrushCollider(const CharacterViewData* old, const CharacterViewData* current) {
+void KaloInGameManager::ChangeOffsetCrushCollider(const CharacterViewData* old,
+                                                  const CharacterViewData* current) {
   GameOverCollider* zone = crushingGameOverCollider.Get();
   if (!zone || !current) return;
   // As authored: the old offset counts by its size, the new one with its sign.
@@ -188,7 +196,8 @@ void KaloInGameManager::TimeScaleAdd() {
 ResultToTakeOverData KaloInGameManager::GetResultData() const {
   ResultToTakeOverData r;
   if (const StageManager* stage = stageManager.Get()) r.finishStageNum = stage->GetNoStage();
-  if (const PlayerController* controller = playerController.Get()) r.craftNum = controller->CraftNum();
+  if (const PlayerController* controller = playerController.Get())
+    r.craftNum = controller->CraftNum();
   if (score) {
     r.finishScore = score->Score();
     r.enemyKillNum = score->EnemyKillCount();

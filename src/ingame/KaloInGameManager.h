@@ -1,10 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "frame/SceneTakeOverData.h"
 #include "frame/SingletonComponent.h"
 #include "platform/core/Fields.h"
-
-#include <memory>
 
 class StageManager;
 class ScoreManager;

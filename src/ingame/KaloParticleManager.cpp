@@ -5,7 +5,9 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 
-std::string_view ParticleTypeName(ParticleType type) { return miro::EnumName(type); }
+std::string_view ParticleTypeName(ParticleType type) {
+  return miro::EnumName(type);
+}
 
 void KaloParticleManager::Initialize() {
   miro::Runtime& rt = *miro::Runtime::Current();
@@ -16,17 +18,20 @@ void KaloParticleManager::Initialize() {
     return;
   }
   miro::Object* made = rt.Instantiate(*craft, miro::Vec3{}, particleRoot.Get());
-  craftParticle = miro::Handle<miro::ParticleEffect>(made->GetComponentInChildren<miro::ParticleEffect>());
+  craftParticle =
+      miro::Handle<miro::ParticleEffect>(made->GetComponentInChildren<miro::ParticleEffect>());
   // Reused at every craft: it must not remove itself when it ends.
   if (miro::ParticleEffect* effect = craftParticle.Get()) effect->removeWhenDone = false;
   made->SetActive(false);
   // Every effect's template read now, not at its first use in the middle of a run.
   for (const auto& [name, type] : miro::EnumNames<ParticleType>::values) {
-    if (type != ParticleType::Craft_01) rt.Templates().Find(std::string(ResourcesPath) + std::string(name));
+    if (type != ParticleType::Craft_01)
+      rt.Templates().Find(std::string(ResourcesPath) + std::string(name));
   }
 }
 
-miro::ParticleEffect* KaloParticleManager::IgnitionParticle(ParticleType type, miro::Vec2 position) {
+miro::ParticleEffect* KaloParticleManager::IgnitionParticle(ParticleType type,
+                                                            miro::Vec2 position) {
   miro::Runtime& rt = *miro::Runtime::Current();
   GameEvents::EmitParticle(ParticleTypeName(type), position.x, position.y);
   if (type == ParticleType::Craft_01) {
@@ -56,8 +61,10 @@ miro::ParticleEffect* KaloParticleManager::IgnitionParticle(ParticleType type, m
     miro::Log::Error(name + " がありません");
     return nullptr;
   }
-  miro::Object* made = rt.Instantiate(*t, miro::Vec3{position.x, position.y, 0}, particleRoot.Get());
-  miro::ParticleEffect* effect = made ? made->GetComponentInChildren<miro::ParticleEffect>() : nullptr;
+  miro::Object* made =
+      rt.Instantiate(*t, miro::Vec3{position.x, position.y, 0}, particleRoot.Get());
+  miro::ParticleEffect* effect =
+      made ? made->GetComponentInChildren<miro::ParticleEffect>() : nullptr;
   if (!effect) return nullptr;
   effect->removeWhenDone = false;
   kept.push_back(miro::HandleTo(effect));

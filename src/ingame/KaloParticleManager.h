@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frame/SingletonComponent.h"
-#include "platform/render/Animation.h"
 #include "platform/core/Fields.h"
+#include "platform/render/Animation.h"
 #include "platform/render/Particles.h"
 
 /// The effects the game plays; each name is also its template under "Particle/".
@@ -29,11 +29,16 @@ enum class ParticleType : int32_t {
 template <>
 struct miro::EnumNames<ParticleType> {
   static constexpr std::pair<std::string_view, ParticleType> values[] = {
-      {"Boost_01", ParticleType::Boost_01},     {"Craft_01", ParticleType::Craft_01},
-      {"Damage_00", ParticleType::Damage_00},   {"Default_01", ParticleType::Default_01},
-      {"ExtraBoost_01", ParticleType::ExtraBoost_01}, {"Hubuki_01", ParticleType::Hubuki_01},
-      {"Jump_00", ParticleType::Jump_00},       {"ScoreUp_00", ParticleType::ScoreUp_00},
-      {"ScoreUp_01", ParticleType::ScoreUp_01}, {"ScoreUp_01a", ParticleType::ScoreUp_01a}};
+      {"Boost_01", ParticleType::Boost_01},
+      {"Craft_01", ParticleType::Craft_01},
+      {"Damage_00", ParticleType::Damage_00},
+      {"Default_01", ParticleType::Default_01},
+      {"ExtraBoost_01", ParticleType::ExtraBoost_01},
+      {"Hubuki_01", ParticleType::Hubuki_01},
+      {"Jump_00", ParticleType::Jump_00},
+      {"ScoreUp_00", ParticleType::ScoreUp_00},
+      {"ScoreUp_01", ParticleType::ScoreUp_01},
+      {"ScoreUp_01a", ParticleType::ScoreUp_01a}};
 };
 
 std::string_view ParticleTypeName(ParticleType type);
@@ -56,7 +61,9 @@ class KaloParticleManager final : public MIROLib::SingletonComponent<KaloParticl
   miro::Handle<miro::Object> particleRoot;
   miro::Handle<miro::ParticleEffect> craftParticle;
   // By type: the effects made so far.
-  std::array<std::vector<miro::Handle<miro::ParticleEffect>>, std::size(miro::EnumNames<ParticleType>::values)> played;
+  std::array<std::vector<miro::Handle<miro::ParticleEffect>>,
+             std::size(miro::EnumNames<ParticleType>::values)>
+      played;
 };
 
 /// Holds the one draw manager that draws every sprite-part animation of the run.

@@ -34,7 +34,8 @@ void ScorePop::Show(int points, miro::Vec2 at) {
   const miro::Camera* camera = miro::Camera::Main();
   if (!camera) return;
   ScorePop* pop = nullptr;
-  for (auto& resting = Resting(); !pop && !resting.empty(); resting.pop_back()) pop = resting.back().Get();
+  for (auto& resting = Resting(); !pop && !resting.empty(); resting.pop_back())
+    pop = resting.back().Get();
   if (pop) {
     pop->age = 0;
     pop->GetObject().SetActive(true);

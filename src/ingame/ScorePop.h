@@ -25,7 +25,7 @@ class ScorePop final : public miro::Component {
  private:
   miro::Handle<miro::Text> label;
   miro::Handle<miro::RectTransform> rect;
-  float rise = 90;   // canvas units over its life
+  float rise = 90;    // canvas units over its life
   float time = 0.8f;  // seconds of game time
   float age = 0;
   miro::Vec2 from;

@@ -18,7 +18,9 @@ void CraftButton::Describe(miro::FieldReader& f) {
   f.Field("disableButton", disableButton);
 }
 
-miro::Button* CraftButton::GetCraftButton() const { return craftButton.Get(); }
+miro::Button* CraftButton::GetCraftButton() const {
+  return craftButton.Get();
+}
 
 miro::RectTransform* CraftButton::maskRect() const {
   miro::Mask* m = mask.Get();
@@ -36,7 +38,8 @@ void CraftButton::SetEnable(bool value) {
   if (!b) return;
   // 4.
   if (value && !b->GetObject().ActiveSelf()) {
-    if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Craft_Ready);
+    if (SoundManager* sound = SoundManager::GetInstance())
+      sound->PlayOneShot(AudioKey::SE_Craft_Ready);
   }
   // 5.-6.
   b->GetObject().SetActive(value);

@@ -1,9 +1,9 @@
 #include "item/ItemManager.h"
 
 #include "frame/GameEvents.h"
+#include "frame/KaloUIScreenManager.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
-#include "frame/KaloUIScreenManager.h"
 #include "platform/core/Log.h"
 #include "system/SoundManager.h"
 #include "ui/InGameUIScreen.h"
@@ -22,7 +22,9 @@ void ItemInventory::AddItemGetCallback(std::type_index type, Callback callback) 
   itemCallbackDictionary[type].push_back(std::move(callback));
 }
 
-int CraftSystem::AddToyBlock(ItemToyBlock::Color color, int num) { return toyBlockDictionary[color] += num; }
+int CraftSystem::AddToyBlock(ItemToyBlock::Color color, int num) {
+  return toyBlockDictionary[color] += num;
+}
 
 bool CraftSystem::CheckCraftingRecipe(const ItemRecipe::RecipeData& recipe) const {
   for (const ItemRecipe::NeedPair& need : *recipe.needToyBlocks) {
@@ -32,7 +34,8 @@ bool CraftSystem::CheckCraftingRecipe(const ItemRecipe::RecipeData& recipe) cons
   return true;
 }
 
-std::vector<std::pair<ItemToyBlock::Color, int>> CraftSystem::UseToyBlock(const ItemRecipe::RecipeData& data) {
+std::vector<std::pair<ItemToyBlock::Color, int>> CraftSystem::UseToyBlock(
+    const ItemRecipe::RecipeData& data) {
   std::vector<std::pair<ItemToyBlock::Color, int>> left;
   for (const ItemRecipe::NeedPair& need : *data.needToyBlocks) {
     int& count = toyBlockDictionary[need.color];
@@ -52,7 +55,9 @@ void PlayPickupSound(AudioKey key) {
 }
 }  // namespace
 
-void ItemManager::Initialize() { CallbackSetup(); }
+void ItemManager::Initialize() {
+  CallbackSetup();
+}
 
 void ItemManager::CallbackSetup() {
   // Each handler: the pickup sound, the crafting step, the score.
@@ -71,20 +76,25 @@ void ItemManager::CallbackSetup() {
   inventory.AddItemGetCallback(typeid(ItemRecipe), [this](ItemObject& item) {
     PlayPickupSound(AudioKey::SE_Get_Rare);
     auto& recipe = static_cast<ItemRecipe&>(item);
-    GameEvents::EmitPickup("recipe", item.GetItemCount(), "", CharacterTypeName(recipe.Data().changeType));
+    GameEvents::EmitPickup("recipe", item.GetItemCount(), "",
+                           CharacterTypeName(recipe.Data().changeType));
     GetRecipeCallback(&recipe);
     if (ScoreManager* score = RunScore()) score->AddScoreToyBlock(item.BasicPoint());
   });
 }
 
-void ItemManager::GetItem(ItemObject& item) { inventory.AddItem(item); }
+void ItemManager::GetItem(ItemObject& item) {
+  inventory.AddItem(item);
+}
 
 bool ItemManager::CanCraft() const {
   return currentRecipeData && craftSystem.CheckCraftingRecipe(*currentRecipeData);
 }
 
 InGameUIScreen* ItemManager::TryGetUIScreen() {
-  if (InGameUIScreen* cached = uiScreen.Get(); cached && miro::Runtime::IsAlive(&cached->GetObject())) return cached;
+  if (InGameUIScreen* cached = uiScreen.Get();
+      cached && miro::Runtime::IsAlive(&cached->GetObject()))
+    return cached;
   KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance();
   auto* hud = dynamic_cast<InGameUIScreen*>(screens ? screens->CurrentUiScreen() : nullptr);
   uiScreen = miro::Handle<InGameUIScreen>(hud);

@@ -35,7 +35,9 @@ class CraftSystem final {
   int AddToyBlock(ItemToyBlock::Color color, int num);
   bool CheckCraftingRecipe(const ItemRecipe::RecipeData& recipe) const;
   std::vector<std::pair<ItemToyBlock::Color, int>> UseToyBlock(const ItemRecipe::RecipeData& data);
-  const std::map<ItemToyBlock::Color, int>& ToyBlockDictionary() const { return toyBlockDictionary; }
+  const std::map<ItemToyBlock::Color, int>& ToyBlockDictionary() const {
+    return toyBlockDictionary;
+  }
 
  private:
   std::map<ItemToyBlock::Color, int> toyBlockDictionary;

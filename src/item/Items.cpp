@@ -3,7 +3,9 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 
-std::string_view ColorName(ItemToyBlock::Color color) { return miro::EnumName(color); }
+std::string_view ColorName(ItemToyBlock::Color color) {
+  return miro::EnumName(color);
+}
 
 void ItemObject::Describe(miro::FieldReader& f) {
   f.Field("getCount", getCount);
@@ -13,7 +15,8 @@ void ItemObject::Describe(miro::FieldReader& f) {
 }
 
 void ItemObject::OnCreate() {
-  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("Item")) GetObject().SetLayer(*layer);
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("Item"))
+    GetObject().SetLayer(*layer);
 }
 
 void ItemObject::ShotParticle() {

@@ -12,7 +12,13 @@
 
 /// Item kinds. Nothing in a run depends on it: the inventory tells kinds apart by class.
 struct ItemDefine final {
-  enum class Type : int32_t { Star = 0, ToyBlockBlue = 1, ToyBlockPink = 2, ToyBlockRed = 3, ToyBlockGreen = 4 };
+  enum class Type : int32_t {
+    Star = 0,
+    ToyBlockBlue = 1,
+    ToyBlockPink = 2,
+    ToyBlockRed = 3,
+    ToyBlockGreen = 4
+  };
 };
 
 /// Base of every pickup: it counts as `getCount` items, shows an effect where `particlePos` is
@@ -59,7 +65,8 @@ class ItemRecipe final : public ItemObject {
   /// Copied by value; the list of needs is shared, so a held recipe outlives its pickup.
   struct RecipeData {
     GameDefine::CharacterType changeType = GameDefine::CharacterType::MiroRun;
-    std::shared_ptr<const std::vector<NeedPair>> needToyBlocks = std::make_shared<std::vector<NeedPair>>();
+    std::shared_ptr<const std::vector<NeedPair>> needToyBlocks =
+        std::make_shared<std::vector<NeedPair>>();
     void Describe(miro::FieldReader& f);
   };
 

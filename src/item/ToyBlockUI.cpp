@@ -35,7 +35,8 @@ void ToyBlockUI::UpdateUI(int num) {
   // 3. The icon fills towards the need (and past it when there are more blocks than needed).
   icon->SetEnabled(true);
   const miro::RectTransform* iconRect = icon->GetObject().GetComponent<miro::RectTransform>();
-  miro::RectTransform* maskRect = mask.Get() ? mask.Get()->GetObject().GetComponent<miro::RectTransform>() : nullptr;
+  miro::RectTransform* maskRect =
+      mask.Get() ? mask.Get()->GetObject().GetComponent<miro::RectTransform>() : nullptr;
   if (!iconRect || !maskRect) return;
   float h = iconRect->Size().y;
   if (needCount > 0) h = h * static_cast<float>(num) / static_cast<float>(needCount);

@@ -30,11 +30,14 @@ void CharacterViewData::Describe(miro::FieldReader& f) {
   f.Field("animationPack", animationPack);
 }
 
-const CharacterViewData::AnimationData* CharacterViewData::GetAnimationData(AnimationType kind) const {
+const CharacterViewData::AnimationData* CharacterViewData::GetAnimationData(
+    AnimationType kind) const {
   for (const AnimationData& row : animationData) {
     if (row.type == kind) return &row;
   }
   return nullptr;
 }
 
-std::string_view AnimationTypeName(CharacterViewData::AnimationType type) { return miro::EnumName(type); }
+std::string_view AnimationTypeName(CharacterViewData::AnimationType type) {
+  return miro::EnumName(type);
+}

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "frame/GameDefine.h"
-#include "platform/render/Animation.h"
 #include "platform/core/Fields.h"
+#include "platform/render/Animation.h"
 
 /// A form's game parameters (a data asset; the defaults are a new asset's).
 struct CraftParamData {
@@ -72,9 +72,13 @@ template <>
 struct miro::EnumNames<CharacterViewData::AnimationType> {
   using T = CharacterViewData::AnimationType;
   static constexpr std::pair<std::string_view, T> values[] = {
-      {"None", T::None},         {"Run", T::Run},
-      {"JumpStart", T::JumpStart}, {"JumpEnd", T::JumpEnd},
-      {"JumpLoop", T::JumpLoop},   {"DoubleJumpStart", T::DoubleJumpStart},
-      {"DoubleJumpEnd", T::DoubleJumpEnd}, {"DoubleJumpLoop", T::DoubleJumpLoop},
+      {"None", T::None},
+      {"Run", T::Run},
+      {"JumpStart", T::JumpStart},
+      {"JumpEnd", T::JumpEnd},
+      {"JumpLoop", T::JumpLoop},
+      {"DoubleJumpStart", T::DoubleJumpStart},
+      {"DoubleJumpEnd", T::DoubleJumpEnd},
+      {"DoubleJumpLoop", T::DoubleJumpLoop},
       {"Setup", T::Setup}};
 };

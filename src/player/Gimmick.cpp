@@ -8,7 +8,9 @@
 
 using Type = GameDefine::GimmickExecuteType;
 
-void GimmickObject::Describe(miro::FieldReader& f) { f.Field("collider", collider); }
+void GimmickObject::Describe(miro::FieldReader& f) {
+  f.Field("collider", collider);
+}
 
 void GimmickObject::ExecuteGimmick(Type type, const TakeOverData& data) {
   const auto& handlers = gimmickDic();
@@ -27,7 +29,9 @@ void FallDownBlock::PlayerHitAboveGimmick(GimmickObject& gimmick, const TakeOver
   if (data.playerVelocityY <= defaultLandingVelocity) gimmick.Destroy();
 }
 
-void FallDownBlock::PlayerOnExitGimmick(GimmickObject& gimmick, const TakeOverData&) { gimmick.Destroy(); }
+void FallDownBlock::PlayerOnExitGimmick(GimmickObject& gimmick, const TakeOverData&) {
+  gimmick.Destroy();
+}
 
 const std::map<Type, GimmickObject::Handler>& FallDownBlock::gimmickDic() const {
   static const std::map<Type, Handler> handlers = {{Type::PlayerHitAbove, &PlayerHitAboveGimmick},
@@ -37,13 +41,15 @@ const std::map<Type, GimmickObject::Handler>& FallDownBlock::gimmickDic() const 
 
 GimmickExecutor::GimmickExecutor(Player* p) : player(p) {}
 
-void GimmickExecutor::ExecuteGimmick(Type type, GimmickObject* gimmick, std::optional<float> velocityY) const {
+void GimmickExecutor::ExecuteGimmick(Type type, GimmickObject* gimmick,
+                                     std::optional<float> velocityY) const {
   if (!gimmick) return;
   const Player* p = player.Get();
   gimmick->ExecuteGimmick(type, {velocityY ? *velocityY : (p ? p->Velocity().y : 0.0f)});
 }
 
-void GimmickExecutor::TryExecuteGimmick(Type type, miro::Collider& collider, std::optional<float> velocityY) const {
+void GimmickExecutor::TryExecuteGimmick(Type type, miro::Collider& collider,
+                                        std::optional<float> velocityY) const {
   ExecuteGimmick(type, collider.GetObject().GetComponent<GimmickObject>(), velocityY);
 }
 
@@ -51,16 +57,20 @@ void GimmickExecutor::TryExecuteGimmick(Type type, const miro::Collision& collis
   if (collision.object) ExecuteGimmick(type, collision.object->GetComponent<GimmickObject>());
 }
 
-void GimmickTrigger::Describe(miro::FieldReader& f) { f.Field("detectionCollider", detectionCollider); }
+void GimmickTrigger::Describe(miro::FieldReader& f) {
+  f.Field("detectionCollider", detectionCollider);
+}
 
-void GimmickTrigger::Initialize(Player* p) { gimmickExecutor.emplace(p); }
+void GimmickTrigger::Initialize(Player* p) {
+  gimmickExecutor.emplace(p);
+}
 
 void GimmickTrigger::OnTriggerEnter(const miro::Collision& c) {
   const miro::BoxCollider* detection = detectionCollider.Get();
   if (!detection || !gimmickExecutor) return;
   const miro::Bounds b = detection->GetBounds();
-  const RayLauncher::Hits hits = rayLauncher.CircleCastAll(b.Center(), b.Size().x * 0.5f, {0, -1}, 2,
-                                                           RayLauncher::MaskWithout({"Player", "Trigger"}));
+  const RayLauncher::Hits hits = rayLauncher.CircleCastAll(
+      b.Center(), b.Size().x * 0.5f, {0, -1}, 2, RayLauncher::MaskWithout({"Player", "Trigger"}));
   // The list is the trigger's own, kept from landing to landing (a landing inside a handler
   // gets a new one).
   std::vector<miro::Handle<miro::Component>> found = std::move(landedOn);

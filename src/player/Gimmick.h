@@ -54,7 +54,8 @@ class GimmickExecutor final {
                       std::optional<float> velocityY = std::nullopt) const;
   void TryExecuteGimmick(GameDefine::GimmickExecuteType type, miro::Collider& collider,
                          std::optional<float> velocityY = std::nullopt) const;
-  void TryExecuteGimmick(GameDefine::GimmickExecuteType type, const miro::Collision& collision) const;
+  void TryExecuteGimmick(GameDefine::GimmickExecuteType type,
+                         const miro::Collision& collision) const;
 
  private:
   miro::Handle<Player> player;
@@ -73,5 +74,6 @@ class GimmickTrigger final : public miro::Component {
   miro::Handle<miro::BoxCollider> detectionCollider;
   std::optional<GimmickExecutor> gimmickExecutor;
   RayLauncher rayLauncher;
-  std::vector<miro::Handle<miro::Component>> landedOn;  // what a landing is on, kept from landing to landing
+  std::vector<miro::Handle<miro::Component>>
+      landedOn;  // what a landing is on, kept from landing to landing
 };

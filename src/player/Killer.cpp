@@ -3,8 +3,8 @@
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/KaloParticleManager.h"
-#include "platform/render/Camera.h"
 #include "platform/core/Object.h"
+#include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Screen.h"
 #include "player/PlayerParts.h"
@@ -17,7 +17,8 @@ void Killer::Describe(miro::FieldReader& f) {
 }
 
 void Killer::OnCreate() {
-  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("PlayerDamage")) GetObject().SetLayer(*layer);
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("PlayerDamage"))
+    GetObject().SetLayer(*layer);
   if (!GetObject().GetComponent<TramplingObject>()) GetObject().AddComponent<TramplingObject>();
 }
 
@@ -25,7 +26,8 @@ void Killer::MoveStart() {
   started = true;
   if (miro::RigidBody* body = rigidBody.Get()) body->AddForce({-movePower, 0});
   if (miro::AnimationRoot* r = root.Get()) {
-    if (SpriteAnimationManager* animations = SpriteAnimationManager::GetInstance()) r->SetDrawManager(animations->View());
+    if (SpriteAnimationManager* animations = SpriteAnimationManager::GetInstance())
+      r->SetDrawManager(animations->View());
   }
 }
 
@@ -35,7 +37,8 @@ void KillerTrigger::Describe(miro::FieldReader& f) {
 }
 
 void KillerTrigger::Initialize() {
-  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("Trigger")) GetObject().SetLayer(*layer);
+  if (auto layer = miro::Runtime::Current()->Settings().LayerIndex("Trigger"))
+    GetObject().SetLayer(*layer);
   const miro::Camera* camera = miro::Camera::Main();
   const float right = camera ? ScreenUtility::GetScreenBottomRight(*camera).x : 9.6f;
   const miro::Vec3 p = GetObject().Position();
@@ -46,7 +49,8 @@ void KillerTrigger::OnTriggerEnter(const miro::Collision& c) {
   if (!c.object) return;
   const auto damage = miro::Runtime::Current()->Settings().LayerIndex("PlayerDamage");
   if (!damage || c.object->Layer() != *damage) return;
-  if (Killer* killer = c.object->GetComponent<Killer>(); killer && !killer->Started()) KillerMoveStart(*killer);
+  if (Killer* killer = c.object->GetComponent<Killer>(); killer && !killer->Started())
+    KillerMoveStart(*killer);
 }
 
 void KillerTrigger::KillerMoveStart(Killer& killer) {
@@ -73,14 +77,17 @@ void KillerTrigger::CreateWarningObject(float posY) {
   if (!warningObjectPrefab) return;
   miro::Runtime& rt = *miro::Runtime::Current();
   KaloInGameManager* run = KaloInGameManager::GetInstance();
-  miro::Object* sign = rt.Instantiate(*warningObjectPrefab.Get(), run ? run->InGameObjectRoot() : nullptr);
+  miro::Object* sign =
+      rt.Instantiate(*warningObjectPrefab.Get(), run ? run->InGameObjectRoot() : nullptr);
   const miro::Camera* camera = miro::Camera::Main();
   // At the edge of the part of the screen that shows: inside the safe area.
   const float right = camera ? SafeRight(*camera) : 9.6f;
   if (sign) sign->SetPosition({right, posY, 0});
 }
 
-void KillerWarningObject::OnCreate() { StartRoutine(WaitKill(waitTime)); }
+void KillerWarningObject::OnCreate() {
+  StartRoutine(WaitKill(waitTime));
+}
 
 miro::Routine KillerWarningObject::WaitKill(float seconds) {
   co_await miro::Wait(seconds);

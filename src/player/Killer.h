@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/render/Animation.h"
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Animation.h"
 
 /// A flying hazard placed in an area: it rides with the stage until the killer trigger gives it
 /// one push towards the character. It hurts on contact and can be trampled.

@@ -33,7 +33,8 @@ void Player::CreateViewDataCollider(const CharacterViewData* viewData) {
   mainCollider2d.Reset();
   if (viewData && viewData->mainColliderPrefab) {
     Object* made = rt.Instantiate(*viewData->mainColliderPrefab.Get(), &GetObject());
-    mainCollider2d = miro::Handle<miro::BoxCollider>(made ? made->GetComponentInChildren<miro::BoxCollider>() : nullptr);
+    mainCollider2d = miro::Handle<miro::BoxCollider>(
+        made ? made->GetComponentInChildren<miro::BoxCollider>() : nullptr);
   }
   if (Object* old = gimmickTrigger.Get()) rt.Destroy(*old);
   gimmickTrigger.Reset();
@@ -96,7 +97,8 @@ void Player::Damage() {
     if (StageManager* stage = run->Stage()) stage->Stop();
   }
   GameEvents::EmitSimple(GameEvents::DamageEvent);
-  if (PlayerHurtFeedback* feedback = GetObject().GetComponent<PlayerHurtFeedback>()) feedback->Play();
+  if (PlayerHurtFeedback* feedback = GetObject().GetComponent<PlayerHurtFeedback>())
+    feedback->Play();
   dead = true;
   deadAnimRoutine = StartRoutine(PlayerDeadAnimation());
 }

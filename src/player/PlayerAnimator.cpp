@@ -9,7 +9,8 @@ void PlayerAnimator::Describe(miro::FieldReader& f) {
   f.Field("root", root);
 }
 
-void PlayerAnimator::Initialize(miro::AnimationDrawManager* drawManager, const CharacterViewData* data) {
+void PlayerAnimator::Initialize(miro::AnimationDrawManager* drawManager,
+                                const CharacterViewData* data) {
   if (miro::AnimationRoot* r = root.Get()) {
     r->SetDrawManager(drawManager);
     r->onPlayEnd = [this](miro::AnimationRoot&, miro::Object&) { return onPlayEnd(); };
@@ -23,7 +24,8 @@ void PlayerAnimator::UpdateView(const CharacterViewData* data, AnimationType nex
   }
   currentViewData = data;
   // A form draws with its own pack; the animation playing now goes on under the same name.
-  if (miro::AnimationRoot* r = root.Get(); r && data && data->animationPack) r->SetPack(data->animationPack);
+  if (miro::AnimationRoot* r = root.Get(); r && data && data->animationPack)
+    r->SetPack(data->animationPack);
   if (miro::Object* holder = spriteAnimationControl.Get(); holder && data) {
     holder->SetLocalPosition({data->viewOffset.x, data->viewOffset.y, 0});
   }
@@ -31,10 +33,12 @@ void PlayerAnimator::UpdateView(const CharacterViewData* data, AnimationType nex
 }
 
 void PlayerAnimator::PlayAnimation(AnimationType type) {
-  const CharacterViewData::AnimationData* row = currentViewData ? currentViewData->GetAnimationData(type) : nullptr;
+  const CharacterViewData::AnimationData* row =
+      currentViewData ? currentViewData->GetAnimationData(type) : nullptr;
   if (!row) {
     // An authoring gap: the current animation goes on.
-    miro::Log::Error(std::string("アニメーションがありません: ") + std::string(AnimationTypeName(type)));
+    miro::Log::Error(std::string("アニメーションがありません: ") +
+                     std::string(AnimationTypeName(type)));
     return;
   }
   currentAnimationData = row;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/render/Animation.h"
 #include "platform/core/Component.h"
+#include "platform/render/Animation.h"
 #include "player/CharacterViewData.h"
 
 /// Drives the character's sprite-part animation for the current form: plays animations by kind,
@@ -18,7 +18,9 @@ class PlayerAnimator final : public miro::Component {
   miro::Routine PlayDeadAnimation();
 
   const CharacterViewData* CurrentViewData() const { return currentViewData; }
-  const CharacterViewData::AnimationData* CurrentAnimationData() const { return currentAnimationData; }
+  const CharacterViewData::AnimationData* CurrentAnimationData() const {
+    return currentAnimationData;
+  }
   miro::AnimationRoot* Root() const { return root.Get(); }
 
  private:

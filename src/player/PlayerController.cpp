@@ -3,10 +3,10 @@
 #include "frame/GameEvents.h"
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloInGameManager.h"
+#include "ingame/KaloParticleManager.h"
 #include "ingame/ScoreManager.h"
 #include "ingame/ScorePop.h"
 #include "item/ItemManager.h"
-#include "ingame/KaloParticleManager.h"
 #include "platform/core/Input.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -27,7 +27,9 @@ void PlayerController::Describe(miro::FieldReader& f) {
   f.Field("craftBonusScore", craftBonusScore);
 }
 
-Player* PlayerController::GetPlayer() const { return player.Get(); }
+Player* PlayerController::GetPlayer() const {
+  return player.Get();
+}
 
 void PlayerController::Initialize(Player* p) {
   player = miro::Handle<Player>(p);
@@ -37,9 +39,13 @@ void PlayerController::Initialize(Player* p) {
   playerInitXPos = p->GetObject().LocalPosition().x;
   SpriteAnimationManager* animations = SpriteAnimationManager::GetInstance();
   p->Initialize(defaultViewData.Get(), animations ? animations->View() : nullptr, gravityScale);
-  p->OnCollisionEnterCallback = [this](const miro::Collision& c) { PlayerOnCollisionEnterCallback(c); };
+  p->OnCollisionEnterCallback = [this](const miro::Collision& c) {
+    PlayerOnCollisionEnterCallback(c);
+  };
   p->OnTriggerEnterCallback = [this](miro::Collider& c) { PlayerOnTriggerEnterCallback(c); };
-  p->OnCollisionExitCallback = [this](const miro::Collision& c) { PlayerOnCollisionExitCallback(c); };
+  p->OnCollisionExitCallback = [this](const miro::Collision& c) {
+    PlayerOnCollisionExitCallback(c);
+  };
   remainedJumpCount = 0;
 }
 
@@ -75,8 +81,9 @@ void PlayerController::OnUpdate() {
   if (input.PointerDown() && rayLauncher.IsUiTouch()) return;
   Player* p = player.Get();
   if (!p) return;
-  const AnimationType animation =
-      remainedJumpCount < static_cast<float>(normalJumpNum) ? AnimationType::DoubleJumpStart : AnimationType::JumpStart;
+  const AnimationType animation = remainedJumpCount < static_cast<float>(normalJumpNum)
+                                      ? AnimationType::DoubleJumpStart
+                                      : AnimationType::JumpStart;
   p->PlayAnimation(animation);
   p->Jump(JumpPower(), true);
   remainedJumpCount -= 1;
@@ -97,7 +104,8 @@ void PlayerController::ReturnToInitPosLittleByLittle() {
   const miro::Bounds b = p->PlayerBounds();
   const miro::Vec2 extents = b.Size() * 0.5f;
   const miro::Vec2 start{b.max.x + extents.x + 0.11f, b.Center().y};
-  if (!rayLauncher.CircleCast(start, extents.x, {1, 0}, b.Size().x, RayLauncher::MaskWithout({"Trigger"}))) {
+  if (!rayLauncher.CircleCast(start, extents.x, {1, 0}, b.Size().x,
+                              RayLauncher::MaskWithout({"Trigger"}))) {
     p->MoveRight(100);
   }
 }
@@ -122,22 +130,26 @@ const CharacterViewData* PlayerController::Craft() {
     miro::Log::Error("何らかのデータ不整合でクラフトできませんでした。想定していない挙動です。");
     return nullptr;
   }
-  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Craft_Start);
+  if (SoundManager* sound = SoundManager::GetInstance())
+    sound->PlayOneShot(AudioKey::SE_Craft_Start);
   const PlayerViewDataContainer* container = viewDataContainer.Get();
-  const CharacterViewData* viewData = container ? container->GetViewData(recipe->changeType) : nullptr;
+  const CharacterViewData* viewData =
+      container ? container->GetViewData(recipe->changeType) : nullptr;
   // Its first step runs now: the new form and its parameters hold before the steps below.
   StartRoutine(CraftRoutine(viewData));
   if (Player* p = player.Get()) {
     const miro::Vec3 at = p->GetObject().Position();
     if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
-      particles->IgnitionParticle(ParticleType::Craft_01, {at.x + p->PlayerBounds().Size().x * 0.5f, at.y});
+      particles->IgnitionParticle(ParticleType::Craft_01,
+                                  {at.x + p->PlayerBounds().Size().x * 0.5f, at.y});
     }
   }
   craftNum += 1;
   if (KaloInGameManager* run = KaloInGameManager::GetInstance(); run && run->Score()) {
     const int before = run->Score()->Score();
     run->Score()->AddScoreScoreItem(craftBonusScore);
-    if (Player* p = player.Get()) ScorePop::Show(run->Score()->Score() - before, p->GetObject().Position().xy());
+    if (Player* p = player.Get())
+      ScorePop::Show(run->Score()->Score() - before, p->GetObject().Position().xy());
   }
   GameEvents::EmitCraft(CharacterTypeName(recipe->changeType),
                         viewData && viewData->paramData ? viewData->paramData->time : 0);
@@ -168,8 +180,8 @@ bool PlayerController::OnCollisionEnterUnderObject(const miro::Collision& collis
   const miro::Bounds b = p->PlayerBounds();
   const float radius = b.Size().x * 1.2f * 0.5f;
   const miro::Vec2 start{b.Center().x, b.min.y - radius};
-  const RayLauncher::Hits hits =
-      rayLauncher.CircleCastAll(start, radius, {0, -1}, 0.5f, RayLauncher::MaskWithout({"Player", "Trigger"}));
+  const RayLauncher::Hits hits = rayLauncher.CircleCastAll(
+      start, radius, {0, -1}, 0.5f, RayLauncher::MaskWithout({"Player", "Trigger"}));
   if (hits.empty()) return false;
   bool under = false;
   for (miro::Collider* c : hits) under = under || &c->GetObject() == collision.object;
@@ -182,7 +194,8 @@ bool PlayerController::OnCollisionEnterUnderObject(const miro::Collision& collis
 bool PlayerController::TryTrampling(const RayLauncher::Hits& colliders) {
   std::vector<miro::Handle<Object>> trampled;
   for (miro::Collider* c : colliders) {
-    if (c->GetObject().GetComponent<TramplingObject>()) trampled.push_back(c->GetObject().GetHandle());
+    if (c->GetObject().GetComponent<TramplingObject>())
+      trampled.push_back(c->GetObject().GetHandle());
   }
   if (trampled.empty()) return false;
   if (Player* p = player.Get()) p->Jump(bouncePower, false);
@@ -195,7 +208,8 @@ bool PlayerController::TryTrampling(const RayLauncher::Hits& colliders) {
 }
 
 void PlayerController::KillEnemy(Object& enemy) {
-  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Defeat_Enemy);
+  if (SoundManager* sound = SoundManager::GetInstance())
+    sound->PlayOneShot(AudioKey::SE_Defeat_Enemy);
   if (const DestroyScoreObject* points = enemy.GetComponent<DestroyScoreObject>()) {
     KaloInGameManager* run = KaloInGameManager::GetInstance();
     if (ScoreManager* score = run ? run->Score() : nullptr) {
@@ -248,5 +262,6 @@ void PlayerController::OnCollisionEnterItem(miro::Collider& collider) {
 }
 
 void PlayerController::PlayerOnCollisionExitCallback(const miro::Collision& collision) {
-  if (gimmickExecutor) gimmickExecutor->TryExecuteGimmick(GameDefine::GimmickExecuteType::PlayerOnExit, collision);
+  if (gimmickExecutor)
+    gimmickExecutor->TryExecuteGimmick(GameDefine::GimmickExecuteType::PlayerOnExit, collision);
 }

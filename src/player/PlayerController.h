@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/core/Component.h"
-#include "platform/core/Fields.h"
 #include <optional>
 
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
 #include "player/CharacterViewData.h"
 #include "player/Gimmick.h"
 #include "player/PlayerParts.h"

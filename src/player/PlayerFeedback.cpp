@@ -48,7 +48,9 @@ void PlayerHurtFeedback::Describe(miro::FieldReader& f) {
   f.Field("shakeSize", shakeSize);
 }
 
-void PlayerHurtFeedback::Play() { age = 0; }
+void PlayerHurtFeedback::Play() {
+  age = 0;
+}
 
 void PlayerHurtFeedback::OnUpdate() {
   miro::Camera* camera = miro::Camera::Main();
@@ -84,7 +86,8 @@ void DefeatEffect::Play() const {
   miro::Runtime& rt = *miro::Runtime::Current();
   KaloParticleManager* particles = KaloParticleManager::GetInstance();
   miro::Object* parent = particles ? particles->ParticleRoot() : nullptr;
-  if (miro::Object* made = rt.Instantiate(*effectPrefab.Get(), parent)) made->SetPosition(GetObject().Position());
+  if (miro::Object* made = rt.Instantiate(*effectPrefab.Get(), parent))
+    made->SetPosition(GetObject().Position());
 }
 
 void SquashAway::Describe(miro::FieldReader& f) {

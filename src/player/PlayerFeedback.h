@@ -11,8 +11,8 @@ class Object;
 
 /// Shows where the character is while it is above the view: once half of it is above the top
 /// edge its marker object is put near the edge (under the HUD's top bar), over the character
-/// (under its feet while they are still in view), and hidden again when the character comes back. On the character's object,
-/// next to `Player`.
+/// (under its feet while they are still in view), and hidden again when the character comes back.
+/// On the character's object, next to `Player`.
 class PlayerTopMarker final : public miro::Component {
  public:
   void Describe(miro::FieldReader& f) override;
@@ -24,7 +24,8 @@ class PlayerTopMarker final : public miro::Component {
 
  private:
   miro::Handle<miro::Object> marker;
-  float inset = 0.45f;  // how far below the top edge the marker's centre sits, world units (below the HUD's top bar)
+  float inset = 0.45f;  // how far below the top edge the marker's centre sits, world units (below
+                        // the HUD's top bar)
   bool shown = false;
 };
 

@@ -18,10 +18,12 @@ Player* PlayerCreator::CreatePlayer(miro::Object* root) {
   return player;
 }
 
-const CharacterViewData* PlayerViewDataContainer::GetViewData(GameDefine::CharacterType type) const {
+const CharacterViewData* PlayerViewDataContainer::GetViewData(
+    GameDefine::CharacterType type) const {
   for (const auto& data : viewDataArray) {
     if (data && data->type == type) return data.Get();
   }
-  miro::Log::Error(fmt::format("ビューデータを取得できませんでした type:{0}", CharacterTypeName(type)));
+  miro::Log::Error(
+      fmt::format("ビューデータを取得できませんでした type:{0}", CharacterTypeName(type)));
   return nullptr;
 }

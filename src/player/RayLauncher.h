@@ -22,7 +22,9 @@ class RayLauncher final {
     class Iterator {
      public:
       Iterator(const Hits* h, int i) : hits(h), index(i) { skip(); }
-      miro::Collider* operator*() const { return hits->records[static_cast<size_t>(index)].collider; }
+      miro::Collider* operator*() const {
+        return hits->records[static_cast<size_t>(index)].collider;
+      }
       Iterator& operator++() {
         ++index;
         skip();
@@ -43,7 +45,8 @@ class RayLauncher final {
 
    private:
     friend class RayLauncher;
-    std::array<miro::RaycastHit, kMaxHits> records{};  // a fresh set per cast; unfilled: no collider
+    std::array<miro::RaycastHit, kMaxHits>
+        records{};  // a fresh set per cast; unfilled: no collider
   };
 
   /// The collider of the first hit of a ray, or nullptr. The colour is for debug drawing only.

@@ -7,7 +7,9 @@
 #include "platform/runtime/Runtime.h"
 #include "stage/StageDefine.h"
 
-void AreaBehaviour::Describe(miro::FieldReader& f) { f.Field("tilemapFloor", tilemapFloor); }
+void AreaBehaviour::Describe(miro::FieldReader& f) {
+  f.Field("tilemapFloor", tilemapFloor);
+}
 
 void AreaBehaviour::OnCreate() {
   // Made before the colliders of the area's objects, which then go onto it.
@@ -41,5 +43,9 @@ void AreaBehaviour::UpdatePosition(float speedMove) {
   o.SetPosition({p.x - miro::Time::DeltaTime() * speedMove, p.y, p.z});
 }
 
-bool AreaBehaviour::IsAreaMoveHalf() const { return GetObject().Position().x <= posAreaAdd.x; }
-bool AreaBehaviour::IsAreaMoveDelete() const { return GetObject().Position().x <= posDelete.x; }
+bool AreaBehaviour::IsAreaMoveHalf() const {
+  return GetObject().Position().x <= posAreaAdd.x;
+}
+bool AreaBehaviour::IsAreaMoveDelete() const {
+  return GetObject().Position().x <= posDelete.x;
+}

@@ -52,7 +52,8 @@ void AreaManager::prepareNext() {
 }
 
 bool AreaManager::CreateArea(miro::Vec3 createPos) {
-  auto freeSlot = std::find_if(areaBehaviours.begin(), areaBehaviours.end(), [](const auto& h) { return !h; });
+  auto freeSlot =
+      std::find_if(areaBehaviours.begin(), areaBehaviours.end(), [](const auto& h) { return !h; });
   const miro::TemplateRef& prefab = PrefabAreas[static_cast<size_t>(countAreaCreate)];
   if (freeSlot == areaBehaviours.end()) {
     // Every slot is taken (a very wide view): the area waits until one leaves on the left.
@@ -87,7 +88,8 @@ bool AreaManager::CreateArea(miro::Vec3 createPos) {
 }
 
 void AreaManager::UpdateAreas() {
-  const float rate = StageDefine::CalcRateByType(rateSpeedAreaMove, TypeAreaMove, SecondChangeSpeed);
+  const float rate =
+      StageDefine::CalcRateByType(rateSpeedAreaMove, TypeAreaMove, SecondChangeSpeed);
   rateSpeedAreaMove = rate;
   bool moved = false;
   for (auto& slot : areaBehaviours) {

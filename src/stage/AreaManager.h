@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "platform/core/Component.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/core/Fields.h"
+#include "platform/runtime/Runtime.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/StageDefine.h"
 

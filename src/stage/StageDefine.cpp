@@ -26,11 +26,15 @@ int StageDefine::IndexForDraw(std::span<const int> listRate, int r) {
 float StageDefine::CalcRateByType(float rate, StageMoveType type, float second) {
   const float dt = miro::Time::DeltaTime();
   switch (type) {
-    case StageMoveType::Stop: return 0;
-    case StageMoveType::Move: return 1;
+    case StageMoveType::Stop:
+      return 0;
+    case StageMoveType::Move:
+      return 1;
     // A ramp of no length is a jump to its end.
-    case StageMoveType::StopSlowly: return second > 0 ? std::max(rate - dt / second, 0.0f) : 0.0f;
-    case StageMoveType::MoveSlowly: return second > 0 ? std::min(rate + dt / second, 1.0f) : 1.0f;
+    case StageMoveType::StopSlowly:
+      return second > 0 ? std::max(rate - dt / second, 0.0f) : 0.0f;
+    case StageMoveType::MoveSlowly:
+      return second > 0 ? std::min(rate + dt / second, 1.0f) : 1.0f;
   }
   return rate;
 }

@@ -18,11 +18,14 @@ void StageManager::AreaSelect::RandomSortPrefab() {
   std::vector<miro::TemplateRef> copy = prefabs;
   const int n = static_cast<int>(copy.size());
   miro::Random& random = miro::Runtime::Current()->GetRandom();
-  for (int i = 0; i < n; ++i) std::swap(copy[static_cast<size_t>(i)], copy[static_cast<size_t>(random.Range(i, n))]);
+  for (int i = 0; i < n; ++i)
+    std::swap(copy[static_cast<size_t>(i)], copy[static_cast<size_t>(random.Range(i, n))]);
   prefabs = std::move(copy);
 }
 
-StageScrollBehaviour* StageManager::Background() const { return stageScrollBehaviour.Get(); }
+StageScrollBehaviour* StageManager::Background() const {
+  return stageScrollBehaviour.Get();
+}
 
 void StageManager::Describe(miro::FieldReader& f) {
   f.Field("prefabAreaManager", prefabAreaManager);
@@ -37,15 +40,17 @@ void StageManager::Initalize() {
   } else if (miro::Object* made = rt.Instantiate(*prefabAreaManager.Get())) {
     areaManager = miro::Handle<AreaManager>(made->GetComponent<AreaManager>());
     if (AreaManager* areas = areaManager.Get()) {
-      areas->Initalize([this](int stage) { return GetPrefabAreas(stage); },
-                       gameStageSettingData ? gameStageSettingData->AreaPrefabDataStart : miro::TemplateRef());
+      areas->Initalize(
+          [this](int stage) { return GetPrefabAreas(stage); },
+          gameStageSettingData ? gameStageSettingData->AreaPrefabDataStart : miro::TemplateRef());
     }
   }
   noStageTemp = GetNoStage();
   if (!prefabStageScroll) {
     miro::Log::Error("「prefabStageScroll」がアタッチされていません");
   } else if (miro::Object* made = rt.Instantiate(*prefabStageScroll.Get())) {
-    stageScrollBehaviour = miro::Handle<StageScrollBehaviour>(made->GetComponent<StageScrollBehaviour>());
+    stageScrollBehaviour =
+        miro::Handle<StageScrollBehaviour>(made->GetComponent<StageScrollBehaviour>());
     if (StageScrollBehaviour* back = stageScrollBehaviour.Get()) back->Initalize(GetNoStage());
   }
   if (!gameStageSettingData) miro::Log::Error("「gameStageSettingData」がアタッチされていません");
@@ -53,13 +58,15 @@ void StageManager::Initalize() {
 
 void StageManager::OnUpdate() {
   if (AreaManager* areas = areaManager.Get()) areas->UpdateAreas();
-  if (StageScrollBehaviour* back = stageScrollBehaviour.Get()) back->UpdateBackgrounds(GetNoStage());
+  if (StageScrollBehaviour* back = stageScrollBehaviour.Get())
+    back->UpdateBackgrounds(GetNoStage());
   checkStageNoUpdate();
 }
 
 void StageManager::checkStageNoUpdate() {
   const int now = GetNoStage();
-  const int authored = gameStageSettingData ? static_cast<int>(gameStageSettingData->StageDatas.size()) : 0;
+  const int authored =
+      gameStageSettingData ? static_cast<int>(gameStageSettingData->StageDatas.size()) : 0;
   if (now != noStageTemp && now > authored) {
     for (auto& callback : timeSacleAddCallback) {
       if (callback) callback();
@@ -76,7 +83,8 @@ void StageManager::SetSpeed(float speedArea, float speedBackGround) {
     return;
   }
   if (AreaManager* areas = areaManager.Get()) areas->SpeedAreaMove = speedArea;
-  if (StageScrollBehaviour* back = stageScrollBehaviour.Get()) back->SpeedBackgroundMove = speedBackGround;
+  if (StageScrollBehaviour* back = stageScrollBehaviour.Get())
+    back->SpeedBackgroundMove = speedBackGround;
 }
 
 void StageManager::setMoveType(StageMoveType type, std::optional<float> second) {
@@ -90,10 +98,18 @@ void StageManager::setMoveType(StageMoveType type, std::optional<float> second) 
   }
 }
 
-void StageManager::Stop() { setMoveType(StageMoveType::Stop, std::nullopt); }
-void StageManager::StopSlowly(float second) { setMoveType(StageMoveType::StopSlowly, second); }
-void StageManager::Move() { setMoveType(StageMoveType::Move, std::nullopt); }
-void StageManager::MoveSlowly(float second) { setMoveType(StageMoveType::MoveSlowly, second); }
+void StageManager::Stop() {
+  setMoveType(StageMoveType::Stop, std::nullopt);
+}
+void StageManager::StopSlowly(float second) {
+  setMoveType(StageMoveType::StopSlowly, second);
+}
+void StageManager::Move() {
+  setMoveType(StageMoveType::Move, std::nullopt);
+}
+void StageManager::MoveSlowly(float second) {
+  setMoveType(StageMoveType::MoveSlowly, second);
+}
 
 int StageManager::GetNoStage() const {
   const AreaManager* areas = areaManager.Get();
@@ -151,7 +167,8 @@ bool StageManager::IsStageDataSafety(const GameStageSettingData& data) {
       }
     }
     if (total <= 4) {
-      miro::Log::Error("ステージ " + std::to_string(i + 1) + " に登録されているPrefabの数が足りません");
+      miro::Log::Error("ステージ " + std::to_string(i + 1) +
+                       " に登録されているPrefabの数が足りません");
       result = false;
     }
   }

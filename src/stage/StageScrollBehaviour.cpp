@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/Camera.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 
 using miro::Vec2;
@@ -72,7 +72,9 @@ void StageScrollLayer::Follow(const miro::Image& picture, double distance, float
   if (picture.sprite != followed) {
     followed = picture.sprite;
     const size_t dot = followed.rfind('.');
-    own->sprite = dot == std::string::npos ? followed + suffix : followed.substr(0, dot) + suffix + followed.substr(dot);
+    own->sprite = dot == std::string::npos
+                      ? followed + suffix
+                      : followed.substr(0, dot) + suffix + followed.substr(dot);
   }
   own->color.a = picture.color.a;
   // The panel carries the layer `distance` to the left; the layer goes on by (rate - 1) times it.
@@ -109,7 +111,8 @@ void StageScrollBehaviour::Initalize(int noStage) {
   const Vec2 screen = miro::Runtime::Current()->ScreenSize();
   sizeBackground = screen;
   if (!spritesBackground.empty()) {
-    sizeBackground = calcSizeBackground(miro::PictureSize(spritesBackground[0]), marginPixel, screen);
+    sizeBackground =
+        calcSizeBackground(miro::PictureSize(spritesBackground[0]), marginPixel, screen);
   } else {
     miro::Log::Error("「spritesBackground」がアタッチされていません");
   }
@@ -117,7 +120,8 @@ void StageScrollBehaviour::Initalize(int noStage) {
   countChangeSprite = 0;
   indexRandomSelectLast = 2147483647;
   tempNoStage = noStage;
-  if (!spritesBackground.empty()) currentSprite = spritesBackground[static_cast<size_t>(GetSpriteRandom())];
+  if (!spritesBackground.empty())
+    currentSprite = spritesBackground[static_cast<size_t>(GetSpriteRandom())];
   for (size_t i = 0; i < backgrounds.size(); ++i) {
     Background& b = backgrounds[i];
     b.SetPos({sizeBackground.x * static_cast<float>(i), 0});

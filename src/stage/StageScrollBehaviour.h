@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Canvas.h"
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
+#include "platform/ui/Canvas.h"
 #include "stage/StageDefine.h"
 
 /// One depth of a background picture, on a child of a panel's image layer: it shows the

@@ -8,7 +8,8 @@
 struct DirectoryUtility final {
   /// Creates the directory with any missing parents and returns it; when it already exists,
   /// does nothing and returns none.
-  static std::optional<std::filesystem::path> SafeCreateDirectory(const std::filesystem::path& path);
+  static std::optional<std::filesystem::path> SafeCreateDirectory(
+      const std::filesystem::path& path);
   /// The paths of all files under the path, subdirectories included.
   static std::vector<std::filesystem::path> GetFileNamesInPath(const std::filesystem::path& path);
 };

@@ -33,12 +33,24 @@ void PutInt32(std::string& out, int32_t v) {
 
 }  // namespace
 
-const std::string& SaveSettings::EncryptKey() { return Current().key; }
-void SaveSettings::SetEncryptKey(std::string key) { Current().key = std::move(key); }
-const std::string& SaveSettings::SaveFolderName() { return Current().folder; }
-void SaveSettings::SetSaveFolderName(std::string name) { Current().folder = std::move(name); }
-bool SaveSettings::LogJson() { return Current().logJson; }
-void SaveSettings::SetLogJson(bool on) { Current().logJson = on; }
+const std::string& SaveSettings::EncryptKey() {
+  return Current().key;
+}
+void SaveSettings::SetEncryptKey(std::string key) {
+  Current().key = std::move(key);
+}
+const std::string& SaveSettings::SaveFolderName() {
+  return Current().folder;
+}
+void SaveSettings::SetSaveFolderName(std::string name) {
+  Current().folder = std::move(name);
+}
+bool SaveSettings::LogJson() {
+  return Current().logJson;
+}
+void SaveSettings::SetLogJson(bool on) {
+  Current().logJson = on;
+}
 
 namespace SaveFile {
 
@@ -90,7 +102,8 @@ Encrypted Unpack(std::string_view bytes, const std::filesystem::path& file) {
       throw SaveFileError(file, std::string("truncated: no room for the ") + what);
     }
     uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+      u |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
     at += 4;
     return static_cast<int32_t>(u);
   };
@@ -107,14 +120,14 @@ Encrypted Unpack(std::string_view bytes, const std::filesystem::path& file) {
   Encrypted e;
   const int32_t ivLength = readInt("vector length");
   if (ivLength != ENCRYPT_PASSWORD_COUNT) {
-    throw SaveFileError(file, "damaged: the vector length is " + std::to_string(ivLength) +
-                                  ", not 16");
+    throw SaveFileError(file,
+                        "damaged: the vector length is " + std::to_string(ivLength) + ", not 16");
   }
   e.iv = readText(ivLength, "vector");
   e.base64 = readText(readInt("text length"), "text");
   if (at != bytes.size()) {
-    throw SaveFileError(file, "damaged: " + std::to_string(bytes.size() - at) +
-                                  " bytes follow the text");
+    throw SaveFileError(file,
+                        "damaged: " + std::to_string(bytes.size() - at) + " bytes follow the text");
   }
   return e;
 }

@@ -77,8 +77,9 @@ class SaveSingleton {
     std::vector<std::string> refused;
     auto record = miro::FromRecordJson<T>(json, &refused);
     for (const std::string& field : refused) {
-      miro::Log::Warning(path + ": " + field +
-                         ": the value does not fit the field (type or range); the field keeps its default");
+      miro::Log::Warning(
+          path + ": " + field +
+          ": the value does not fit the field (type or range); the field keeps its default");
     }
     if (!record) {
       miro::Log::Info(FileName() + "の読み込み失敗");

@@ -56,7 +56,8 @@ class Serialization<TKey, TValue> {
     auto built = std::make_shared<std::map<TKey, TValue>>();
     for (size_t i = 0; i < n; ++i) {
       if (!built->emplace(keys[i], values[i]).second) {
-        throw std::invalid_argument("a key occurs twice in \"keys\": " + nlohmann::json(keys[i]).dump());
+        throw std::invalid_argument("a key occurs twice in \"keys\": " +
+                                    nlohmann::json(keys[i]).dump());
       }
     }
     target = std::move(built);

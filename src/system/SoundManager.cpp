@@ -1,7 +1,8 @@
 #include "system/SoundManager.h"
 
-#include <cmath>
 #include <fmt/format.h>
+
+#include <cmath>
 #include <stdexcept>
 
 #include "frame/GameEvents.h"
@@ -19,7 +20,8 @@ namespace {
 float SavedVolume(const miro::SettingsStore& store, std::string_view key) {
   const float v = store.GetFloat(std::string(key), 1.0f);
   if (std::isnan(v)) {
-    miro::Log::Warning(fmt::format("{}: {} is not a volume; full volume is used", store.File().string(), key));
+    miro::Log::Warning(
+        fmt::format("{}: {} is not a volume; full volume is used", store.File().string(), key));
     return 1.0f;
   }
   return std::clamp(v, 0.0f, 1.0f);
@@ -64,8 +66,9 @@ void SoundManager::Describe(miro::FieldReader& f) {
 void SoundManager::OnStart() {
   constexpr size_t keys = std::size(miro::EnumNames<AudioKey>::values);
   if (_audioNames.size() != keys || _audioDatas.size() != keys) {
-    miro::Log::Error(fmt::format("SoundManager: {} names and {} sources for the {} sounds of the game",
-                                 _audioNames.size(), _audioDatas.size(), keys));
+    miro::Log::Error(
+        fmt::format("SoundManager: {} names and {} sources for the {} sounds of the game",
+                    _audioNames.size(), _audioDatas.size(), keys));
   }
   // The saved volumes, full for any never saved, in place of a fixed full volume.
   _soundSetting.LoadSettingFile();
@@ -74,7 +77,9 @@ void SoundManager::OnStart() {
   miro::Runtime::Current()->DontDestroyOnLoad(GetObject());
 }
 
-float SoundManager::DecibelConversion(float volume) { return 20.0f * std::log10(volume); }
+float SoundManager::DecibelConversion(float volume) {
+  return 20.0f * std::log10(volume);
+}
 
 float SoundManager::GetDecibelConversion(float value) {
   const float db = DecibelConversion(value);
@@ -110,7 +115,8 @@ void SoundManager::SetMute(bool value) {
 miro::AudioSource* SoundManager::source(AudioKey key) const {
   const auto index = static_cast<size_t>(key);
   miro::AudioSource* s = _audioDatas.at(index).Get();
-  if (!s) miro::Log::Error(fmt::format("SoundManager: the source of {} is gone", miro::EnumName(key)));
+  if (!s)
+    miro::Log::Error(fmt::format("SoundManager: the source of {} is gone", miro::EnumName(key)));
   return s;
 }
 

@@ -30,11 +30,16 @@ enum class AudioKey : int32_t {
 template <>
 struct miro::EnumNames<AudioKey> {
   static constexpr std::pair<std::string_view, AudioKey> values[] = {
-      {"SE_Craft_Ready", AudioKey::SE_Craft_Ready}, {"SE_Craft_End", AudioKey::SE_Craft_End},
-      {"SE_Craft_Start", AudioKey::SE_Craft_Start}, {"SE_Defeat_Enemy", AudioKey::SE_Defeat_Enemy},
-      {"SE_Get_Normal", AudioKey::SE_Get_Normal},   {"SE_Get_Rare", AudioKey::SE_Get_Rare},
-      {"SE_Transition", AudioKey::SE_Transition},   {"BGM_Title", AudioKey::BGM_Title},
-      {"BGM_InGame", AudioKey::BGM_InGame},         {"BGM_Resut", AudioKey::BGM_Resut},
+      {"SE_Craft_Ready", AudioKey::SE_Craft_Ready},
+      {"SE_Craft_End", AudioKey::SE_Craft_End},
+      {"SE_Craft_Start", AudioKey::SE_Craft_Start},
+      {"SE_Defeat_Enemy", AudioKey::SE_Defeat_Enemy},
+      {"SE_Get_Normal", AudioKey::SE_Get_Normal},
+      {"SE_Get_Rare", AudioKey::SE_Get_Rare},
+      {"SE_Transition", AudioKey::SE_Transition},
+      {"BGM_Title", AudioKey::BGM_Title},
+      {"BGM_InGame", AudioKey::BGM_InGame},
+      {"BGM_Resut", AudioKey::BGM_Resut},
       {"SE_Damage", AudioKey::SE_Damage}};
 };
 

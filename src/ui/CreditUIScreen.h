@@ -17,7 +17,9 @@ class CreditUIScreen final : public UIScreenBase {
   static constexpr const char* TwitterUserName = "MiroRunGame";
   /// The settings store's key for the page's address, and the address without it.
   static constexpr const char* PageUrlKey = "credit.pageUrl";
-  static std::string DefaultPageUrl() { return std::string("https://twitter.com/") + TwitterUserName; }
+  static std::string DefaultPageUrl() {
+    return std::string("https://twitter.com/") + TwitterUserName;
+  }
   /// The address the page button opens: the setting, or the default.
   static std::string PageUrl();
 

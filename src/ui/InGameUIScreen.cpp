@@ -25,8 +25,12 @@ void InGameUIScreen::Describe(miro::FieldReader& f) {
   f.Field("startAnimation", startAnimation);
 }
 
-CraftButton* InGameUIScreen::GetCraftButton() const { return craftButton.Get(); }
-miro::Button* InGameUIScreen::PauseButton() const { return pauseButton.Get(); }
+CraftButton* InGameUIScreen::GetCraftButton() const {
+  return craftButton.Get();
+}
+miro::Button* InGameUIScreen::PauseButton() const {
+  return pauseButton.Get();
+}
 
 void InGameUIScreen::SetPlayerController(PlayerController* value) {
   if (CraftButton* c = craftButton.Get()) c->Setup(value);

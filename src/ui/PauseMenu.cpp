@@ -53,7 +53,8 @@ void PauseMenu::Pause() {
   if (state != State::Running) return;
   state = State::Paused;
   miro::Runtime::Current()->SetPaused(true);
-  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Transition);
+  if (SoundManager* sound = SoundManager::GetInstance())
+    sound->PlayOneShot(AudioKey::SE_Transition);
   GameEvents::EmitPause(true);
   show(true, 0);
 }
@@ -63,7 +64,8 @@ void PauseMenu::Resume() {
   state = State::Counting;
   counted = 0;
   SoundSettingPanel::CloseAll();
-  if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Transition);
+  if (SoundManager* sound = SoundManager::GetInstance())
+    sound->PlayOneShot(AudioKey::SE_Transition);
   show(false, kCount);
 }
 

@@ -57,7 +57,8 @@ std::string FailureText(const std::string& code, int retryAfter) {
                           : "Too many tries. Wait a little and try again.";
   }
   if (code == "bad_name") return "The board does not take this name.";
-  if (code == "damaged") return "The board on this device was damaged\nand could not be started again.";
+  if (code == "damaged")
+    return "The board on this device was damaged\nand could not be started again.";
   return "The ranking board could not answer (" + code + ").";
 }
 
@@ -82,8 +83,8 @@ void RankingBoard::SubmitAndShow(double score, int board, Mode mode) {
     miro::Object* object = made ? rt.Instantiate(*made) : nullptr;
     overlay = object ? object->GetComponent<RankingBoard>() : nullptr;
     if (!overlay) {
-      miro::Log::Error(std::string("the ranking board cannot be shown: no template ") + TemplatePath +
-                       " with a RankingBoard");
+      miro::Log::Error(std::string("the ranking board cannot be shown: no template ") +
+                       TemplatePath + " with a RankingBoard");
       if (object) rt.Destroy(*object);
       return;
     }
@@ -112,9 +113,13 @@ void RankingBoard::Describe(miro::FieldReader& f) {
   f.Field("rowHeight", rowHeight);
 }
 
-miro::SettingsStore& RankingBoard::settings() const { return miro::SettingsStore::Player(); }
+miro::SettingsStore& RankingBoard::settings() const {
+  return miro::SettingsStore::Player();
+}
 
-std::string RankingBoard::modeName() const { return session.mode == Mode::Default ? "default" : "noInput"; }
+std::string RankingBoard::modeName() const {
+  return session.mode == Mode::Default ? "default" : "noInput";
+}
 
 void RankingBoard::ensureClient() {
   if (client) return;
@@ -132,7 +137,8 @@ void RankingBoard::ensureClient() {
   if (online) {
     std::string remark;
     try {
-      const miro::RankingPlayer id = miro::LoadRankingIdentity(store, SaveSettings::EncryptKey(), &remark);
+      const miro::RankingPlayer id =
+          miro::LoadRankingIdentity(store, SaveSettings::EncryptKey(), &remark);
       player.playerId = id.playerId;
       player.secret = id.secret;
     } catch (const std::exception& e) {
@@ -147,7 +153,8 @@ void RankingBoard::ensureClient() {
   } else {
     // The path is made here, on the frame's thread: the data directory is not the worker's to ask.
     const std::filesystem::path file = miro::DataDirectory::Get() / BoardFile;
-    client = std::make_unique<miro::RankingClient>([file] { return std::make_unique<miro::LocalRankingStore>(file); });
+    client = std::make_unique<miro::RankingClient>(
+        [file] { return std::make_unique<miro::LocalRankingStore>(file); });
   }
 }
 
@@ -237,9 +244,11 @@ void RankingBoard::retry() {
 
 void RankingBoard::OnUpdate() {
   if (client) {
-    for (RankingResult& result : waitForAnswers ? client->WaitAll() : client->Poll()) handle(result);
+    for (RankingResult& result : waitForAnswers ? client->WaitAll() : client->Poll())
+      handle(result);
   }
-  const bool typing = IsShown() && session.mode == Mode::Default && !session.sending && !session.sent;
+  const bool typing =
+      IsShown() && session.mode == Mode::Default && !session.sending && !session.sent;
   setTextInput(typing);
   if (!IsShown()) return;
   if (typing) typeText();
@@ -260,17 +269,20 @@ void RankingBoard::handle(RankingResult& result) {
     if (it != sendsInFlight.end()) sendsInFlight.erase(it);
     if (result.submitted) {
       writeHighScore(score);
-      GameEvents::EmitRanking("sent", mode, score, {{"rank", result.submitted->rank}, {"best", result.submitted->best}});
+      GameEvents::EmitRanking("sent", mode, score,
+                              {{"rank", result.submitted->rank}, {"best", result.submitted->best}});
     } else {
       miro::Log::Warning("the score was not sent: " + result.message);
-      GameEvents::EmitRanking("failed", mode, score, {{"request", "send"}, {"reason", result.code}});
+      GameEvents::EmitRanking("failed", mode, score,
+                              {{"request", "send"}, {"reason", result.code}});
     }
     if (result.submitted && result.status != RankingResult::Status::Ok) {
       miro::Log::Warning("the score was sent, the board could not be read: " + result.message);
     }
   } else if (result.status != RankingResult::Status::Ok) {
     miro::Log::Warning("the ranking board could not be read: " + result.message);
-    GameEvents::EmitRanking("failed", mode, session.score, {{"request", "load"}, {"reason", result.code}});
+    GameEvents::EmitRanking("failed", mode, session.score,
+                            {{"request", "load"}, {"reason", result.code}});
   }
   if (current) showResult(result);
 }
@@ -279,7 +291,8 @@ void RankingBoard::writeHighScore(int64_t score) {
   miro::SettingsStore& store = settings();
   const float sent = static_cast<float>(score);
   // The best score never goes down: a lower run sent from the result screen leaves it.
-  if (!store.HasKey(HighScoreKey) || store.GetFloat(HighScoreKey, 0) < sent) store.SetFloat(HighScoreKey, sent);
+  if (!store.HasKey(HighScoreKey) || store.GetFloat(HighScoreKey, 0) < sent)
+    store.SetFloat(HighScoreKey, sent);
   SaveStore(store);
 }
 
@@ -291,8 +304,9 @@ void RankingBoard::showResult(const RankingResult& result) {
       session.sent = true;
       session.reply = result.submitted;
     } else {
-      problem = result.status == RankingResult::Status::Offline ? "Not sent: the board cannot be reached."
-                                                                 : "Not sent. " + FailureText(result.code, result.retryAfterSeconds);
+      problem = result.status == RankingResult::Status::Offline
+                    ? "Not sent: the board cannot be reached."
+                    : "Not sent. " + FailureText(result.code, result.retryAfterSeconds);
     }
   }
   if (result.status == RankingResult::Status::Ok) {
@@ -358,7 +372,8 @@ void RankingBoard::buildRows(const RankingResult& result) {
   content->sizeDelta.y = contentHeight;
   // The player's own line in the middle of the view, when there is one.
   const float viewHeight = listViewport ? listViewport->Size().y : 0;
-  scroll = ownIndex >= 0 ? static_cast<float>(ownIndex) * rowHeight - (viewHeight - rowHeight) / 2 : 0;
+  scroll =
+      ownIndex >= 0 ? static_cast<float>(ownIndex) * rowHeight - (viewHeight - rowHeight) / 2 : 0;
   scroll = std::clamp(scroll, 0.0f, std::max(0.0f, contentHeight - viewHeight));
   content->anchoredPosition.y = scroll;
 }
@@ -372,7 +387,8 @@ void RankingBoard::scrollList() {
   const float scale = canvas ? canvas->ScaleFactor(miro::Screen::Size()) : 1;
   const miro::Vec2 at = input.PointerPosition();
   const miro::Rect r = viewport->ScreenRect();
-  if (input.PointerDown() && at.x >= r.x && at.x <= r.x + r.width && at.y >= r.y && at.y <= r.y + r.height) {
+  if (input.PointerDown() && at.x >= r.x && at.x <= r.x + r.width && at.y >= r.y &&
+      at.y <= r.y + r.height) {
     dragging = true;
     dragStartY = at.y;
     dragStartScroll = scroll;
@@ -428,7 +444,9 @@ void RankingBoard::refresh() {
     set(scoreText, fmt::format("{0}", session.score));
   } else {
     const miro::SettingsStore& store = settings();
-    set(scoreText, store.HasKey(HighScoreKey) ? fmt::format("{0}", BoardScore(store.GetFloat(HighScoreKey, 0))) : "-");
+    set(scoreText, store.HasKey(HighScoreKey)
+                       ? fmt::format("{0}", BoardScore(store.GetFloat(HighScoreKey, 0)))
+                       : "-");
   }
   show(entryGroup.Get(), input);
   if (input) {
@@ -438,10 +456,12 @@ void RankingBoard::refresh() {
     std::string hint = "Your name: 1 to 16 characters";
     if (!problem.empty()) hint = problem;
     if (session.sending) hint = "Sending...";
-    if (session.sent && session.reply) hint = fmt::format("Sent! You are number {0}.", session.reply->rank);
+    if (session.sent && session.reply)
+      hint = fmt::format("Sent! You are number {0}.", session.reply->rank);
     set(nameHintText, hint);
     if (miro::Button* b = sendButton.Get()) {
-      b->interactable = !session.sending && !session.sent && miro::CheckRankingName(typedName).name.has_value();
+      b->interactable =
+          !session.sending && !session.sent && miro::CheckRankingName(typedName).name.has_value();
     }
     set(sendLabel, session.sent ? "SENT" : session.sending ? "SENDING" : "SEND");
   }
@@ -456,15 +476,25 @@ void RankingBoard::refresh() {
   set(ownRankText, own);
   std::string status;
   switch (view) {
-    case View::Loading: status = "Loading..."; break;
-    case View::Empty: status = "No scores yet.\nBe the first!"; break;
-    case View::Offline: status = "Offline.\nThe ranking board cannot be reached."; break;
-    case View::Error: status = failure; break;
+    case View::Loading:
+      status = "Loading...";
+      break;
+    case View::Empty:
+      status = "No scores yet.\nBe the first!";
+      break;
+    case View::Offline:
+      status = "Offline.\nThe ranking board cannot be reached.";
+      break;
+    case View::Error:
+      status = failure;
+      break;
     case View::List:
-    case View::Hidden: break;
+    case View::Hidden:
+      break;
   }
   set(statusText, status);
   if (miro::Text* t = statusText.Get()) show(&t->GetObject(), !status.empty());
-  if (miro::Button* b = retryButton.Get()) show(&b->GetObject(), view == View::Offline || view == View::Error);
+  if (miro::Button* b = retryButton.Get())
+    show(&b->GetObject(), view == View::Offline || view == View::Error);
   if (miro::RectTransform* c = listContent.Get()) show(&c->GetObject(), view == View::List);
 }

@@ -120,8 +120,8 @@ class RankingBoard final : public miro::Component {
   std::map<uint64_t, int64_t> sendsInFlight;  // ticket -> the score sent
   View view = View::Hidden;
   std::string typedName;
-  std::string problem;   // why the name was not sent, shown under the field
-  std::string failure;   // why the board could not be read
+  std::string problem;  // why the name was not sent, shown under the field
+  std::string failure;  // why the board could not be read
   std::optional<int> ownRank;
   bool wired = false;
   bool textInputOn = false;

@@ -22,11 +22,16 @@ void RankingRow::Describe(miro::FieldReader& f) {
 
 void RankingRow::Show(const miro::RankingEntry& entry, Mark mark, int index) {
   if (miro::Image* b = band.Get()) {
-    b->color = mark == Mark::Own ? ownColor : mark == Mark::Near ? nearColor : index % 2 ? oddColor : evenColor;
+    b->color = mark == Mark::Own    ? ownColor
+               : mark == Mark::Near ? nearColor
+               : index % 2          ? oddColor
+                                    : evenColor;
   }
   const miro::Color ink = mark == Mark::Own ? ownTextColor : textColor;
   const std::pair<miro::Handle<miro::Text>*, std::string> labels[] = {
-      {&rankText, fmt::format("{0}", entry.rank)}, {&nameText, entry.name}, {&scoreText, fmt::format("{0}", entry.score)}};
+      {&rankText, fmt::format("{0}", entry.rank)},
+      {&nameText, entry.name},
+      {&scoreText, fmt::format("{0}", entry.score)}};
   for (const auto& [label, text] : labels) {
     if (miro::Text* t = label->Get()) {
       t->SetText(text);

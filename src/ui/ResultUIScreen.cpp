@@ -35,7 +35,8 @@ miro::Routine ResultUIScreen::OnBoot() {
     // Every press, whatever the best score: the player may send this run too.
     ranking->onClick.AddListener([this] {
       ScreenSound::PlayOneShot("SE_Transition");
-      if (resultData) RankingBoard::SubmitAndShow(resultData->finishScore, 0, RankingBoard::Mode::Default);
+      if (resultData)
+        RankingBoard::SubmitAndShow(resultData->finishScore, 0, RankingBoard::Mode::Default);
     });
   }
   if (resultData) ResultSetting(*resultData);
@@ -44,8 +45,9 @@ miro::Routine ResultUIScreen::OnBoot() {
 
 void ResultUIScreen::ResultSetting(const ResultToTakeOverData& data) {
   const std::pair<miro::Handle<miro::Text>*, int32_t> labels[] = {
-      {&stageNum, data.finishStageNum}, {&scoreNum, data.finishScore},     {&craftNum, data.craftNum},
-      {&killEnemyNum, data.enemyKillNum}, {&toyBlockNum, data.getTyoBlockNum}, {&starNum, data.getScoreNum}};
+      {&stageNum, data.finishStageNum},    {&scoreNum, data.finishScore},
+      {&craftNum, data.craftNum},          {&killEnemyNum, data.enemyKillNum},
+      {&toyBlockNum, data.getTyoBlockNum}, {&starNum, data.getScoreNum}};
   for (const auto& [label, value] : labels) {
     if (miro::Text* text = label->Get()) text->SetText(fmt::format("{0}", value));
   }

@@ -10,5 +10,9 @@ miro::Vec3 At(const miro::Camera& camera, miro::Vec2 pixel) {
 }
 }  // namespace
 
-miro::Vec3 ScreenUtility::GetScreenBottomRight(const miro::Camera& camera) { return At(camera, {1, 1}); }
-miro::Vec3 ScreenUtility::GetScreenTopLeft(const miro::Camera& camera) { return At(camera, {0, 0}); }
+miro::Vec3 ScreenUtility::GetScreenBottomRight(const miro::Camera& camera) {
+  return At(camera, {1, 1});
+}
+miro::Vec3 ScreenUtility::GetScreenTopLeft(const miro::Camera& camera) {
+  return At(camera, {0, 0});
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/render/Camera.h"
 #include "platform/core/Math.h"
+#include "platform/render/Camera.h"
 
 /// Where the screen's corners lie in the world, for a camera.
 struct ScreenUtility final {

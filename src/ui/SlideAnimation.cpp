@@ -48,9 +48,10 @@ miro::Routine SlideAnimation::moveTo(miro::Handle<miro::Object> point, miro::Eas
   if (!t || !p) co_return;
   // Each leg has its own flag: a late completion of one leg cannot end the wait of another.
   auto done = std::make_shared<bool>(false);
-  miro::TweenHandle tween = miro::Tweens::Move(*t, PointOf(*p), moveTime).SetEase(curve).OnComplete([done] {
-    *done = true;
-  });
+  miro::TweenHandle tween =
+      miro::Tweens::Move(*t, PointOf(*p), moveTime).SetEase(curve).OnComplete([done] {
+        *done = true;
+      });
   // A target that goes away ends its tween without completing it; the wait ends with it.
   miro::WaitUntil finished([done, tween] { return *done || !tween.IsPlaying(); });
   co_await finished;

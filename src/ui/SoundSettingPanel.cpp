@@ -20,7 +20,8 @@ SoundSettingPanel* SoundSettingPanel::Open() {
 }
 
 void SoundSettingPanel::CloseAll() {
-  for (SoundSettingPanel* open : miro::Runtime::Current()->FindComponents<SoundSettingPanel>()) open->Close();
+  for (SoundSettingPanel* open : miro::Runtime::Current()->FindComponents<SoundSettingPanel>())
+    open->Close();
 }
 
 void SoundSettingPanel::Describe(miro::FieldReader& f) {

@@ -56,11 +56,15 @@ void TitleUIScreen::OnInitialize() {
     startListener = start->onClick.AddListener([this] { transitionInGame(); });
   }
   if (miro::Text* prompt = tapToStartText.Get()) {
-    miro::Tweens::Fade(*prompt, 0.1f, 1.0f).SetEase(miro::Ease::Linear).SetLoops(-1, miro::LoopType::Yoyo);
+    miro::Tweens::Fade(*prompt, 0.1f, 1.0f)
+        .SetEase(miro::Ease::Linear)
+        .SetLoops(-1, miro::LoopType::Yoyo);
   }
 }
 
-miro::Routine TitleUIScreen::OnExit() { co_return; }
+miro::Routine TitleUIScreen::OnExit() {
+  co_return;
+}
 
 void TitleUIScreen::OnFixedUpdate() {
   if (miro::Object* warning = portraitWarning.Get()) {
@@ -71,7 +75,8 @@ void TitleUIScreen::OnFixedUpdate() {
 
 void TitleUIScreen::transitionInGame() {
   // Once only: later taps during the fade do nothing.
-  if (miro::Button* start = inGameTransitionButton.Get()) start->onClick.RemoveListener(startListener);
+  if (miro::Button* start = inGameTransitionButton.Get())
+    start->onClick.RemoveListener(startListener);
   ScreenSound::PlayOneShot("SE_Transition");
   StartRoutine(startRun());
 }

@@ -1,19 +1,20 @@
-#include "app/Options.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
+#include "app/Options.h"
 #include "app/ScriptedInput.h"
 
 namespace {
 
 TEST(OptionsTest, ReadsEveryFlag) {
-  const Options o = ParseOptions({"--headless", "--frames", "120", "--seed", "7", "--size", "2400x1080",
-                                  "--data-dir", "/tmp/d", "--scene", "ingameScene", "--input", "in.jsonl",
-                                  "--events", "-", "--screenshot", "600:shot.png", "--screenshot",
-                                  "10:a.png", "--dump", "1:tree.json"});
+  const Options o =
+      ParseOptions({"--headless",   "--frames",     "120",          "--seed",   "7",
+                    "--size",       "2400x1080",    "--data-dir",   "/tmp/d",   "--scene",
+                    "ingameScene",  "--input",      "in.jsonl",     "--events", "-",
+                    "--screenshot", "600:shot.png", "--screenshot", "10:a.png", "--dump",
+                    "1:tree.json"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 120u);
   EXPECT_EQ(o.seed, 7u);
@@ -90,7 +91,8 @@ TEST(ScriptedInputTest, TapsPressInTheirFrameAndReleaseInTheNext) {
 
 TEST(ScriptedInputTest, TextReachesOnlyAFieldThatTakesTyping) {
   ScriptedInput script = ScriptedInput::Parse(
-      "{\"frame\":1,\"text\":\"lost\"}\n{\"frame\":2,\"text\":\"ミロ\"}\n{\"frame\":2,\"text\":\"!\"}\n"
+      "{\"frame\":1,\"text\":\"lost\"}\n{\"frame\":2,\"text\":\"ミロ\"}\n{\"frame\":2,\"text\":\"!"
+      "\"}\n"
       "{\"frame\":3,\"key\":\"Backspace\"}\n",
       "in.jsonl");
   miro::Input input;
@@ -111,7 +113,8 @@ class BadScriptTest : public ::testing::TestWithParam<std::pair<const char*, con
 
 TEST_P(BadScriptTest, NamesTheFileAndLine) {
   try {
-    ScriptedInput::Parse(std::string("{\"frame\":1,\"key\":\"Up\"}\n") + GetParam().first, "in.jsonl");
+    ScriptedInput::Parse(std::string("{\"frame\":1,\"key\":\"Up\"}\n") + GetParam().first,
+                         "in.jsonl");
     FAIL();
   } catch (const std::runtime_error& e) {
     const std::string what = e.what();
@@ -122,18 +125,20 @@ TEST_P(BadScriptTest, NamesTheFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadScriptTest,
-    ::testing::Values(std::pair{"{\"frame\":", "not a JSON object"},
-                      std::pair{"{\"tap\":[1,2]}", "\"frame\" must be"},
-                      std::pair{"{\"frame\":0,\"tap\":[1,2]}", "\"frame\" must be"},
-                      std::pair{"{\"frame\":2,\"tap\":[1]}", "\"tap\" needs [x, y]"},
-                      std::pair{"{\"frame\":2,\"pointer\":\"side\",\"x\":1,\"y\":1}", "\"pointer\" must be"},
-                      std::pair{"{\"frame\":2,\"pointer\":\"up\"}", "needs x and y"},
-                      std::pair{"{\"frame\":2,\"mouse\":\"left\"}", "\"mouse\" must be \"right\""},
-                      std::pair{"{\"frame\":2,\"text\":\"\"}", "\"text\" must be"},
-                      std::pair{"{\"frame\":2,\"text\":5}", "\"text\" must be"},
-                      std::pair{"{\"frame\":2,\"jump\":true}", "expected one of"},
-                      std::pair{"{\"frame\":2,\"tap\":[1e39,1]}", "tap x: 1e+39 is off any screen"},
-                      std::pair{"{\"frame\":2,\"pointer\":\"move\",\"x\":1,\"y\":-1e7}", "y: -10000000.0 is off any screen"},
-                      std::pair{"{\"frame\":18446744073709551615,\"tap\":[1,2]}", "\"frame\" must be"}));
+    ::testing::Values(
+        std::pair{"{\"frame\":", "not a JSON object"},
+        std::pair{"{\"tap\":[1,2]}", "\"frame\" must be"},
+        std::pair{"{\"frame\":0,\"tap\":[1,2]}", "\"frame\" must be"},
+        std::pair{"{\"frame\":2,\"tap\":[1]}", "\"tap\" needs [x, y]"},
+        std::pair{"{\"frame\":2,\"pointer\":\"side\",\"x\":1,\"y\":1}", "\"pointer\" must be"},
+        std::pair{"{\"frame\":2,\"pointer\":\"up\"}", "needs x and y"},
+        std::pair{"{\"frame\":2,\"mouse\":\"left\"}", "\"mouse\" must be \"right\""},
+        std::pair{"{\"frame\":2,\"text\":\"\"}", "\"text\" must be"},
+        std::pair{"{\"frame\":2,\"text\":5}", "\"text\" must be"},
+        std::pair{"{\"frame\":2,\"jump\":true}", "expected one of"},
+        std::pair{"{\"frame\":2,\"tap\":[1e39,1]}", "tap x: 1e+39 is off any screen"},
+        std::pair{"{\"frame\":2,\"pointer\":\"move\",\"x\":1,\"y\":-1e7}",
+                  "y: -10000000.0 is off any screen"},
+        std::pair{"{\"frame\":18446744073709551615,\"tap\":[1,2]}", "\"frame\" must be"}));
 
 }  // namespace

@@ -1,6 +1,5 @@
-#include "frame/SimpleFadeManager.h"
-
 #include "frame/FrameFixture.h"
+#include "frame/SimpleFadeManager.h"
 #include "platform/render/ScreenDrawer.h"
 
 using frame_test::FrameFixture;

@@ -47,8 +47,9 @@ class FrameFixture : public ::testing::Test {
     assets.CopyGameContent();
     assets.Write("templates/Screen/FirstScreen.json",
                  R"({"name":"First","components":[{"type":"TestScreen","label":"first"}]})");
-    assets.Write("templates/Screen/SlowScreen.json",
-                 R"({"name":"Slow","components":[{"type":"TestScreen","label":"slow","exitFrames":3}]})");
+    assets.Write(
+        "templates/Screen/SlowScreen.json",
+        R"({"name":"Slow","components":[{"type":"TestScreen","label":"slow","exitFrames":3}]})");
     assets.Write("templates/Screen/NotAScreen.json", R"({"name":"Plain"})");
     gScreenTrace = &trace;
     miro::DataDirectory::Set(assets.Root() / "data");  // the screens read the player's settings

@@ -1,6 +1,5 @@
-#include "frame/KaloUIScreenManager.h"
-
 #include "frame/FrameFixture.h"
+#include "frame/KaloUIScreenManager.h"
 #include "platform/core/EventLog.h"
 
 using frame_test::FrameFixture;
@@ -76,9 +75,11 @@ TEST_F(ScreenManagerTest, AMissingScreenIsLoggedAndTheCurrentOneStays) {
   Change("NoSuchScreen", [&](UIScreenBase*) { called = true; });
   Change("NotAScreen");
   EXPECT_EQ(log.Count(miro::LogLevel::Error,
-                      "NoSuchScreen:は存在しないのでシーンを切り替えできませんでした。"), 1);
+                      "NoSuchScreen:は存在しないのでシーンを切り替えできませんでした。"),
+            1);
   EXPECT_EQ(log.Count(miro::LogLevel::Error,
-                      "NotAScreen:は存在しないのでシーンを切り替えできませんでした。"), 1);
+                      "NotAScreen:は存在しないのでシーンを切り替えできませんでした。"),
+            1);
   EXPECT_FALSE(called);
   EXPECT_TRUE(trace.empty());
   EXPECT_EQ(Current(), before);

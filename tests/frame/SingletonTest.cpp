@@ -28,11 +28,16 @@ struct LaterManager final : MIROLib::SingletonComponent<LaterManager> {
   void Initialize() override {}
 };
 
-void LocalManager::Initialize() { sawLater = LaterManager::GetInstance() != nullptr; }
+void LocalManager::Initialize() {
+  sawLater = LaterManager::GetInstance() != nullptr;
+}
 
 const char* kManyMessage =
-    "LastingManager がゲーム内に複数存在します。\r\nSingletonComponentをアタッチしたObjectはゲーム内に1つになるようにしてください。";
-const char* kNoneMessage = "SingletonComponentを使用する場合は予めObjectをシーン内に配置してください。";
+    "LastingManager "
+    "がゲーム内に複数存在します。\r\nSingletonComponentをアタッチしたObjectはゲーム内に1つになるよ"
+    "うにしてください。";
+const char* kNoneMessage =
+    "SingletonComponentを使用する場合は予めObjectをシーン内に配置してください。";
 
 class SingletonTest : public ::testing::Test {
  protected:

@@ -11,7 +11,9 @@ struct AddCase {
   float magnification;
   int points;
   int added;
-  friend void PrintTo(const AddCase& c, std::ostream* os) { *os << c.points << " x " << c.magnification; }
+  friend void PrintTo(const AddCase& c, std::ostream* os) {
+    *os << c.points << " x " << c.magnification;
+  }
 };
 
 class ScoreAddTest : public ::testing::TestWithParam<AddCase> {};
@@ -22,17 +24,21 @@ TEST_P(ScoreAddTest, AddsTheTruncatedProductAndTellsTheListener) {
     ScoreManager score;
     std::vector<int> heard;
     score.OnChangeScoreCallback = [&](int total) { heard.push_back(total); };
-    if (kind == 0) score.SetScoreBonusMagnification(c.magnification), score.AddScoreScoreItem(c.points);
-    if (kind == 1) score.SetToyBlockBonusMagnification(c.magnification), score.AddScoreToyBlock(c.points);
-    if (kind == 2) score.SetEnemyKillBonusMagnification(c.magnification), score.AddScoreEnemy(c.points, true);
+    if (kind == 0)
+      score.SetScoreBonusMagnification(c.magnification), score.AddScoreScoreItem(c.points);
+    if (kind == 1)
+      score.SetToyBlockBonusMagnification(c.magnification), score.AddScoreToyBlock(c.points);
+    if (kind == 2)
+      score.SetEnemyKillBonusMagnification(c.magnification), score.AddScoreEnemy(c.points, true);
     EXPECT_EQ(score.Score(), c.added) << kind;
     EXPECT_EQ(heard, std::vector<int>{c.added}) << kind;  // also when nothing was added
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScoreAddTest,
-                         ::testing::Values(AddCase{1.5f, 15, 22}, AddCase{1.0f, 15, 15}, AddCase{0.5f, 1, 0},
-                                           AddCase{2.0f, 150, 300}, AddCase{1.5f, -15, -22}));
+                         ::testing::Values(AddCase{1.5f, 15, 22}, AddCase{1.0f, 15, 15},
+                                           AddCase{0.5f, 1, 0}, AddCase{2.0f, 150, 300},
+                                           AddCase{1.5f, -15, -22}));
 
 TEST(ScoreManagerTest, EachAddUsesItsOwnMultiplierAndOnlyEnemiesCount) {
   ScoreManager score;
@@ -68,7 +74,9 @@ TEST_F(RunTest, TheCrushingZoneStandsBeyondTheLeftEdgeAndShiftsWithForms) {
   auto* zone = (*rt)->FindComponents<CrushingGameOverCollider>().at(0);
   // Left edge -9.6, zone 2 wide: -9.6 - 2 - 0.5; the runner's offset is 0.
   EXPECT_NEAR(zone->GetObject().Position().x, -12.1f, 1e-4);
-  auto* container = KaloInGameManager::GetInstance()->GetObject().GetComponentInChildren<PlayerViewDataContainer>();
+  auto* container = KaloInGameManager::GetInstance()
+                        ->GetObject()
+                        .GetComponentInChildren<PlayerViewDataContainer>();
   const CharacterViewData* car = container->GetViewData(GameDefine::CharacterType::Car);
   player->ChangeView(car);  // the car's offset x is 0 too: |0| + 0
   EXPECT_NEAR(zone->GetObject().Position().x, -12.1f, 1e-4);
@@ -79,7 +87,8 @@ TEST_F(RunTest, TheCrushingZoneStandsBeyondTheLeftEdgeAndShiftsWithForms) {
   to.viewOffset = {0.5f, 0};
   KaloInGameManager::GetInstance()->ChangeOffsetCrushCollider(&from, &to);
   EXPECT_NEAR(zone->GetObject().Position().x, -12.1f + 1.5f, 1e-4);
-  KaloInGameManager::GetInstance()->ChangeOffsetCrushCollider(nullptr, &to);  // first set-up: b alone
+  KaloInGameManager::GetInstance()->ChangeOffsetCrushCollider(nullptr,
+                                                              &to);  // first set-up: b alone
   EXPECT_NEAR(zone->GetObject().Position().x, -12.1f + 2.0f, 1e-4);
   miro::LogCapture log;
   player->GetObject().SetPosition({-10.1f, player->GetObject().Position().y, 0});
@@ -95,7 +104,8 @@ TEST(CrushingZoneTest, ItsXIsTheLeftEdgeLessItsWidthAndHalfAUnit) {
   testing_support::TestRuntime rt(assets.Root());
   rt->SetScreenSize({2000, 1080});  // half width 10
   rt->LoadScene("OutGameScene");
-  assets.Write("templates/Zone.json", R"({"components":[{"type":"BoxCollider","size":[2,10],"isTrigger":true},
+  assets.Write("templates/Zone.json",
+               R"({"components":[{"type":"BoxCollider","size":[2,10],"isTrigger":true},
       {"type":"CrushingGameOverCollider","zoneCollider":"#BoxCollider"}]})");
   auto* zone = rt.Spawn("Zone")->GetComponent<CrushingGameOverCollider>();
   zone->Initialize();
@@ -104,7 +114,8 @@ TEST(CrushingZoneTest, ItsXIsTheLeftEdgeLessItsWidthAndHalfAUnit) {
 
 TEST_F(RunTest, TheObstacleRegistryKeepsTheLastTwenty) {
   std::vector<ObstacleObject*> made;
-  for (int i = 0; i < 25; ++i) made.push_back(Spawn("Obstacle/Spikes", {20.0f + i, 0})->GetComponent<ObstacleObject>());
+  for (int i = 0; i < 25; ++i)
+    made.push_back(Spawn("Obstacle/Spikes", {20.0f + i, 0})->GetComponent<ObstacleObject>());
   ObstacleController::Instance().SetTrigger(true);
   for (int i = 0; i < 25; ++i) EXPECT_EQ(made[i]->IsTrigger(), i >= 5) << i;
   ObstacleController::Instance().SetTrigger(false);
@@ -120,7 +131,8 @@ TEST_F(RunTest, ObstaclesBreakUnderAnEnemyKillFormButNotForTheKillerTrigger) {
   ObstacleController::Instance().SetTrigger(true);
   const miro::Vec2 feet = Feet();
   miro::Object* area = &KaloInGameManager::GetInstance()->Stage()->Areas()->Areas()[0]->GetObject();
-  miro::Handle<miro::Object> spikes = Spawn("Obstacle/Spikes", {feet.x + 1.5f, feet.y})->GetHandle();
+  miro::Handle<miro::Object> spikes =
+      Spawn("Obstacle/Spikes", {feet.x + 1.5f, feet.y})->GetHandle();
   spikes->SetParent(area);
   // One beyond the killer trigger's place passes it unharmed.
   miro::Handle<miro::Object> far = Spawn("Obstacle/Spikes", {12, feet.y})->GetHandle();

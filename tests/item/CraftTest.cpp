@@ -70,7 +70,8 @@ TEST_F(CraftTest, ACraftNeedsARecipeAndItsBlocksInEitherOrder) {
 }
 
 TEST_F(CraftTest, TheCraftChangesTheFormForItsTimeAndBack) {
-  for (const char* path : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) {
+  for (const char* path :
+       {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) {
     Take(path);
   }
   const int before = Score();
@@ -101,7 +102,8 @@ TEST_F(CraftTest, TheCraftChangesTheFormForItsTimeAndBack) {
 
 TEST_F(CraftTest, TheAutopilotCraftsOnlyWhenTheCraftButtonCouldBePressed) {
   auto giveCar = [&] {
-    for (const char* path : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) Take(path);
+    for (const char* path : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"})
+      Take(path);
   };
   giveCar();
   (*rt)->CreateObject("pilot").AddComponent<DemoAutopilot>();
@@ -156,13 +158,29 @@ TEST_P(FormScoreTest, PickupsAndKillsScoreUnderTheFormsMultipliers) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, FormScoreTest,
     ::testing::Values(
-        FormCase{"Item/RecipeCar", {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed"}, GameDefine::CharacterType::Car,
-                 15, 30, 100},
-        FormCase{"Item/RecipeTrain", {"Item/BlockGreen", "Item/BlockGreen", "Item/BlockBlue"},
-                 GameDefine::CharacterType::Train, 10, 60, 100},
-        FormCase{"Item/RecipeRocket", {"Item/BlockRed", "Item/BlockRed", "Item/BlockPink", "Item/BlockPink"},
-                 GameDefine::CharacterType::Rocket, 20, 30, 100},
-        FormCase{"Item/RecipeRobot", {"Item/BlockBlue", "Item/BlockRed", "Item/BlockPink", "Item/BlockGreen"},
-                 GameDefine::CharacterType::Robot, 10, 30, 200}));
+        FormCase{"Item/RecipeCar",
+                 {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed"},
+                 GameDefine::CharacterType::Car,
+                 15,
+                 30,
+                 100},
+        FormCase{"Item/RecipeTrain",
+                 {"Item/BlockGreen", "Item/BlockGreen", "Item/BlockBlue"},
+                 GameDefine::CharacterType::Train,
+                 10,
+                 60,
+                 100},
+        FormCase{"Item/RecipeRocket",
+                 {"Item/BlockRed", "Item/BlockRed", "Item/BlockPink", "Item/BlockPink"},
+                 GameDefine::CharacterType::Rocket,
+                 20,
+                 30,
+                 100},
+        FormCase{"Item/RecipeRobot",
+                 {"Item/BlockBlue", "Item/BlockRed", "Item/BlockPink", "Item/BlockGreen"},
+                 GameDefine::CharacterType::Robot,
+                 10,
+                 30,
+                 200}));
 
 }  // namespace

@@ -22,16 +22,26 @@ class CraftWidgetsTest : public run_test::RunFixture {
     StopStage();
   }
   ToyBlockUI& Widget(ItemColor color) {
-    miro::Object* o = hud->GetObject().Find(std::string("SafeArea/Hud/Blocks/") + std::string(ColorName(color)));
+    miro::Object* o =
+        hud->GetObject().Find(std::string("SafeArea/Hud/Blocks/") + std::string(ColorName(color)));
     return *o->GetComponent<ToyBlockUI>();
   }
   miro::Object& Part(ItemColor color, const char* part) {
-    return *hud->GetObject().Find(std::string("SafeArea/Hud/Blocks/") + std::string(ColorName(color)) + "/" + part);
+    return *hud->GetObject().Find(std::string("SafeArea/Hud/Blocks/") +
+                                  std::string(ColorName(color)) + "/" + part);
   }
-  std::string TextOf(ItemColor color, const char* part) { return Part(color, part).GetComponent<miro::Text>()->text; }
-  float MaskHeight(ItemColor color) { return Part(color, "Mask").GetComponent<miro::RectTransform>()->Size().y; }
-  bool IconShown(ItemColor color) { return Part(color, "Mask/Icon").GetComponent<miro::Image>()->Enabled(); }
-  miro::Image& RecipePicture() { return *hud->GetObject().Find("SafeArea/Hud/Recipe/Picture")->GetComponent<miro::Image>(); }
+  std::string TextOf(ItemColor color, const char* part) {
+    return Part(color, part).GetComponent<miro::Text>()->text;
+  }
+  float MaskHeight(ItemColor color) {
+    return Part(color, "Mask").GetComponent<miro::RectTransform>()->Size().y;
+  }
+  bool IconShown(ItemColor color) {
+    return Part(color, "Mask/Icon").GetComponent<miro::Image>()->Enabled();
+  }
+  miro::Image& RecipePicture() {
+    return *hud->GetObject().Find("SafeArea/Hud/Recipe/Picture")->GetComponent<miro::Image>();
+  }
   /// Picks up an item from its template, as the character's pickup handling does.
   void PickUp(const char* path) {
     miro::Object* item = Spawn(path, {40, 40});
@@ -57,9 +67,11 @@ TEST_F(CraftWidgetsTest, ACounterShowsTheCountTheNeedAndAnIconThatFillsTowardsIt
     bool iconShown;
     float maskShare;  // of the icon's height
   };
-  const Case cases[] = {{4, 2, true, 0.5f}, {4, 0, false, -1}, {0, 3, true, 1}, {2, 3, true, 1.5f}, {0, 0, true, 1}};
+  const Case cases[] = {
+      {4, 2, true, 0.5f}, {4, 0, false, -1}, {0, 3, true, 1}, {2, 3, true, 1.5f}, {0, 0, true, 1}};
   ToyBlockUI& blue = Widget(ItemColor::Blue);
-  const float icon = Part(ItemColor::Blue, "Mask/Icon").GetComponent<miro::RectTransform>()->Size().y;
+  const float icon =
+      Part(ItemColor::Blue, "Mask/Icon").GetComponent<miro::RectTransform>()->Size().y;
   for (const Case& c : cases) {
     blue.SetNeedCount(c.need);
     blue.UpdateUI(c.num);
@@ -99,7 +111,8 @@ TEST_F(CraftWidgetsTest, PickupsMoveTheCountersTheRecipeAndTheCraftButton) {
 
 TEST_F(CraftWidgetsTest, ACraftDrainsTheGaugeOverTheFormsTimeAndKeepsTheNeedsShown) {
   ASSERT_NE(hud, nullptr);
-  for (const char* item : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) {
+  for (const char* item :
+       {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) {
     PickUp(item);
   }
   ASSERT_TRUE(CraftButtonObject().ActiveSelf());
@@ -116,14 +129,18 @@ TEST_F(CraftWidgetsTest, ACraftDrainsTheGaugeOverTheFormsTimeAndKeepsTheNeedsSho
   EXPECT_FALSE(RecipePicture().Enabled()) << "the recipe is used up";
   EXPECT_EQ(TextOf(ItemColor::Blue, "Num"), "1");
   EXPECT_EQ(TextOf(ItemColor::Blue, "Need"), "2") << "the crafted recipe's needs stay";
-  miro::RectTransform& gauge = *hud->GetObject().Find("SafeArea/Hud/CraftButton/Gauge")->GetComponent<miro::RectTransform>();
+  miro::RectTransform& gauge =
+      *hud->GetObject().Find("SafeArea/Hud/CraftButton/Gauge")->GetComponent<miro::RectTransform>();
   const float full = 240;
   EXPECT_NEAR(gauge.Size().y, full, 1e-3f);
   Frames(static_cast<int>(time * 60 / 2));
   EXPECT_LT(gauge.Size().y, full);
   EXPECT_GT(gauge.Size().y, 0);
   // The shortcut does nothing while the gauge runs.
-  presses.press = [](miro::Input& in, uint64_t) { in.PressRight(); in.PressKey("LeftShift"); };
+  presses.press = [](miro::Input& in, uint64_t) {
+    in.PressRight();
+    in.PressKey("LeftShift");
+  };
   Frames(2);
   presses.press = nullptr;
   EXPECT_EQ(Of("craft").size(), 1u);
@@ -135,10 +152,12 @@ TEST_F(CraftWidgetsTest, ACraftDrainsTheGaugeOverTheFormsTimeAndKeepsTheNeedsSho
 
 TEST_F(CraftWidgetsTest, ARecipeThatBecomesCraftableDuringTheGaugeShowsTheButtonWhenItEnds) {
   ASSERT_NE(hud, nullptr);
-  for (const char* item : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) PickUp(item);
+  for (const char* item : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"})
+    PickUp(item);
   Craft().GetCraftButton()->Click();
   const float time = Of("craft")[0]["time"].get<float>();
-  for (const char* item : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) PickUp(item);
+  for (const char* item : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"})
+    PickUp(item);
   EXPECT_TRUE(Craft().Enable());
   const int ready = SoundsOf("SE_Craft_Ready");
   Frames(static_cast<int>(time * 60) + 3);
@@ -164,7 +183,8 @@ TEST_F(CraftWidgetsTest, TheShortcutCraftsOnlyWhenACraftIsPossible) {
   press(true);
   press(false);
   EXPECT_TRUE(Of("craft").empty());
-  for (const char* item : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"}) PickUp(item);
+  for (const char* item : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"})
+    PickUp(item);
   press(false);
   EXPECT_EQ(Of("craft").size(), 1u);
 }

@@ -1,19 +1,20 @@
 #include <algorithm>
 
-#include "platform/render/Animation.h"
 #include "ingame/KaloParticleManager.h"
 #include "ingame/ScorePop.h"
+#include "platform/render/Animation.h"
 #include "platform/ui/Text.h"
-#include "stage/AreaManager.h"
 #include "player/Gimmick.h"
 #include "player/Killer.h"
 #include "player/RunFixture.h"
+#include "stage/AreaManager.h"
 
 namespace {
 
 using RunTest = run_test::RunFixture;
 
-class FallDownBlockTest : public RunTest, public ::testing::WithParamInterface<std::pair<float, bool>> {};
+class FallDownBlockTest : public RunTest,
+                          public ::testing::WithParamInterface<std::pair<float, bool>> {};
 
 TEST_P(FallDownBlockTest, AHardLandingBreaksTheBlockAtOnce) {
   const auto [velocity, breaks] = GetParam();
@@ -31,7 +32,8 @@ TEST_P(FallDownBlockTest, AHardLandingBreaksTheBlockAtOnce) {
   executor.TryExecuteGimmick(GameDefine::GimmickExecuteType::PlayerHitAbove,
                              *block->GetComponent<miro::BoxCollider>());
   if (breaks) {
-    EXPECT_FALSE(block->GetComponent<miro::BoxCollider>()->Enabled());  // at once: nothing rests on it
+    EXPECT_FALSE(
+        block->GetComponent<miro::BoxCollider>()->Enabled());  // at once: nothing rests on it
     Frames(1);
     EXPECT_FALSE(handle);
   } else {
@@ -46,13 +48,15 @@ INSTANTIATE_TEST_SUITE_P(Velocities, FallDownBlockTest,
 
 // Dropped onto a block through the real physics: the trigger's contact is reported after the
 // step that stopped the character, so the landing speed must be the one from before it.
-class FallDownBlockDropTest : public RunTest, public ::testing::WithParamInterface<std::pair<float, bool>> {};
+class FallDownBlockDropTest : public RunTest,
+                              public ::testing::WithParamInterface<std::pair<float, bool>> {};
 
 TEST_P(FallDownBlockDropTest, ALandingBreaksTheBlockByTheSpeedItCameDownAt) {
   const auto [velocity, breaks] = GetParam();
   StopStage();
   const miro::Vec2 feet = Feet();
-  miro::Handle<miro::Object> block = Spawn("Gimmick/FallDownBlock", {feet.x, feet.y + 3})->GetHandle();
+  miro::Handle<miro::Object> block =
+      Spawn("Gimmick/FallDownBlock", {feet.x, feet.y + 3})->GetHandle();
   const float top = feet.y + 3.5f;
   // The feet a little above the block: the trigger under them has not reached it yet.
   const float half = player->PlayerBounds().Size().y * 0.5f;
@@ -70,19 +74,21 @@ TEST_P(FallDownBlockDropTest, ALandingBreaksTheBlockByTheSpeedItCameDownAt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, FallDownBlockDropTest,
-                         ::testing::Values(std::pair{-15.0f, false}, std::pair{-19.0f, true}, std::pair{-24.0f, true},
-                                           std::pair{-30.0f, true}, std::pair{-8.0f, false}));
+                         ::testing::Values(std::pair{-15.0f, false}, std::pair{-19.0f, true},
+                                           std::pair{-24.0f, true}, std::pair{-30.0f, true},
+                                           std::pair{-8.0f, false}));
 
 TEST_F(RunTest, ABlockCarriesTheCharacterAndGoesWhenLeft) {
   StopStage();
   const miro::Vec2 feet = Feet();
   // A block under the character's feet in the air: it lands on it softly.
-  miro::Handle<miro::Object> block = Spawn("Gimmick/FallDownBlock", {feet.x, feet.y + 2})->GetHandle();
+  miro::Handle<miro::Object> block =
+      Spawn("Gimmick/FallDownBlock", {feet.x, feet.y + 2})->GetHandle();
   player->GetObject().SetPosition({feet.x, feet.y + 3.2f, 0});
   Frames(40);
   ASSERT_TRUE(block);
   EXPECT_NEAR(player->PlayerBounds().min.y, feet.y + 2.5f, 0.05f);  // standing on its top
-  TapNow();  // jumping off leaves it
+  TapNow();                                                         // jumping off leaves it
   for (int i = 0; i < 20 && block; ++i) Frames(1);
   EXPECT_FALSE(block);
   EXPECT_FALSE(Of("gimmick").empty());
@@ -134,7 +140,8 @@ TEST_F(RunTest, EffectsAreMadeOnceAndPlayedAgainWhenTheyHavePlayedOut) {
   EXPECT_TRUE(jumpA->IsPlaying());
   auto jumpEffects = [&] {
     const auto& made = particles->ParticleRoot()->Children();
-    return std::count_if(made.begin(), made.end(), [](const miro::Object* o) { return o->Name() == "Jump_00"; });
+    return std::count_if(made.begin(), made.end(),
+                         [](const miro::Object* o) { return o->Name() == "Jump_00"; });
   };
   const auto objects = jumpEffects();
   EXPECT_EQ(objects, 2);
@@ -149,7 +156,8 @@ TEST_F(RunTest, EffectsAreMadeOnceAndPlayedAgainWhenTheyHavePlayedOut) {
   EXPECT_TRUE(again->IsPlaying());
   EXPECT_FALSE(again->Particles().empty());
   EXPECT_NEAR(again->GetObject().Position().x, 3, 1e-4);
-  EXPECT_NEAR(again->Particles().front().position.x, 3, 1e-3) << "the new particles start at the new place";
+  EXPECT_NEAR(again->Particles().front().position.x, 3, 1e-3)
+      << "the new particles start at the new place";
   EXPECT_NE(particles->IgnitionParticle(ParticleType::Jump_00, {0, 0}), again);
   EXPECT_EQ(jumpEffects(), objects) << "the played-out effects were played again";
   EXPECT_EQ(particles->IgnitionParticle(ParticleType::Craft_01, {0, 0}), first);
@@ -185,7 +193,9 @@ TEST_F(RunTest, ScorePopsFadeOutAndAreShownAgainForTheNextPoints) {
 
 TEST_F(RunTest, FormChangesKeepOneShotsAndRestartRepeatingAnimations) {
   StopStage();
-  auto* container = KaloInGameManager::GetInstance()->GetObject().GetComponentInChildren<PlayerViewDataContainer>();
+  auto* container = KaloInGameManager::GetInstance()
+                        ->GetObject()
+                        .GetComponentInChildren<PlayerViewDataContainer>();
   ASSERT_NE(container, nullptr);
   const CharacterViewData* car = container->GetViewData(GameDefine::CharacterType::Car);
   const CharacterViewData* runner = container->GetViewData(GameDefine::CharacterType::MiroRun);
@@ -211,15 +221,18 @@ TEST_F(RunTest, FormChangesKeepOneShotsAndRestartRepeatingAnimations) {
   // Each change replaces the colliders: one body collider under the character.
   int bodies = 0;
   for (miro::Object* child : player->GetObject().Children()) {
-    if (!child->IsDestroying() && child->GetComponent<miro::BoxCollider>() && !child->GetComponent<GimmickTrigger>()) ++bodies;
+    if (!child->IsDestroying() && child->GetComponent<miro::BoxCollider>() &&
+        !child->GetComponent<GimmickTrigger>())
+      ++bodies;
   }
   EXPECT_EQ(bodies, 1);
   EXPECT_NEAR(player->MainCollider()->GetBounds().Size().x, 1.4f, 0.05f);
 }
 
 /// The runner's own pack, changed by `edit`, as another form's pack would be.
-miro::DataRef<miro::AnimationPack> EditedPack(const miro::AnimationRoot& root,
-                                              const std::function<void(std::vector<miro::AnimationPack::Clip>&)>& edit) {
+miro::DataRef<miro::AnimationPack> EditedPack(
+    const miro::AnimationRoot& root,
+    const std::function<void(std::vector<miro::AnimationPack::Clip>&)>& edit) {
   auto copy = std::make_shared<miro::AnimationPack>(*root.pack.Get());
   edit(copy->animations);
   return miro::DataRef<miro::AnimationPack>("Player/EditedAnimation", copy);
@@ -275,7 +288,8 @@ TEST_F(RunTest, EffectsTravelWithTheGroundUnderTheNewestArea) {
   // The newest area holds the root.
   miro::Object* newest = nullptr;
   for (const auto& a : areas->Areas()) {
-    if (a && (!newest || a->GetObject().Position().x > newest->Position().x)) newest = &a->GetObject();
+    if (a && (!newest || a->GetObject().Position().x > newest->Position().x))
+      newest = &a->GetObject();
   }
   ASSERT_NE(newest, nullptr);
   EXPECT_EQ(particles->ParticleRoot()->Parent(), newest);

@@ -30,7 +30,8 @@ TEST_F(PlayerTest, TapsJumpThenDoubleJumpThenNothingUntilLanding) {
   for (int i = 0; i < 200 && Of("land").empty(); ++i) Frames(1);
   EXPECT_EQ(Of("land").size(), 1u);
   EXPECT_EQ(controller->RemainedJumpCount(), 2);
-  EXPECT_EQ(player->Animator()->CurrentAnimationData()->type, CharacterViewData::AnimationType::JumpEnd);
+  EXPECT_EQ(player->Animator()->CurrentAnimationData()->type,
+            CharacterViewData::AnimationType::JumpEnd);
 }
 
 TEST_F(PlayerTest, TheHighestDoubleJumpFromTheGroundKeepsTheRunnerInTheView) {
@@ -92,7 +93,8 @@ TEST_F(PlayerTest, TramplingTwoEnemiesAtOnceBouncesOnceAndLeavesOneJump) {
   EXPECT_TRUE(Of("damage").empty());
 }
 
-class LandingTest : public PlayerTest, public ::testing::WithParamInterface<std::pair<const char*, int>> {};
+class LandingTest : public PlayerTest,
+                    public ::testing::WithParamInterface<std::pair<const char*, int>> {};
 
 // Only the top of something tagged "Floor" gives the jumps back.
 TEST_P(LandingTest, OnlyAFloorRefillsTheJumps) {
@@ -128,7 +130,8 @@ TEST_F(PlayerTest, ASideContactEndsTheRunAfterTheDeathAnimation) {
   for (int i = 0; i < 200 && Of("damage").empty(); ++i) Frames(1);
   ASSERT_EQ(Of("damage").size(), 1u);
   EXPECT_TRUE(player->IsDead());
-  EXPECT_EQ(KaloInGameManager::GetInstance()->Stage()->Areas()->TypeAreaMove, StageDefine::StageMoveType::Stop);
+  EXPECT_EQ(KaloInGameManager::GetInstance()->Stage()->Areas()->TypeAreaMove,
+            StageDefine::StageMoveType::Stop);
   const uint64_t hitAt = log.back()["frame"];
   // A tap after death does not jump.
   const size_t jumps = Of("jump").size();

@@ -1,11 +1,10 @@
-#include "player/RayLauncher.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/core/Input.h"
 #include "platform/core/Object.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "player/RayLauncher.h"
 #include "support/TestRuntime.h"
 
 namespace {
@@ -77,7 +76,8 @@ TEST_F(RayLauncherTest, ThePointerTouchesUiOnlyOverAControlOnTheButtonLayer) {
     miro::Vec2 at;
     bool touch;
   };
-  for (const Case& c : {Case{{100, 1000}, false}, Case{{500, 1000}, true}, Case{{1000, 500}, false}}) {
+  for (const Case& c :
+       {Case{{100, 1000}, false}, Case{{500, 1000}, true}, Case{{1000, 500}, false}}) {
     pointer.at = c.at;
     rt.Frames(1);
     EXPECT_EQ(ray.IsUiTouch(), c.touch) << c.at.x << "," << c.at.y;

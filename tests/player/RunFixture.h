@@ -30,7 +30,8 @@ class RunFixture : public ::testing::Test {
     assets.CopyGameContent();
     rt = std::make_unique<testing_support::TestRuntime>(assets.Root(), 11);
     (*rt)->SetInputSource(&presses);
-    events = std::make_unique<miro::EventLog>([this](const nlohmann::json& e) { log.push_back(e); });
+    events =
+        std::make_unique<miro::EventLog>([this](const nlohmann::json& e) { log.push_back(e); });
     miro::EventLog::SetCurrent(events.get());
     (*rt)->LoadScene("ingameScene");
     controller = KaloInGameManager::GetInstance()->Controller();
@@ -64,7 +65,9 @@ class RunFixture : public ::testing::Test {
     auto t = (*rt)->Templates().Load(path);
     return (*rt)->Instantiate(*t, miro::Vec3{at.x, at.y, 0});
   }
-  miro::Vec2 Feet() const { return {player->PlayerBounds().Center().x, player->PlayerBounds().min.y}; }
+  miro::Vec2 Feet() const {
+    return {player->PlayerBounds().Center().x, player->PlayerBounds().min.y};
+  }
 
   testing_support::TempAssets assets;
   std::unique_ptr<testing_support::TestRuntime> rt;

@@ -56,7 +56,8 @@ class Shot {
 
 int Distance(uint32_t a, uint32_t b) {
   int d = 0;
-  for (int shift : {0, 8, 16}) d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+  for (int shift : {0, 8, 16})
+    d += std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
   return d;
 }
 
@@ -72,7 +73,8 @@ const json* Find(const json& objects, const std::string& name) {
 std::map<std::string, float> HalfHeights() {
   std::map<std::string, float> halves;
   for (const char* form : {"MiroRun", "Car", "Train", "Rocket", "Robot"}) {
-    std::ifstream in(std::filesystem::path(MIRO_ASSET_DIR) / "templates" / "Player" / (std::string(form) + "Collider.json"));
+    std::ifstream in(std::filesystem::path(MIRO_ASSET_DIR) / "templates" / "Player" /
+                     (std::string(form) + "Collider.json"));
     const json t = json::parse(in);
     halves[form] = t["components"][0]["size"][1].get<float>() * 0.5f;
   }
@@ -107,7 +109,8 @@ TEST_P(DemoViewTest, TheCharacterIsShownAndNoSeamShowsTheClearColour) {
                         std::to_string(kFrames) + " --events " + (root / "events.jsonl").string();
   for (int f = kEvery; f < kFrames; f += kEvery) {
     const std::string stem = (root / std::to_string(f)).string();
-    command += " --dump " + std::to_string(f) + ":" + stem + ".json --screenshot " + std::to_string(f) + ":" + stem + ".png";
+    command += " --dump " + std::to_string(f) + ":" + stem + ".json --screenshot " +
+               std::to_string(f) + ":" + stem + ".png";
   }
   command += " 2> " + (root / "stderr.txt").string();
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -118,7 +121,8 @@ TEST_P(DemoViewTest, TheCharacterIsShownAndNoSeamShowsTheClearColour) {
   int lastFrame = kFrames;
   for (std::string line; std::getline(events, line);) {
     const json e = json::parse(line);
-    if (e["type"] == "form") forms.emplace_back(e["frame"].get<int>(), e["form"].get<std::string>());
+    if (e["type"] == "form")
+      forms.emplace_back(e["frame"].get<int>(), e["form"].get<std::string>());
     if (e["type"] == "gameover") lastFrame = e["frame"];
   }
   const auto halves = HalfHeights();
@@ -147,29 +151,33 @@ TEST_P(DemoViewTest, TheCharacterIsShownAndNoSeamShowsTheClearColour) {
     const bool shown = (*marker)["active"];
     if (head > top + kMargin) {
       ++checkedAbove;
-      EXPECT_TRUE(shown) << "seed " << seed << " frame " << f << ": the " << form << " is " << head - top
-                         << " above the view with no marker";
+      EXPECT_TRUE(shown) << "seed " << seed << " frame " << f << ": the " << form << " is "
+                         << head - top << " above the view with no marker";
     }
     if (shown) {
       // The marker is drawn where it says: its orange arrow at the top edge over the character.
       const float ppu = kHeight / (2 * kViewHalfHeight);
-      const int x = static_cast<int>((marker->at("position")[0].get<float>() - eyeX) * ppu + kWidth / 2.0f);
+      const int x =
+          static_cast<int>((marker->at("position")[0].get<float>() - eyeX) * ppu + kWidth / 2.0f);
       const int y = static_cast<int>((top - marker->at("position")[1].get<float>()) * ppu);
       int orange = 0;
       for (int dy = -12; dy <= 12; ++dy) {
         for (int dx = -12; dx <= 12; ++dx) {
           const int px = x + dx, py = y + dy;
-          if (px >= 0 && py >= 0 && px < shot.Width() && py < shot.Height()) orange += Distance(shot.At(px, py), 0xff8a1f) < 60;
+          if (px >= 0 && py >= 0 && px < shot.Width() && py < shot.Height())
+            orange += Distance(shot.At(px, py), 0xff8a1f) < 60;
         }
       }
-      EXPECT_GT(orange, 8) << "seed " << seed << " frame " << f << ": no marker drawn at " << x << "," << y;
+      EXPECT_GT(orange, 8) << "seed " << seed << " frame " << f << ": no marker drawn at " << x
+                           << "," << y;
     }
     // No column of the sky shows the clear colour (a seam between background panels would).
     const int sky = shot.Height() * 6 / 10;
     for (int x = 0; x < shot.Width(); ++x) {
       int bare = 0;
       for (int y = 0; y < sky; ++y) bare += shot.At(x, y) == clear;
-      ASSERT_LT(bare, sky / 2) << "seed " << seed << " frame " << f << ": the clear colour shows in column " << x;
+      ASSERT_LT(bare, sky / 2) << "seed " << seed << " frame " << f
+                               << ": the clear colour shows in column " << x;
     }
   }
   RecordProperty("framesAboveTheView", checkedAbove);
@@ -186,11 +194,14 @@ TEST(DemoSignTest, TheKillerSignStaysInsideTheSafeArea) {
   // safe area's edge: 1.2 units in from the screen's edge at 2400x1080 (100 pixels a unit).
   testing_support::TempAssets dir;
   const auto root = dir.Root();
-  const std::string game = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " + (root / "save").string() +
+  const std::string game = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " +
+                           (root / "save").string() +
                            " --scene ingameDemoScene --seed 1 --size 2400x1080 ";
   // The first killer's frame, then the sign just after it.
-  EXPECT_EQ(std::system((game + "--frames 1200 --events " + (root / "events.jsonl").string() + " 2> " +
-                         (root / "stderr.txt").string()).c_str()), 0);
+  EXPECT_EQ(std::system((game + "--frames 1200 --events " + (root / "events.jsonl").string() +
+                         " 2> " + (root / "stderr.txt").string())
+                            .c_str()),
+            0);
   int killer = -1;
   std::ifstream events(root / "events.jsonl");
   for (std::string line; killer < 0 && std::getline(events, line);) {
@@ -200,8 +211,9 @@ TEST(DemoSignTest, TheKillerSignStaysInsideTheSafeArea) {
   ASSERT_GT(killer, 0);
   const std::string at = std::to_string(killer + 3);
   const auto run = [&](const std::string& insets, const std::string& name) {
-    const std::string command = game + "--frames " + at + " --safe-area " + insets + " --dump " + at + ":" +
-                                (root / name).string() + " 2> " + (root / "stderr.txt").string();
+    const std::string command = game + "--frames " + at + " --safe-area " + insets + " --dump " +
+                                at + ":" + (root / name).string() + " 2> " +
+                                (root / "stderr.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(root / name);
     const json* sign = nullptr;

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
-#include <map>
-#include <set>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,16 +30,24 @@ class HeadlessGameTest : public ::testing::Test {
     map["layers"][0]["data"] = std::vector<int>(440, 0);
     map["layers"][2]["objects"] = json::array();
     for (int c : slimes) {
-      map["layers"][2]["objects"].push_back({{"id", c}, {"name", "Slime" + std::to_string(c)},
-                                             {"type", "Enemy/Slime"}, {"point", true}, {"x", (c + 0.5) * 64},
-                                             {"y", 8 * 64}, {"width", 0}, {"height", 0}});
+      map["layers"][2]["objects"].push_back({{"id", c},
+                                             {"name", "Slime" + std::to_string(c)},
+                                             {"type", "Enemy/Slime"},
+                                             {"point", true},
+                                             {"x", (c + 0.5) * 64},
+                                             {"y", 8 * 64},
+                                             {"width", 0},
+                                             {"height", 0}});
     }
     game.Write("maps/Scenario.tmj", map.dump());
-    game.Write("templates/Area/Scenario.json", R"({"name":"Scenario","components":[{"type":"AreaBehaviour",
+    game.Write("templates/Area/Scenario.json",
+               R"({"name":"Scenario","components":[{"type":"AreaBehaviour",
         "tilemapFloor":"Floor#TileMap"}],"map":{"file":"Scenario.tmj","origin":[-9.6,-5.4]}})");
-    game.Write("data/Stage/ScenarioList.json", R"({"ListAreaPrefabs":["Area/Scenario","Area/Scenario",
+    game.Write("data/Stage/ScenarioList.json",
+               R"({"ListAreaPrefabs":["Area/Scenario","Area/Scenario",
         "Area/Scenario","Area/Scenario","Area/Scenario"]})");
-    game.Write("data/Stage/ScenarioStage.json", R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"Stage/ScenarioList"}]})");
+    game.Write("data/Stage/ScenarioStage.json",
+               R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"Stage/ScenarioList"}]})");
     game.Write("data/Stage/GameStageSettingData.json", R"({"AreaPrefabDataStart":"Area/AreaStart",
         "StageDatas":["Stage/ScenarioStage","Stage/ScenarioStage","Stage/ScenarioStage"]})");
   }
@@ -135,9 +143,9 @@ TEST_F(HeadlessGameTest, DumpsTheObjectTree) {
   EXPECT_EQ(tree["scene"], "ingameScene");
   std::vector<std::string> names;
   for (const json& o : tree["objects"]) names.push_back(o["name"]);
-  for (const char* wanted : {"Main Camera", "InGameEntryPoint", "KaloSceneManager",
-                             "SimpleFadeManager", "KaloUIScreenManager",
-                             "KaloInGameManager", "inGameObjectRoot"}) {
+  for (const char* wanted :
+       {"Main Camera", "InGameEntryPoint", "KaloSceneManager", "SimpleFadeManager",
+        "KaloUIScreenManager", "KaloInGameManager", "inGameObjectRoot"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
   }
   const json& camera = tree["objects"][0];
@@ -151,8 +159,9 @@ TEST_F(HeadlessGameTest, AreasStreamAndStagesRiseEveryFiveAreas) {
   testing_support::TempAssets game;
   OneKnownArea(game, {});
   const auto shot = dir.Root() / "level.png";
-  const auto events = Events("--assets " + game.Root().string() +
-                             " --scene ingameScene --frames 3600 --seed 5 --screenshot 600:" + shot.string());
+  const auto events =
+      Events("--assets " + game.Root().string() +
+             " --scene ingameScene --frames 3600 --seed 5 --screenshot 600:" + shot.string());
   int destroyed = 0;
   int created = 0;
   std::vector<std::pair<int, int>> stageAt;  // (stage, destroyed areas so far)
@@ -179,7 +188,9 @@ TEST_F(HeadlessGameTest, TheStartAreaFollowsTheScreensWidth) {
     const std::string size = screen.first;
     const double x = screen.second;
     const auto file = dir.Root() / "tree.json";
-    ASSERT_EQ(Run(std::string("--scene ingameScene --frames 1 --size ") + size + " --dump 1:" + file.string()), 0);
+    ASSERT_EQ(Run(std::string("--scene ingameScene --frames 1 --size ") + size +
+                  " --dump 1:" + file.string()),
+              0);
     std::ifstream in(file);
     const json tree = json::parse(in);
     bool found = false;
@@ -201,17 +212,23 @@ TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
   OneKnownArea(game, {10, 30});
   // Jump, double jump, a third tap in the air; later a jump timed to come down on the slime.
   // (The run starts at frame 84, after the fade and the HUD's slide-in.)
-  dir.Write("taps.jsonl", "{\"frame\":108,\"tap\":[960,540]}\n{\"frame\":118,\"tap\":[960,540]}\n"
-                          "{\"frame\":123,\"tap\":[960,540]}\n{\"frame\":307,\"tap\":[960,540]}\n");
+  dir.Write("taps.jsonl",
+            "{\"frame\":108,\"tap\":[960,540]}\n{\"frame\":118,\"tap\":[960,540]}\n"
+            "{\"frame\":123,\"tap\":[960,540]}\n{\"frame\":307,\"tap\":[960,540]}\n");
   const auto shot = dir.Root() / "jump.png";
-  const auto events = Events("--assets " + game.Root().string() + " --scene ingameScene --frames 700 --seed 1 --input " +
-                             (dir.Root() / "taps.jsonl").string() + " --screenshot 128:" + shot.string());
+  const auto events = Events(
+      "--assets " + game.Root().string() + " --scene ingameScene --frames 700 --seed 1 --input " +
+      (dir.Root() / "taps.jsonl").string() + " --screenshot 128:" + shot.string());
   std::vector<std::string> story;
   std::map<std::string, int> frameOf;
   for (const json& e : events) {
     const std::string type = e["type"];
-    if (type == "jump") story.push_back("jump:" + e["animation"].get<std::string>() + ":" + std::to_string(e["remained"].get<int>()));
-    if (type == "land" || type == "damage" || type == "death" || type == "gameover" || type == "runstart") story.push_back(type);
+    if (type == "jump")
+      story.push_back("jump:" + e["animation"].get<std::string>() + ":" +
+                      std::to_string(e["remained"].get<int>()));
+    if (type == "land" || type == "damage" || type == "death" || type == "gameover" ||
+        type == "runstart")
+      story.push_back(type);
     if (type == "trample") story.push_back("trample:" + std::to_string(e["count"].get<int>()));
     if (type == "scene") story.push_back("scene:" + e["name"].get<std::string>());
     if (!frameOf.contains(type)) frameOf[type] = e["frame"];
@@ -221,9 +238,16 @@ TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
   for (const auto& s : story) {
     if (s != "land" || std::find(main.begin(), main.end(), "land") == main.end()) main.push_back(s);
   }
-  const std::vector<std::string> expected = {"scene:ingameScene", "runstart", "jump:JumpStart:1",
-                                             "jump:DoubleJumpStart:0", "land", "jump:JumpStart:1",
-                                             "trample:1", "damage", "death", "gameover",
+  const std::vector<std::string> expected = {"scene:ingameScene",
+                                             "runstart",
+                                             "jump:JumpStart:1",
+                                             "jump:DoubleJumpStart:0",
+                                             "land",
+                                             "jump:JumpStart:1",
+                                             "trample:1",
+                                             "damage",
+                                             "death",
+                                             "gameover",
                                              "scene:OutGameScene"};
   EXPECT_EQ(main, expected);
   // The death animation (a second) and half a second more.
@@ -291,7 +315,8 @@ TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages
   ASSERT_FALSE(crafts.empty());
   std::vector<std::string> forms;
   for (const json& e : OfType(events, "form")) forms.push_back(e["form"]);
-  EXPECT_NE(std::find(forms.begin(), forms.end(), crafts[0]["form"].get<std::string>()), forms.end());
+  EXPECT_NE(std::find(forms.begin(), forms.end(), crafts[0]["form"].get<std::string>()),
+            forms.end());
   EXPECT_NE(std::find(forms.begin(), forms.end(), "MiroRun"), forms.end());
   // The autopilot presses the craft button only when it could be pressed: never while the
   // last craft's gauge runs (its time in scaled seconds, at most 1.2 times faster). So every
@@ -303,14 +328,16 @@ TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages
   for (const json& craft : crafts) {
     for (const json& e : events) {
       if (e["type"] != "form" || e["frame"] <= craft["frame"] || e["form"] != "MiroRun") continue;
-      EXPECT_GE(e["frame"].get<double>() - craft["frame"].get<double>(), craft["time"].get<double>() * 60 / 1.2 - 1);
+      EXPECT_GE(e["frame"].get<double>() - craft["frame"].get<double>(),
+                craft["time"].get<double>() * 60 / 1.2 - 1);
       break;
     }
   }
   // A crafted form's multiplier shows in the score: some add is none of the base values.
   const std::set<int> base = {10, 30, 50, 100, 150, 200};
   bool multiplied = false;
-  for (const json& e : OfType(events, "score")) multiplied = multiplied || !base.contains(e["added"].get<int>());
+  for (const json& e : OfType(events, "score"))
+    multiplied = multiplied || !base.contains(e["added"].get<int>());
   EXPECT_TRUE(multiplied);
   EXPECT_FALSE(OfType(events, "kill").empty());
   EXPECT_FALSE(OfType(events, "pickup").empty());
@@ -323,7 +350,8 @@ TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages
   EXPECT_NEAR(scales.back(), 1.0, 1e-6);
   int firstFaster = 0;
   for (const json& e : events) {
-    if (e["type"] == "stage" && firstFaster == 0 && e["num"].get<int>() == 4) firstFaster = e["frame"];
+    if (e["type"] == "stage" && firstFaster == 0 && e["num"].get<int>() == 4)
+      firstFaster = e["frame"];
   }
   EXPECT_EQ(OfType(events, "timescale")[0]["frame"], firstFaster);
 }
@@ -358,7 +386,8 @@ TEST_F(HeadlessGameTest, EverySoundOfARunComesAtItsPlace) {
     const json& e = events[i];
     if (e["type"] == "pickup") {
       ++pickups;
-      EXPECT_TRUE(soundBefore(i, "oneshot", e["kind"] == "star" ? "SE_Get_Normal" : "SE_Get_Rare")) << e.dump();
+      EXPECT_TRUE(soundBefore(i, "oneshot", e["kind"] == "star" ? "SE_Get_Normal" : "SE_Get_Rare"))
+          << e.dump();
     } else if (e["type"] == "craft") {
       ++crafts;
       EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Craft_Start")) << e.dump();
@@ -399,14 +428,17 @@ TEST_F(HeadlessGameTest, HeadlessNeverOpensASoundDevice) {
   const auto written = dir.Root() / "device.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", written.c_str(), 1);
-  dir.Write("focus.jsonl", "{\"frame\":20,\"focus\":\"lost\"}\n{\"frame\":40,\"focus\":\"gained\"}\n");
-  const auto events = Events("--scene ingameScene --frames 60 --input " + (dir.Root() / "focus.jsonl").string());
+  dir.Write("focus.jsonl",
+            "{\"frame\":20,\"focus\":\"lost\"}\n{\"frame\":40,\"focus\":\"gained\"}\n");
+  const auto events =
+      Events("--scene ingameScene --frames 60 --input " + (dir.Root() / "focus.jsonl").string());
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
   EXPECT_FALSE(std::filesystem::exists(written));
   EXPECT_FALSE(OfType(events, "sound").empty()) << "the sounds are still asked for and timed";
   for (const json& e : OfType(events, "log")) {
-    EXPECT_EQ(e["message"].get<std::string>().find("sound device"), std::string::npos) << "not even tried: " << e.dump();
+    EXPECT_EQ(e["message"].get<std::string>().find("sound device"), std::string::npos)
+        << "not even tried: " << e.dump();
   }
 }
 
@@ -425,7 +457,9 @@ class BrokenContentTest : public HeadlessGameTest, public ::testing::WithParamIn
     GetParam().spoil(map);
     game.Write("maps/AreaStart.tmj", map.dump());
   }
-  std::string Args() const { return "--scene ingameScene --frames 30 --assets " + game.Root().string(); }
+  std::string Args() const {
+    return "--scene ingameScene --frames 30 --assets " + game.Root().string();
+  }
   testing_support::TempAssets game;
 };
 
@@ -441,9 +475,9 @@ TEST_P(BrokenContentTest, AWindowShowsTheErrorInPlaceOfABlackScreen) {
   const auto shot = dir.Root() / "error.png";
   const auto err = dir.Root() / "stderr.txt";
   // A window on SDL's stand-in video driver: no display is needed.
-  const std::string command = std::string("SDL_VIDEODRIVER=dummy ") + MIRO_RUN_BINARY + " --data-dir " +
-                              (dir.Root() / "data").string() + " --size 960x540 " + Args() + " --screenshot 5:" +
-                              shot.string() + " 2> " + err.string();
+  const std::string command = std::string("SDL_VIDEODRIVER=dummy ") + MIRO_RUN_BINARY +
+                              " --data-dir " + (dir.Root() / "data").string() + " --size 960x540 " +
+                              Args() + " --screenshot 5:" + shot.string() + " 2> " + err.string();
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -467,17 +501,21 @@ TEST_P(BrokenContentTest, AWindowShowsTheErrorInPlaceOfABlackScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Maps, BrokenContentTest,
-    ::testing::Values(
-        BrokenMap{"zstd data",
-                  [](json& m) {
-                    m["layers"][0]["encoding"] = "base64";
-                    m["layers"][0]["compression"] = "zstd";
-                    m["layers"][0]["data"] = "KLUv/SAIQQAAAQAAAA==";
-                  },
-                  "zstd"},
-        BrokenMap{"a missing tileset", [](json& m) { m["tilesets"][0] = {{"firstgid", 1}, {"source", "gone.tsj"}}; },
-                  "gone.tsj"}),
-    [](const auto& info) { return info.index == 0 ? std::string("Zstd") : std::string("MissingTileset"); });
+    ::testing::Values(BrokenMap{"zstd data",
+                                [](json& m) {
+                                  m["layers"][0]["encoding"] = "base64";
+                                  m["layers"][0]["compression"] = "zstd";
+                                  m["layers"][0]["data"] = "KLUv/SAIQQAAAQAAAA==";
+                                },
+                                "zstd"},
+                      BrokenMap{"a missing tileset",
+                                [](json& m) {
+                                  m["tilesets"][0] = {{"firstgid", 1}, {"source", "gone.tsj"}};
+                                },
+                                "gone.tsj"}),
+    [](const auto& info) {
+      return info.index == 0 ? std::string("Zstd") : std::string("MissingTileset");
+    });
 
 TEST_F(HeadlessGameTest, BadCommandLinesAndScriptsAreRefusedPlainly) {
   std::string errors;

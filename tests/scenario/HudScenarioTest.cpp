@@ -65,7 +65,8 @@ class HudScenarioTest : public ::testing::Test {
     const json& r = element["rect"];
     const int x = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2);
     const int y = static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2);
-    return R"({"frame":)" + std::to_string(frame) + R"(,"tap":[)" + std::to_string(x) + "," + std::to_string(y) + "]}";
+    return R"({"frame":)" + std::to_string(frame) + R"(,"tap":[)" + std::to_string(x) + "," +
+           std::to_string(y) + "]}";
   }
 };
 
@@ -114,10 +115,18 @@ TEST_F(HudScenarioTest, ATapOnTheCraftButtonFoundInADumpCraftsWithoutAJump) {
   game.CopyGameContent();
   json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
   int id = 900;
-  for (const auto& [item, x] : std::vector<std::pair<std::string, int>>{
-           {"Item/BlockBlue", 1312}, {"Item/BlockBlue", 1376}, {"Item/BlockRed", 1440}, {"Item/RecipeCar", 1632}}) {
-    map["layers"][2]["objects"].push_back({{"id", ++id}, {"name", "Placed" + std::to_string(id)}, {"type", item},
-                                           {"point", true}, {"x", x}, {"y", 480}, {"width", 0}, {"height", 0}});
+  for (const auto& [item, x] : std::vector<std::pair<std::string, int>>{{"Item/BlockBlue", 1312},
+                                                                        {"Item/BlockBlue", 1376},
+                                                                        {"Item/BlockRed", 1440},
+                                                                        {"Item/RecipeCar", 1632}}) {
+    map["layers"][2]["objects"].push_back({{"id", ++id},
+                                           {"name", "Placed" + std::to_string(id)},
+                                           {"type", item},
+                                           {"point", true},
+                                           {"x", x},
+                                           {"y", 480},
+                                           {"width", 0},
+                                           {"height", 0}});
   }
   game.Write("maps/AreaStart.tmj", map.dump());
   const std::string run = "--scene ingameScene --seed 4 --assets " + game.Root().string();
@@ -146,13 +155,16 @@ TEST_F(HudScenarioTest, ATapOnTheCraftButtonFoundInADumpCraftsWithoutAJump) {
   EXPECT_EQ(crafts[0]["frame"], tap + 1) << "the release on the button crafts";
   EXPECT_EQ(crafts[0]["form"], "Car");
   for (const json& e : OfType(events, "jump")) {
-    EXPECT_FALSE(e["frame"].get<int>() >= tap && e["frame"].get<int>() <= tap + 1) << "a tap on the button is no jump";
+    EXPECT_FALSE(e["frame"].get<int>() >= tap && e["frame"].get<int>() <= tap + 1)
+        << "a tap on the button is no jump";
   }
   // The gauge drains over the form's time: a second in, it is lower, and far from empty.
   const float time = crafts[0]["time"];
   ASSERT_GT(time, 2);
   auto gaugeHeight = [&](int frame) {
-    const json t = Dump(run + " --frames " + std::to_string(frame) + " --input " + (dir.Root() / "craft.jsonl").string(), frame);
+    const json t = Dump(run + " --frames " + std::to_string(frame) + " --input " +
+                            (dir.Root() / "craft.jsonl").string(),
+                        frame);
     const json* gauge = Find(t, "Gauge");
     return gauge ? (*gauge)["rect"][3].get<float>() : -1.0f;
   };
@@ -168,9 +180,10 @@ TEST_F(HudScenarioTest, APausedRunGoesOnExactlyAsItWouldHave) {
   const int frames = 1400;
   const auto plain = Events(run + " --frames " + std::to_string(frames), "plain");
   // Paused with P at frame 300, resumed with P 600 frames later, then the 3-2-1 count.
-  const auto paused = Events(run + " --frames 2400 --input " +
-                                 Script("pause.jsonl", {R"({"frame":300,"key":"P"})", R"({"frame":900,"key":"P"})"}),
-                             "paused");
+  const auto paused = Events(
+      run + " --frames 2400 --input " +
+          Script("pause.jsonl", {R"({"frame":300,"key":"P"})", R"({"frame":900,"key":"P"})"}),
+      "paused");
   const auto pauses = OfType(paused, "pause");
   ASSERT_EQ(pauses.size(), 2u);
   EXPECT_EQ(pauses[0]["paused"], true);
@@ -199,7 +212,8 @@ TEST_F(HudScenarioTest, APausedRunGoesOnExactlyAsItWouldHave) {
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "event " << i;
   bool jumpedAfter = false;
-  for (const json& e : OfType(paused, "jump")) jumpedAfter |= e["frame"].get<int>() > pauses[1]["frame"].get<int>();
+  for (const json& e : OfType(paused, "jump"))
+    jumpedAfter |= e["frame"].get<int>() > pauses[1]["frame"].get<int>();
   EXPECT_TRUE(jumpedAfter) << "the run went on after the pause";
 }
 
@@ -219,23 +233,27 @@ TEST_F(HudScenarioTest, LosingTheFocusPausesAndThePanelsButtonsResumeOrLeave) {
   ASSERT_TRUE(resume && title);
   EXPECT_TRUE((*resume)["shown"].get<bool>());
 
-  const auto resumed = Events(run + " --frames 600 --input " +
-                                  Script("resume.jsonl", {R"({"frame":200,"focus":"lost"})", Tap(260, *resume)}),
-                              "resumed");
+  const auto resumed =
+      Events(run + " --frames 600 --input " +
+                 Script("resume.jsonl", {R"({"frame":200,"focus":"lost"})", Tap(260, *resume)}),
+             "resumed");
   const auto r = OfType(resumed, "pause");
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1]["paused"], false);
   EXPECT_GT(r[1]["frame"].get<int>(), 261 + 90) << "after the count";
   const auto clicks = OfType(resumed, "ui");
   ASSERT_EQ(clicks.size(), 1u);
-  EXPECT_EQ(clicks[0]["button"], "KaloUIScreenManager/screenRoot/InGameUIScreen/PauseMenu/Panel/Card/Resume");
+  EXPECT_EQ(clicks[0]["button"],
+            "KaloUIScreenManager/screenRoot/InGameUIScreen/PauseMenu/Panel/Card/Resume");
   for (const json& e : OfType(resumed, "jump")) {
-    EXPECT_FALSE(e["frame"].get<int>() > 200 && e["frame"].get<int>() <= r[1]["frame"].get<int>()) << "no jump while paused";
+    EXPECT_FALSE(e["frame"].get<int>() > 200 && e["frame"].get<int>() <= r[1]["frame"].get<int>())
+        << "no jump while paused";
   }
 
-  const auto left = Events(run + " --frames 330 --input " +
-                               Script("title.jsonl", {R"({"frame":200,"focus":"lost"})", Tap(260, *title)}),
-                           "left");
+  const auto left =
+      Events(run + " --frames 330 --input " +
+                 Script("title.jsonl", {R"({"frame":200,"focus":"lost"})", Tap(260, *title)}),
+             "left");
   const auto scenes = OfType(left, "scene");
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_EQ(scenes[1]["name"], "OutGameScene");
@@ -248,7 +266,8 @@ TEST_F(HudScenarioTest, ATapOnThePauseButtonPausesAndNeverJumps) {
   const json* pause = Find(tree, "PauseButton");
   ASSERT_NE(pause, nullptr);
   EXPECT_TRUE((*pause)["shown"].get<bool>());
-  const auto events = Events(run + " --frames 200 --input " + Script("tap.jsonl", {Tap(150, *pause)}));
+  const auto events =
+      Events(run + " --frames 200 --input " + Script("tap.jsonl", {Tap(150, *pause)}));
   const auto pauses = OfType(events, "pause");
   ASSERT_EQ(pauses.size(), 1u);
   EXPECT_EQ(pauses[0]["frame"], 151) << "the release clicks";
@@ -279,9 +298,12 @@ TEST_F(HudScenarioTest, TheSoundPanelFromThePauseKeepsWhatThePlayerSets) {
   const int right = static_cast<int>(r[0].get<float>() + r[2].get<float>());
   const int third = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 3);
   auto use = open;
-  use.push_back(R"({"frame":85,"pointer":"down","x":)" + std::to_string(right) + R"(,"y":)" + std::to_string(y) + "}");
-  use.push_back(R"({"frame":88,"pointer":"move","x":)" + std::to_string((right + third) / 2) + R"(,"y":)" + std::to_string(y) + "}");
-  use.push_back(R"({"frame":91,"pointer":"up","x":)" + std::to_string(third) + R"(,"y":)" + std::to_string(y) + "}");
+  use.push_back(R"({"frame":85,"pointer":"down","x":)" + std::to_string(right) + R"(,"y":)" +
+                std::to_string(y) + "}");
+  use.push_back(R"({"frame":88,"pointer":"move","x":)" + std::to_string((right + third) / 2) +
+                R"(,"y":)" + std::to_string(y) + "}");
+  use.push_back(R"({"frame":91,"pointer":"up","x":)" + std::to_string(third) + R"(,"y":)" +
+                std::to_string(y) + "}");
   use.push_back(Tap(95, *mute));
   use.push_back(Tap(100, *close));
   use.push_back(R"({"frame":110,"key":"Escape"})");
@@ -293,7 +315,8 @@ TEST_F(HudScenarioTest, TheSoundPanelFromThePauseKeepsWhatThePlayerSets) {
   EXPECT_TRUE(clicks[clicks.size() - 2].ends_with("/MuteButton"));
   EXPECT_TRUE(clicks[clicks.size() - 1].ends_with("/CloseButton"));
   ASSERT_FALSE(OfType(events, "pause").empty());
-  EXPECT_EQ(OfType(events, "pause").back()["paused"], false) << "Escape resumes once the panel is closed";
+  EXPECT_EQ(OfType(events, "pause").back()["paused"], false)
+      << "Escape resumes once the panel is closed";
 
   std::ifstream in(dir.Root() / "data" / "settings.json");
   const json saved = json::parse(in);

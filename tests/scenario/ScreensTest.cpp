@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -39,15 +39,17 @@ class ScreensTest : public ::testing::Test {
     const auto input = dir.Root() / "input.jsonl";
     std::ofstream(input) << script;
     const auto eventsFile = dir.Root() / "events.jsonl";
-    std::string args = " --frames " + std::to_string(frames) + " --seed 3 --input " + input.string() +
-                       " --events " + eventsFile.string() + " " + extra;
+    std::string args = " --frames " + std::to_string(frames) + " --seed 3 --input " +
+                       input.string() + " --events " + eventsFile.string() + " " + extra;
     if (dumps) {
       for (auto& [frame, tree] : *dumps) {
-        args += " --dump " + std::to_string(frame) + ":" + (dir.Root() / ("dump" + std::to_string(frame) + ".json")).string();
+        args += " --dump " + std::to_string(frame) + ":" +
+                (dir.Root() / ("dump" + std::to_string(frame) + ".json")).string();
       }
     }
     const std::string command = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " +
-                                (dir.Root() / "data").string() + args + " 2> " + (dir.Root() / "err.txt").string();
+                                (dir.Root() / "data").string() + args + " 2> " +
+                                (dir.Root() / "err.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<json> events;
     std::ifstream in(eventsFile);
@@ -75,8 +77,9 @@ class ScreensTest : public ::testing::Test {
     }
     return out;
   }
-  static uint64_t FirstFrame(const std::vector<json>& events, const std::string& type, const std::string& key = "",
-                             const std::string& value = "", uint64_t after = 0) {
+  static uint64_t FirstFrame(const std::vector<json>& events, const std::string& type,
+                             const std::string& key = "", const std::string& value = "",
+                             uint64_t after = 0) {
     for (const json& e : events) {
       if (e["type"] == type && e["frame"].get<uint64_t>() > after &&
           (key.empty() || (e.contains(key) && e[key] == value))) {
@@ -130,7 +133,8 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   const json title = dumps[20];
 
   // Start, and a run without taps to its end: the result screen and, for a first best, the board.
-  Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 40);  // the prompt: the tap reaches the area behind it
+  Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart",
+      40);  // the prompt: the tap reaches the area behind it
   events = Play(4000);
   const uint64_t over = FirstFrame(events, "gameover");
   ASSERT_GT(over, 0u) << "the run did not end";
@@ -151,11 +155,16 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   const json board = dumps[shown + 10];
   const std::string panel = "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/Panel/";
   EXPECT_EQ((*At(board, panel + "Score"))["text"], std::to_string(score));
-  EXPECT_EQ((*At(board, panel + "Stage/Value"))["text"], std::to_string(result["finishStageNum"].get<int>()));
-  EXPECT_EQ((*At(board, panel + "Stars/Value"))["text"], std::to_string(result["getScoreNum"].get<int>()));
-  EXPECT_EQ((*At(board, panel + "Blocks/Value"))["text"], std::to_string(result["getTyoBlockNum"].get<int>()));
-  EXPECT_EQ((*At(board, panel + "Enemies/Value"))["text"], std::to_string(result["enemyKillNum"].get<int>()));
-  EXPECT_EQ((*At(board, panel + "Crafts/Value"))["text"], std::to_string(result["craftNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Stage/Value"))["text"],
+            std::to_string(result["finishStageNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Stars/Value"))["text"],
+            std::to_string(result["getScoreNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Blocks/Value"))["text"],
+            std::to_string(result["getTyoBlockNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Enemies/Value"))["text"],
+            std::to_string(result["enemyKillNum"].get<int>()));
+  EXPECT_EQ((*At(board, panel + "Crafts/Value"))["text"],
+            std::to_string(result["craftNum"].get<int>()));
 
   // A name typed and sent to the local board.
   const uint64_t typed = shown + 40;
@@ -167,7 +176,8 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   const auto sent = Ranking(events, "sent");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0]["rank"], 1);
-  EXPECT_FLOAT_EQ(Settings()["values"]["HighScore"]["float"].get<float>(), static_cast<float>(score));
+  EXPECT_FLOAT_EQ(Settings()["values"]["HighScore"]["float"].get<float>(),
+                  static_cast<float>(score));
 
   // Close the board, back to the title, and the ranking button: viewing mode with that entry.
   // The board answers on its own thread, so a pass may see the answer a few frames later.
@@ -175,7 +185,8 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   dumps = {{afterSend, {}}};
   Play(afterSend + 1, &dumps);
   Tap(dumps[afterSend], "RankingBoard/Panel/SafeArea/Frame/CloseButton", afterSend + 5);
-  Tap(dumps[afterSend], "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/TitleButton", afterSend + 15);
+  Tap(dumps[afterSend], "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/TitleButton",
+      afterSend + 15);
   const uint64_t onTitle = afterSend + 40;
   Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/RankingButton", onTitle);
   dumps = {{onTitle + 30, {}}};
@@ -187,7 +198,8 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   EXPECT_EQ(opens[1]["score"], 0);
   const json viewing = dumps[onTitle + 30];
   EXPECT_FALSE((*At(viewing, "RankingBoard/Panel/SafeArea/Frame/Entry"))["active"].get<bool>());
-  const json* row = At(viewing, "RankingBoard/Panel/SafeArea/Frame/ListViewport/ListContent/RankingRow");
+  const json* row =
+      At(viewing, "RankingBoard/Panel/SafeArea/Frame/ListViewport/ListContent/RankingRow");
   ASSERT_TRUE(row);
   EXPECT_EQ(row->at("children").at(1)["text"], "ミロ");
   EXPECT_EQ(row->at("children").at(2)["text"], std::to_string(score));
@@ -200,16 +212,19 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   ASSERT_EQ(overs.size(), 2u);
   const int second = overs[1]["result"]["finishScore"];
   EXPECT_LE(second, score);
-  EXPECT_EQ(Ranking(events, "open").size(), 2u) << "the board opened for a score that is no new best";
+  EXPECT_EQ(Ranking(events, "open").size(), 2u)
+      << "the board opened for a score that is no new best";
   EXPECT_EQ(OfType(events, "screen").back()["name"], "ResultUIScreen");
-  EXPECT_FLOAT_EQ(Settings()["values"]["HighScore"]["float"].get<float>(), static_cast<float>(score));
+  EXPECT_FLOAT_EQ(Settings()["values"]["HighScore"]["float"].get<float>(),
+                  static_cast<float>(score));
 }
 
 TEST_F(ScreensTest, TheTitlesButtonsWakeInTheirOrderAndAStartTapCountsOnce) {
   std::map<uint64_t, json> dumps{{20, {}}};
   Play(21, &dumps);
   const json title = dumps[20];
-  const json* credit = At(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/CreditButton");
+  const json* credit =
+      At(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/CreditButton");
   ASSERT_TRUE(credit);
   const double cx = (*credit)["rect"][0].get<double>() + (*credit)["rect"][2].get<double>() / 2;
   const double cy = (*credit)["rect"][1].get<double>() + (*credit)["rect"][3].get<double>() / 2;
@@ -265,7 +280,8 @@ TEST_F(ScreensTest, TheCreditsOpenTheMakersPageEachTimeAndGoBack) {
     }
     std::vector<std::string> screens;
     for (const json& e : OfType(events, "screen")) screens.push_back(e["name"]);
-    EXPECT_EQ(screens, (std::vector<std::string>{"TitleUIScreen", "CreditUIScreen", "TitleUIScreen"}));
+    EXPECT_EQ(screens,
+              (std::vector<std::string>{"TitleUIScreen", "CreditUIScreen", "TitleUIScreen"}));
   }
 }
 
@@ -278,7 +294,8 @@ TEST_F(ScreensTest, TheUprightWarningShowsWhileTheScreenIsTallerThanWide) {
     SCOPED_TRACE(c.size);
     std::map<uint64_t, json> dumps{{3, {}}};
     Play(4, &dumps, std::string("--size ") + c.size);
-    const json* warning = At(dumps[3], "KaloUIScreenManager/screenRoot/TitleUIScreen/PortraitWarning");
+    const json* warning =
+        At(dumps[3], "KaloUIScreenManager/screenRoot/TitleUIScreen/PortraitWarning");
     ASSERT_TRUE(warning);
     EXPECT_EQ((*warning)["active"].get<bool>(), c.warned);
   }
@@ -313,7 +330,8 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
   // title crafts; everything else is the real game, tapped through its screens.
   testing_support::TempAssets game;
   game.CopyGameContent();
-  std::filesystem::copy_file(game.Root() / "scenes" / "ingameDemoScene.json", game.Root() / "scenes" / "ingameScene.json",
+  std::filesystem::copy_file(game.Root() / "scenes" / "ingameDemoScene.json",
+                             game.Root() / "scenes" / "ingameScene.json",
                              std::filesystem::copy_options::overwrite_existing);
   const std::string root = "KaloUIScreenManager/screenRoot/";
   std::map<uint64_t, json> dumps{{20, {}}};
@@ -347,8 +365,9 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
 
   std::vector<std::string> screens;
   for (const json& e : OfType(events, "screen")) screens.push_back(e["name"]);
-  ASSERT_EQ(screens, (std::vector<std::string>{"TitleUIScreen", "InGameUIScreen", "ResultUIScreen", "TitleUIScreen",
-                                                "CreditUIScreen", "TitleUIScreen"}));
+  ASSERT_EQ(screens,
+            (std::vector<std::string>{"TitleUIScreen", "InGameUIScreen", "ResultUIScreen",
+                                      "TitleUIScreen", "CreditUIScreen", "TitleUIScreen"}));
   auto screenFrame = [&](size_t n) {
     size_t seen = 0;
     for (const json& e : OfType(events, "screen")) {
@@ -361,18 +380,23 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
   for (const json& e : OfType(events, "sound")) {
     const std::string key = e["key"];
     if (key.starts_with("BGM_")) {
-      music.push_back(std::to_string(e["frame"].get<uint64_t>()) + " " + e["action"].get<std::string>() + " " + key);
+      music.push_back(std::to_string(e["frame"].get<uint64_t>()) + " " +
+                      e["action"].get<std::string>() + " " + key);
     }
   }
-  const uint64_t runStart = screenFrame(1), backFromResult = screenFrame(3), backFromCredits = screenFrame(5);
-  const auto at = [](uint64_t frame, const char* what) { return std::to_string(frame) + " " + what; };
+  const uint64_t runStart = screenFrame(1), backFromResult = screenFrame(3),
+                 backFromCredits = screenFrame(5);
+  const auto at = [](uint64_t frame, const char* what) {
+    return std::to_string(frame) + " " + what;
+  };
   // Title at boot (the second step of its start, one frame in); stopped and replaced when the
   // run is set up; the run music stopped by the HUD's exit and the result's music started in
   // the frame the result shows; the result's stopped when it leaves and the title's started by
   // the title's second step; nothing on the way back from the credits: the title music plays on.
   EXPECT_EQ(music, (std::vector<std::string>{
-                       at(1, "play BGM_Title"), at(runStart, "stop BGM_Title"), at(runStart, "play BGM_InGame"),
-                       at(result, "stop BGM_InGame"), at(result, "play BGM_Resut"), at(backFromResult, "stop BGM_Resut"),
+                       at(1, "play BGM_Title"), at(runStart, "stop BGM_Title"),
+                       at(runStart, "play BGM_InGame"), at(result, "stop BGM_InGame"),
+                       at(result, "play BGM_Resut"), at(backFromResult, "stop BGM_Resut"),
                        at(backFromResult + 1, "play BGM_Title")}));
   EXPECT_GT(backFromCredits, backFromResult);
 
@@ -385,11 +409,13 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
     ++screenClicks;
     bool heard = false;
     for (const json& e : OfType(events, "sound")) {
-      heard = heard || (e["frame"] == click["frame"] && e["action"] == "oneshot" && e["key"] == "SE_Transition");
+      heard = heard || (e["frame"] == click["frame"] && e["action"] == "oneshot" &&
+                        e["key"] == "SE_Transition");
     }
     EXPECT_TRUE(heard) << path;
   }
-  EXPECT_EQ(screenClicks, 5) << "start, the board's close, back to the title, credits, back to the title";
+  EXPECT_EQ(screenClicks, 5)
+      << "start, the board's close, back to the title, credits, back to the title";
 
   // At a craft: the craft-start sound before the craft, the craft-ready sound after it, as the
   // button shows again for its gauge (at the first craft: a later one may come while a gauge
@@ -399,10 +425,12 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
     if (events[i]["type"] != "craft") continue;
     bool startBefore = false, readyAfter = false;
     for (size_t j = i; j-- > 0 && events[j]["frame"] == events[i]["frame"];) {
-      startBefore = startBefore || (events[j]["type"] == "sound" && events[j]["key"] == "SE_Craft_Start");
+      startBefore =
+          startBefore || (events[j]["type"] == "sound" && events[j]["key"] == "SE_Craft_Start");
     }
     for (size_t j = i + 1; j < events.size() && events[j]["frame"] == events[i]["frame"]; ++j) {
-      readyAfter = readyAfter || (events[j]["type"] == "sound" && events[j]["key"] == "SE_Craft_Ready");
+      readyAfter =
+          readyAfter || (events[j]["type"] == "sound" && events[j]["key"] == "SE_Craft_Ready");
     }
     EXPECT_TRUE(startBefore) << events[i].dump();
     if (first) {
@@ -424,7 +452,9 @@ TEST_F(ScreensTest, TheTitlesSoundButtonOpensThePanelOverTheTitleAndWhatIsSetThe
   for (const char* other : {"CreditButton", "RankingButton"}) {
     const json& a = (*sound)["rect"];
     const json& b = (*At(before, title + other))["rect"];
-    EXPECT_DOUBLE_EQ(a[1].get<double>() + a[3].get<double>(), b[1].get<double>() + b[3].get<double>()) << other;
+    EXPECT_DOUBLE_EQ(a[1].get<double>() + a[3].get<double>(),
+                     b[1].get<double>() + b[3].get<double>())
+        << other;
     EXPECT_TRUE(a[0].get<double>() >= b[0].get<double>() + b[2].get<double>() ||
                 b[0].get<double>() >= a[0].get<double>() + a[2].get<double>())
         << "the sound button overlaps " << other;
@@ -465,17 +495,20 @@ TEST_F(ScreensTest, TheTitlesSoundButtonOpensThePanelOverTheTitleAndWhatIsSetThe
   EXPECT_EQ(clicks, (std::vector<std::pair<uint64_t, std::string>>{
                         {31, "SoundButton"}, {61, "CloseButton"}, {81, "StartTapArea"}}));
   std::vector<std::pair<uint64_t, std::string>> scenes;
-  for (const json& e : OfType(events, "scene")) scenes.emplace_back(e["frame"].get<uint64_t>(), e["name"]);
+  for (const json& e : OfType(events, "scene"))
+    scenes.emplace_back(e["frame"].get<uint64_t>(), e["name"]);
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_EQ(scenes[0], (std::pair<uint64_t, std::string>{0, "OutGameScene"}));
   EXPECT_EQ(scenes[1].second, "ingameScene");
   EXPECT_GT(scenes[1].first, 81u) << "nothing under the panel started a run";
-  EXPECT_EQ(FirstFrame(events, "screen", "name", "CreditUIScreen"), 0u) << "the shade kept the credits button";
+  EXPECT_EQ(FirstFrame(events, "screen", "name", "CreditUIScreen"), 0u)
+      << "the shade kept the credits button";
   const float third_dB = 20 * std::log10(1.0f / 3);
   const json* mixer = Named(dumps[200], "SoundManager");
   ASSERT_TRUE(mixer && mixer->contains("mixer"));
   EXPECT_EQ(dumps[200]["scene"], "ingameScene");
-  EXPECT_NEAR((*mixer)["mixer"]["BGMVolume"].get<float>(), third_dB, 0.5) << "the run plays at the title's volume";
+  EXPECT_NEAR((*mixer)["mixer"]["BGMVolume"].get<float>(), third_dB, 0.5)
+      << "the run plays at the title's volume";
   EXPECT_FLOAT_EQ((*mixer)["mixer"]["SEVolume"].get<float>(), 0.0f);
 
   // Kept in the settings store, and read at the next start.

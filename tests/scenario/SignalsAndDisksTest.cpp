@@ -53,8 +53,8 @@ TEST_P(StopSignalTest, AHeadlessRunStopsAtTheEndOfAFrameWithItsEventLogWhole) {
   const auto events = dir.Root() / "events.jsonl";
   const std::string data = (dir.Root() / "data").string();
   // No --frames: without the signal the run would never end.
-  std::vector<std::string> args = {MIRO_RUN_BINARY, "--headless",    "--data-dir", data,
-                                   "--scene",       "ingameDemoScene", "--seed",   "3",
+  std::vector<std::string> args = {MIRO_RUN_BINARY, "--headless",      "--data-dir", data,
+                                   "--scene",       "ingameDemoScene", "--seed",     "3",
                                    "--events",      events.string()};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -92,7 +92,8 @@ struct OutputCase {
   const char* args;  // writing to /dev/full: every write fails as on a full disk
 };
 
-class FullDiskTest : public SignalsAndDisksTest, public ::testing::WithParamInterface<OutputCase> {};
+class FullDiskTest : public SignalsAndDisksTest,
+                     public ::testing::WithParamInterface<OutputCase> {};
 
 TEST_P(FullDiskTest, AnOutputThatCannotBeWrittenIsAnErrorNamingIt) {
   std::string errors;

@@ -11,7 +11,8 @@
 namespace {
 
 TEST(WindowFocusTest, AnotherWindowTakingTheFocusPausesTheRun) {
-  if (std::system("command -v xvfb-run >/dev/null 2>&1 && python3 -c 'import tkinter' 2>/dev/null") != 0) {
+  if (std::system(
+          "command -v xvfb-run >/dev/null 2>&1 && python3 -c 'import tkinter' 2>/dev/null") != 0) {
     GTEST_SKIP() << "needs xvfb-run and python3-tk (tools/setup.sh installs them)";
   }
   testing_support::TempAssets dir;
@@ -38,10 +39,11 @@ for _ in range(400):
     time.sleep(0.05)
 root.destroy()
 )");
-  dir.Write("run.sh", std::string(MIRO_RUN_BINARY) + " --scene ingameScene --frames 3600 --events " +
-                          events.string() + " --data-dir " + (dir.Root() / "data").string() +
-                          " >/dev/null 2>&1 &\ngame=$!\npython3 " + (dir.Root() / "thief.py").string() + " " +
-                          events.string() + "\nkill $game 2>/dev/null\nwait $game 2>/dev/null\nexit 0\n");
+  dir.Write("run.sh",
+            std::string(MIRO_RUN_BINARY) + " --scene ingameScene --frames 3600 --events " +
+                events.string() + " --data-dir " + (dir.Root() / "data").string() +
+                " >/dev/null 2>&1 &\ngame=$!\npython3 " + (dir.Root() / "thief.py").string() + " " +
+                events.string() + "\nkill $game 2>/dev/null\nwait $game 2>/dev/null\nexit 0\n");
   const std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x720x24' bash " +
                               (dir.Root() / "run.sh").string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);

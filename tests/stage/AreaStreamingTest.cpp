@@ -90,9 +90,9 @@ TEST_F(AreaStreamingTest, AreasAndStagesAreCounted) {
   }
   miro::EventLog::SetCurrent(nullptr);
   ASSERT_EQ(seen.size(), 16u);
-  const std::vector<std::pair<int, int>> expected = {
-      {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1}, {2, 2}, {2, 3},
-      {2, 4}, {2, 5}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {4, 1}};
+  const std::vector<std::pair<int, int>> expected = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 1},
+                                                     {2, 2}, {2, 3}, {2, 4}, {2, 5}, {3, 1}, {3, 2},
+                                                     {3, 3}, {3, 4}, {3, 5}, {4, 1}};
   EXPECT_EQ(seen, expected);
   std::vector<int> stages;
   int created = 0;
@@ -112,7 +112,8 @@ TEST_F(AreaStreamingTest, OnlyTheFirstSlotOfTheFirstBatchIsTheStartArea) {
 }
 
 TEST_F(AreaStreamingTest, AnAreaWithoutAFloorCountsAsZeroWide) {
-  assets.Write("templates/Area/NoFloor.json", R"({"name":"NoFloor","components":[{"type":"AreaBehaviour"}]})");
+  assets.Write("templates/Area/NoFloor.json",
+               R"({"name":"NoFloor","components":[{"type":"AreaBehaviour"}]})");
   Settings(R"("T")", "Area/NoFloor");
   miro::LogCapture log;
   StageManager& m = Run();
@@ -126,7 +127,7 @@ TEST_F(AreaStreamingTest, AnAreaWithoutAFloorCountsAsZeroWide) {
 TEST_F(AreaStreamingTest, AViewWiderThanFiveAreasWaitsForASlotAndTheGroundGoesOn) {
   miro::LogCapture log;
   StageManager& m = Run({16000, 600});  // half a view of 144 units: five areas of 40 do not fill it
-  m.SetSpeed(600, 100);                   // ten units a frame
+  m.SetSpeed(600, 100);                 // ten units a frame
   m.Move();
   size_t fewest = 5;
   float nearestEnd = 1e9f;  // the ground's right end, at its lowest over the run
@@ -160,7 +161,9 @@ TEST_F(AreaStreamingTest, ATemplateWithoutAreaBehaviourIsReplacedByTheStartArea)
   for (const auto& e : events) {
     if (e["type"] == "area" && e["action"] == "created") created.push_back(e["name"]);
   }
-  EXPECT_GE(log.Count(miro::LogLevel::Error, "エリアのPrefabに AreaBehaviour がありません: Area/Broken"), 1);
+  EXPECT_GE(
+      log.Count(miro::LogLevel::Error, "エリアのPrefabに AreaBehaviour がありません: Area/Broken"),
+      1);
   ASSERT_GE(created.size(), 20u);  // streaming went on past every broken slot
   // Batch 1: the start area, the stand-in for the broken one, then W40s.
   EXPECT_EQ(created[0], "Start");

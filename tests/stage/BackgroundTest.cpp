@@ -25,12 +25,13 @@ class BackgroundTest : public StageFixture {
                 R"(","components":[{"type":"RectTransform"}],"children":[
                  {"name":"L0","components":[{"type":"RectTransform"},{"type":"Image"}]},
                  {"name":"L1","components":[{"type":"RectTransform"},{"type":"Image"}]}]})";
-      rows += std::string(i ? "," : "") + R"({"rectTrans":")" + p + R"(#RectTransform","images":[")" + p +
-              R"(/L0#Image",")" + p + R"(/L1#Image"]})";
+      rows += std::string(i ? "," : "") + R"({"rectTrans":")" + p +
+              R"(#RectTransform","images":[")" + p + R"(/L0#Image",")" + p + R"(/L1#Image"]})";
     }
-    assets.Write("templates/Scroll.json", R"({"name":"Scroll","components":[{"type":"Canvas","renderMode":"Camera"},
+    assets.Write("templates/Scroll.json",
+                 R"({"name":"Scroll","components":[{"type":"Canvas","renderMode":"Camera"},
         {"type":"StageScrollBehaviour","spritesBackground":["a.png","b.png","c.png"],"backgrounds":[)" +
-                                              rows + "]}],\"children\":[" + panels + "]}");
+                     rows + "]}],\"children\":[" + panels + "]}");
   }
   StageScrollBehaviour& Make() {
     auto& rt = Start();
@@ -42,8 +43,10 @@ class BackgroundTest : public StageFixture {
 
 TEST_F(BackgroundTest, PanelsCoverTheScreenWithTheMargin) {
   const miro::Vec2 screen{1920, 1080};
-  EXPECT_EQ(StageScrollBehaviour::calcSizeBackground({2000, 1000}, 100, screen), (miro::Vec2{2560, 1280}));
-  EXPECT_EQ(StageScrollBehaviour::calcSizeBackground({1600, 1200}, 100, screen), (miro::Vec2{2120, 1590}));
+  EXPECT_EQ(StageScrollBehaviour::calcSizeBackground({2000, 1000}, 100, screen),
+            (miro::Vec2{2560, 1280}));
+  EXPECT_EQ(StageScrollBehaviour::calcSizeBackground({1600, 1200}, 100, screen),
+            (miro::Vec2{2120, 1590}));
   StageScrollBehaviour& s = Make();
   EXPECT_EQ(s.SizeBackground(), (miro::Vec2{2560, 1280}));
   for (int i = 0; i < 3; ++i) {

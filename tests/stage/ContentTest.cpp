@@ -1,5 +1,6 @@
 // Checks of the authored content itself: every area loads, is wide enough, starts and ends with
-// ground so that areas join, every stage table can fill its batches, and every picture named is there.
+// ground so that areas join, every stage table can fill its batches, and every picture named is
+// there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Canvas.h"
 #include "platform/core/Object.h"
 #include "platform/render/TileMap.h"
+#include "platform/ui/Canvas.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/StageData.h"
 #include "stage/StageManager.h"
@@ -109,17 +110,18 @@ TEST_F(ContentTest, EveryPictureTheContentNamesExists) {
   const std::filesystem::path assets = MIRO_ASSET_DIR;
   std::vector<std::string> missing;
   int named = 0;
-  std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& v,
-                                                                           const std::string& file) {
-    if (v.is_object() || v.is_array()) {
-      for (const auto& item : v) walk(item, file);
-    } else if (v.is_string()) {
-      const std::string s = v.get<std::string>();
-      if (!s.ends_with(".svg") && !s.ends_with(".png")) return;
-      ++named;
-      if (!std::filesystem::is_regular_file(assets / "pictures" / s)) missing.push_back(file + ": " + s);
-    }
-  };
+  std::function<void(const nlohmann::json&, const std::string&)> walk =
+      [&](const nlohmann::json& v, const std::string& file) {
+        if (v.is_object() || v.is_array()) {
+          for (const auto& item : v) walk(item, file);
+        } else if (v.is_string()) {
+          const std::string s = v.get<std::string>();
+          if (!s.ends_with(".svg") && !s.ends_with(".png")) return;
+          ++named;
+          if (!std::filesystem::is_regular_file(assets / "pictures" / s))
+            missing.push_back(file + ": " + s);
+        }
+      };
   for (const char* dir : {"templates", "data", "scenes"}) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(assets / dir)) {
       if (entry.path().extension() != ".json") continue;

@@ -1,11 +1,10 @@
-#include "stage/StageDefine.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
 #include "stage/StageData.h"
+#include "stage/StageDefine.h"
 #include "stage/StageManager.h"
 #include "support/TestRuntime.h"
 
@@ -63,12 +62,15 @@ TEST_P(RampTest, GivesThisFramesRate) {
   EXPECT_FLOAT_EQ(StageDefine::CalcRateByType(c.rate, c.type, c.second), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RampTest,
-    ::testing::Values(RampCase{1, Move::StopSlowly, 2, 0.5, 0.75f}, RampCase{0.1f, Move::StopSlowly, 1, 0.5, 0},
-                      RampCase{0.9f, Move::MoveSlowly, 1, 0.5, 1}, RampCase{0.3f, Move::Stop, 5, 0.1, 0},
-                      RampCase{0.3f, Move::Move, 0.1f, 2, 1}, RampCase{0.3f, static_cast<Move>(7), 1, 0.5, 0.3f},
-                      RampCase{0.5f, Move::StopSlowly, 0, 0.5, 0}, RampCase{0.5f, Move::MoveSlowly, -1, 0.5, 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, RampTest,
+                         ::testing::Values(RampCase{1, Move::StopSlowly, 2, 0.5, 0.75f},
+                                           RampCase{0.1f, Move::StopSlowly, 1, 0.5, 0},
+                                           RampCase{0.9f, Move::MoveSlowly, 1, 0.5, 1},
+                                           RampCase{0.3f, Move::Stop, 5, 0.1, 0},
+                                           RampCase{0.3f, Move::Move, 0.1f, 2, 1},
+                                           RampCase{0.3f, static_cast<Move>(7), 1, 0.5, 0.3f},
+                                           RampCase{0.5f, Move::StopSlowly, 0, 0.5, 0},
+                                           RampCase{0.5f, Move::MoveSlowly, -1, 0.5, 1}));
 
 TEST_F(StageDefineTest, ASlowStopReachesZeroAndStays) {
   float rate = 1;
@@ -92,7 +94,8 @@ TEST_F(StageDefineTest, TheShuffleKeepsEveryTemplateOnceAndTheListAsAuthored) {
   assets.Write("data/Row.json", R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"List"},
                                                     {"RateSelect":1,"AreaPrefabData":"One"}]})");
   miro::DataRef<StageData> stage;
-  miro::ReadValue(nlohmann::json("Row"), stage, miro::FieldContext{"test", "", &rt->Templates(), nullptr});
+  miro::ReadValue(nlohmann::json("Row"), stage,
+                  miro::FieldContext{"test", "", &rt->Templates(), nullptr});
   ASSERT_TRUE(stage);
   std::set<std::string> orders;
   for (int i = 0; i < 200; ++i) {
@@ -107,7 +110,8 @@ TEST_F(StageDefineTest, TheShuffleKeepsEveryTemplateOnceAndTheListAsAuthored) {
   }
   EXPECT_EQ(orders.size(), 24u);  // every order comes up
   const auto& authored = stage->AreaSelectDatas[0].AreaPrefabData->ListAreaPrefabs;
-  EXPECT_EQ(authored[0].Path() + authored[1].Path() + authored[2].Path() + authored[3].Path(), "ABCD");
+  EXPECT_EQ(authored[0].Path() + authored[1].Path() + authored[2].Path() + authored[3].Path(),
+            "ABCD");
   StageManager::AreaSelect single(stage->AreaSelectDatas[1]);
   single.RandomSortPrefab();
   ASSERT_EQ(single.Prefabs().size(), 1u);

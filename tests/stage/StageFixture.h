@@ -15,7 +15,8 @@ class StageFixture : public ::testing::Test {
   StageFixture() {
     assets.Write("scenes/Run.json", R"({"objects":[
         {"name":"Main Camera","components":[{"type":"Camera"}]}]})");
-    assets.Write("templates/Stage/AreaManager.json", R"({"name":"AreaManager","components":[{"type":"AreaManager"}]})");
+    assets.Write("templates/Stage/AreaManager.json",
+                 R"({"name":"AreaManager","components":[{"type":"AreaManager"}]})");
   }
 
   /// An area template "Area/<name>" whose floor is `width` cells wide.
@@ -23,7 +24,8 @@ class StageFixture : public ::testing::Test {
     std::string cells;
     for (int i = 0; i < width; ++i) cells += (i ? ",1" : "1");
     assets.Write("templates/Area/" + name + ".json",
-                 R"({"name":")" + name + R"(","components":[{"type":"AreaBehaviour","tilemapFloor":"Floor#TileMap"}],
+                 R"({"name":")" + name +
+                     R"(","components":[{"type":"AreaBehaviour","tilemapFloor":"Floor#TileMap"}],
                   "children":[{"name":"Floor","components":[{"type":"TileMap","width":)" +
                      std::to_string(width) + R"(,"height":1,"cells":[)" + cells + "]}]}]}");
   }

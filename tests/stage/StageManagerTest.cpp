@@ -1,8 +1,7 @@
-#include "stage/StageManager.h"
-
 #include <map>
 
 #include "stage/StageFixture.h"
+#include "stage/StageManager.h"
 
 using stage_test::StageFixture;
 
@@ -17,7 +16,8 @@ std::vector<std::string> Names(const AreaManager::PrefabBatch& batch) {
 class StageManagerTest : public StageFixture {
  protected:
   StageManagerTest() {
-    for (const char* n : {"Start", "A", "B", "C", "D", "E", "F", "G", "S1", "S2", "S3"}) Area(n, 40);
+    for (const char* n : {"Start", "A", "B", "C", "D", "E", "F", "G", "S1", "S2", "S3"})
+      Area(n, 40);
   }
   StageManager& Make() {
     Manager();
@@ -126,8 +126,10 @@ TEST_F(StageManagerTest, SafetyCheckNamesEveryShortStage) {
   StageManager& m = Make();
   miro::LogCapture log;
   EXPECT_FALSE(StageManager::IsStageDataSafety(*m.GetGameStageSettingData()));
-  EXPECT_EQ(log.Count(miro::LogLevel::Error, "ステージ 2 に登録されているPrefabの数が足りません"), 1);
-  EXPECT_EQ(log.Count(miro::LogLevel::Error, "ステージ 4 に登録されているPrefabの数が足りません"), 1);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "ステージ 2 に登録されているPrefabの数が足りません"),
+            1);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "ステージ 4 に登録されているPrefabの数が足りません"),
+            1);
   EXPECT_EQ(log.Entries().size(), 2u);
 }
 
@@ -139,7 +141,8 @@ TEST_F(StageManagerTest, MissingPartsAreReportedAndLeftAlone) {
   m.Initalize();
   EXPECT_EQ(log.Count(miro::LogLevel::Error, "「prefabAreaManager」がアタッチされていません"), 1);
   EXPECT_EQ(log.Count(miro::LogLevel::Error, "「prefabStageScroll」がアタッチされていません"), 1);
-  EXPECT_EQ(log.Count(miro::LogLevel::Error, "「gameStageSettingData」がアタッチされていません"), 1);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "「gameStageSettingData」がアタッチされていません"),
+            1);
   m.SetSpeed(10, 100);
   m.Move();
   rt.Frames(3);

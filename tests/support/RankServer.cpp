@@ -23,7 +23,8 @@ RankServer::RankServer(const std::filesystem::path& dir) {
   const std::string portFile = (dir / "port.txt").string();
   const std::string db = (dir / "rank.db").string();
   const std::string log = (dir / "server.log").string();
-  std::vector<std::string> args = {MIRO_RANK_SERVER_BINARY, "--db", db, "--port", "0", "--port-file", portFile};
+  std::vector<std::string> args = {MIRO_RANK_SERVER_BINARY, "--db",  db, "--port", "0",
+                                   "--port-file",           portFile};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

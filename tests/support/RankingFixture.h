@@ -30,7 +30,8 @@ class RankingFixture : public ::testing::Test {
   RankingFixture() {
     assets.CopyGameContent();
     miro::DataDirectory::Set(Data());
-    events = std::make_unique<miro::EventLog>([this](const nlohmann::json& e) { log.push_back(e); });
+    events =
+        std::make_unique<miro::EventLog>([this](const nlohmann::json& e) { log.push_back(e); });
     miro::EventLog::SetCurrent(events.get());
   }
   ~RankingFixture() override {
@@ -43,7 +44,7 @@ class RankingFixture : public ::testing::Test {
   miro::SettingsStore& Settings() { return miro::SettingsStore::Player(); }
 
   miro::Runtime& Start() {
-    runtime.reset();  // one runtime at a time
+    runtime.reset();                            // one runtime at a time
     script = ScriptedInput::Parse("", "none");  // frames count again from the start
     runtime = std::make_unique<TestRuntime>(assets.Root());
     (*runtime)->SetInputSource(&script);
@@ -66,7 +67,8 @@ class RankingFixture : public ::testing::Test {
   void Settle() {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     runtime->Frames(1);
-    while (RankingBoard::Find() && RankingBoard::Find()->Pending() > 0 && std::chrono::steady_clock::now() < until) {
+    while (RankingBoard::Find() && RankingBoard::Find()->Pending() > 0 &&
+           std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       runtime->Frames(1);
     }
@@ -74,9 +76,7 @@ class RankingFixture : public ::testing::Test {
   }
 
   RankingBoard& Board() { return *RankingBoard::Find(); }
-  miro::Object* Find(const std::string& path) {
-    return Board().GetObject().Find(path);
-  }
+  miro::Object* Find(const std::string& path) { return Board().GetObject().Find(path); }
   std::string Label(const std::string& path) {
     miro::Object* o = Find(path);
     miro::Text* t = o ? o->GetComponent<miro::Text>() : nullptr;
@@ -108,7 +108,8 @@ class RankingFixture : public ::testing::Test {
     miro::Object* content = Find("Panel/SafeArea/Frame/ListViewport/ListContent");
     if (!content || !content->ActiveSelf()) return names;
     for (miro::Object* row : content->Children()) {
-      if (row->ActiveSelf()) names.push_back(row->Find("Name")->GetComponent<miro::Text>()->GetText());
+      if (row->ActiveSelf())
+        names.push_back(row->Find("Name")->GetComponent<miro::Text>()->GetText());
     }
     return names;
   }

@@ -34,7 +34,8 @@ void TempAssets::Write(const std::string& relative, const std::string& text) {
 
 void TempAssets::CopyGameContent() {
   const std::filesystem::path game = MIRO_ASSET_DIR;
-  for (const char* dir : {"settings", "templates", "scenes", "data", "maps", "pictures", "fonts", "sounds"}) {
+  for (const char* dir :
+       {"settings", "templates", "scenes", "data", "maps", "pictures", "fonts", "sounds"}) {
     std::filesystem::copy(game / dir, root / dir,
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);

@@ -31,7 +31,9 @@ using game::Progress;
 
 struct Crash {};
 
-std::string Slurp(const std::filesystem::path& file) { return *miro::ReadWholeFile(file); }
+std::string Slurp(const std::filesystem::path& file) {
+  return *miro::ReadWholeFile(file);
+}
 
 class SaveStoreTest : public ::testing::Test {
  protected:
@@ -68,7 +70,8 @@ class SaveStoreTest : public ::testing::Test {
 };
 
 TEST_F(SaveStoreTest, TheFileIsNamedAfterTheRecordInItsFolder) {
-  EXPECT_EQ(Progress::GetLoadFilePath(), (dir.Root() / "data" / "SaveData" / "game.Progress.bytes").string());
+  EXPECT_EQ(Progress::GetLoadFilePath(),
+            (dir.Root() / "data" / "SaveData" / "game.Progress.bytes").string());
   EXPECT_EQ(Plain::FileName(), "Plain");
   EXPECT_TRUE(std::filesystem::is_directory(dir.Root() / "data" / "SaveData"));
 }
@@ -80,7 +83,8 @@ TEST_F(SaveStoreTest, DirectoryHelpersMakeFoldersOnceAndListFilesBelow) {
   dir.Write("a/one.txt", "1");
   dir.Write("a/b/two.txt", "2");
   EXPECT_EQ(DirectoryUtility::GetFileNamesInPath(dir.Root() / "a"),
-            (std::vector<std::filesystem::path>{dir.Root() / "a" / "b" / "two.txt", dir.Root() / "a" / "one.txt"}));
+            (std::vector<std::filesystem::path>{dir.Root() / "a" / "b" / "two.txt",
+                                                dir.Root() / "a" / "one.txt"}));
 }
 
 TEST_F(SaveStoreTest, ARecordRoundTrips) {
@@ -274,12 +278,14 @@ TEST_F(SaveStoreTest, BadBase64AWrongKeyAndARandomFileAreErrors) {
 
   std::string noise;
   uint32_t x = 12345;
-  for (int i = 0; i < 300; ++i) noise.push_back(static_cast<char>((x = x * 1103515245 + 12345) >> 24));
+  for (int i = 0; i < 300; ++i)
+    noise.push_back(static_cast<char>((x = x * 1103515245 + 12345) >> 24));
   Put(noise);
   EXPECT_THROW(Progress::Instance()->Load(), SaveFileError);
 }
 
-class SaveCrashTest : public SaveStoreTest, public ::testing::WithParamInterface<miro::WriteStep> {};
+class SaveCrashTest : public SaveStoreTest,
+                      public ::testing::WithParamInterface<miro::WriteStep> {};
 
 TEST_P(SaveCrashTest, ACrashLeavesTheOldSaveOrTheNew) {
   Progress::Instance()->best = 1;
@@ -297,7 +303,8 @@ TEST_P(SaveCrashTest, ACrashLeavesTheOldSaveOrTheNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SaveCrashTest,
-                         ::testing::Values(miro::WriteStep::BeforeFlush, miro::WriteStep::AfterFlush,
+                         ::testing::Values(miro::WriteStep::BeforeFlush,
+                                           miro::WriteStep::AfterFlush,
                                            miro::WriteStep::BeforeRename,
                                            miro::WriteStep::AfterRename));
 
@@ -313,9 +320,12 @@ TEST_F(SaveStoreTest, TheToolReadsAndWritesSaveFiles) {
   EXPECT_EQ(Slurp(out), "{\"best\":5}\n");
   // Another key cannot read it, and says why without crashing.
   const int status = std::system((tool + " read " + file.string() +
-                                  " --key 0123456789abcdef0123456789abcdef 2>/dev/null >/dev/null").c_str());
+                                  " --key 0123456789abcdef0123456789abcdef 2>/dev/null >/dev/null")
+                                     .c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(WEXITSTATUS(std::system((tool + " read --key short " + file.string() + " 2>/dev/null").c_str())), 2);
+  EXPECT_EQ(WEXITSTATUS(std::system(
+                (tool + " read --key short " + file.string() + " 2>/dev/null").c_str())),
+            2);
 }
 
 struct RefusedCase {
@@ -336,18 +346,22 @@ TEST_P(RefusedValueTest, AValueOfTheWrongTypeOrRangeIsRefusedNamedAndTheRestKept
   ASSERT_TRUE(Progress::Instance()->Load());
   EXPECT_EQ(Progress::Instance()->best, c.best);
   EXPECT_EQ(Progress::Instance()->plays, c.plays);
-  EXPECT_EQ(log.Count(miro::LogLevel::Warning, std::string(": ") + c.refused + ": the value does not fit"), 1)
+  EXPECT_EQ(log.Count(miro::LogLevel::Warning,
+                      std::string(": ") + c.refused + ": the value does not fit"),
+            1)
       << (log.Entries().empty() ? "" : log.Entries()[0].message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedValueTest,
-    ::testing::Values(RefusedCase{"TrueForANumber", R"({"best":true,"plays":3})", "best", 0, 3},
-                      RefusedCase{"AFractionForAWholeNumber", R"({"best":3.9,"plays":3})", "best", 0, 3},
-                      RefusedCase{"PastThirtyTwoBits", R"({"best":4294967297,"plays":3})", "best", 0, 3},
-                      RefusedCase{"PastSixtyFourBits", R"({"best":18446744073709551615,"plays":3})", "best", 0, 3},
-                      RefusedCase{"AFractionTooLargeForAnyInteger", R"({"best":7,"plays":1e300})", "plays", 7, 0},
-                      RefusedCase{"AStringForANumber", R"({"best":"7","plays":3})", "best", 0, 3}),
+    ::testing::Values(
+        RefusedCase{"TrueForANumber", R"({"best":true,"plays":3})", "best", 0, 3},
+        RefusedCase{"AFractionForAWholeNumber", R"({"best":3.9,"plays":3})", "best", 0, 3},
+        RefusedCase{"PastThirtyTwoBits", R"({"best":4294967297,"plays":3})", "best", 0, 3},
+        RefusedCase{"PastSixtyFourBits", R"({"best":18446744073709551615,"plays":3})", "best", 0,
+                    3},
+        RefusedCase{"AFractionTooLargeForAnyInteger", R"({"best":7,"plays":1e300})", "plays", 7, 0},
+        RefusedCase{"AStringForANumber", R"({"best":"7","plays":3})", "best", 0, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveStoreTest, AnUnwritableDataFolderIsTheStoresOwnError) {

@@ -1,8 +1,7 @@
-#include "system/Serialization.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/store/RecordJson.h"
+#include "system/Serialization.h"
 
 namespace {
 
@@ -74,13 +73,16 @@ TEST(SerializationTest, WrappersInsideRecordsRoundTripAtAnyDepth) {
   House house;
   house.shelf.counts = Of({{"red", 3}, {"blue", 1}});
   house.shelf.pages = {Of({{"a", 1}}), Of({}), Of({{"b", 2}, {"c", 3}})};
-  house.shelf.rooms = Serialization<std::string, Dictionary>(std::make_shared<std::map<std::string, Dictionary>>(
-      std::map<std::string, Dictionary>{{"hall", Of({{"lamp", 2}})}, {"attic", Of({})}}));
-  house.shelf.order = Serialization<int>(std::make_shared<std::vector<int>>(std::vector<int>{3, 1, 2}));
+  house.shelf.rooms =
+      Serialization<std::string, Dictionary>(std::make_shared<std::map<std::string, Dictionary>>(
+          std::map<std::string, Dictionary>{{"hall", Of({{"lamp", 2}})}, {"attic", Of({})}}));
+  house.shelf.order =
+      Serialization<int>(std::make_shared<std::vector<int>>(std::vector<int>{3, 1, 2}));
   // Only the whole document has its hooks called by the serializer: the wrappers inside must
   // still write what they wrap.
   const std::string json = miro::ToRecordJson(house);
-  EXPECT_NE(json.find(R"("counts":{"keys":["blue","red"],"values":[1,3]})"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("counts":{"keys":["blue","red"],"values":[1,3]})"), std::string::npos)
+      << json;
   auto read = miro::FromRecordJson<House>(json);
   ASSERT_TRUE(read);
   const Shelf& shelf = read->shelf;
@@ -99,8 +101,9 @@ TEST(SerializationTest, WrappersInsideRecordsRoundTripAtAnyDepth) {
 }
 
 TEST(SerializationTest, ADuplicateKeyInsideARecordFailsTheRead) {
-  EXPECT_THROW(miro::FromRecordJson<House>(R"({"shelf":{"counts":{"keys":["a","a"],"values":[1,2]}}})"),
-               std::invalid_argument);
+  EXPECT_THROW(
+      miro::FromRecordJson<House>(R"({"shelf":{"counts":{"keys":["a","a"],"values":[1,2]}}})"),
+      std::invalid_argument);
 }
 
 TEST(SerializationTest, WhatIsNotARecordReadsAsNone) {

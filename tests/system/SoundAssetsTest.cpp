@@ -1,8 +1,7 @@
 // The rendered sounds as a player hears them: decoded from the committed files, each checked for
 // its length, its peak, its loudness against the others of its kind, and (music) its loop seam.
-#include <vorbis/vorbisfile.h>
-
 #include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,13 +38,16 @@ Decoded Decode(const std::filesystem::path& file) {
     float** pcm = nullptr;
     const long n = ov_read_float(&vf, &pcm, 4096, &section);
     if (n <= 0) break;
-    for (int c = 0; c < d.channels; ++c) d.samples[c].insert(d.samples[c].end(), pcm[c], pcm[c] + n);
+    for (int c = 0; c < d.channels; ++c)
+      d.samples[c].insert(d.samples[c].end(), pcm[c], pcm[c] + n);
   }
   ov_clear(&vf);
   return d;
 }
 
-double Db(double x) { return x > 0 ? 20 * std::log10(x) : -200; }
+double Db(double x) {
+  return x > 0 ? 20 * std::log10(x) : -200;
+}
 
 double PeakDb(const Decoded& d) {
   float peak = 0;
@@ -111,7 +113,8 @@ TEST_F(SoundAssetsTest, LengthsAndFormats) {
       EXPECT_GE(s.decoded.Seconds(), 0.1);
       EXPECT_LE(s.decoded.Seconds(), 1.5) << "an effect is over before the next one comes";
     }
-    bytes += std::filesystem::file_size(std::filesystem::path(MIRO_ASSET_DIR) / "sounds" / (s.name + ".ogg"));
+    bytes += std::filesystem::file_size(std::filesystem::path(MIRO_ASSET_DIR) / "sounds" /
+                                        (s.name + ".ogg"));
   }
   EXPECT_LT(bytes, 4u << 20) << "a few megabytes at most";
 }
@@ -130,7 +133,8 @@ TEST_F(SoundAssetsTest, PeaksBelowFullScaleAndLoudnessMatched) {
       quietest = std::min(quietest, loudness);
       loudest = std::max(loudest, loudness);
     }
-    EXPECT_LT(loudest - quietest, 1.5) << (music ? "the music" : "the effects") << " differ in loudness";
+    EXPECT_LT(loudest - quietest, 1.5)
+        << (music ? "the music" : "the effects") << " differ in loudness";
   }
 }
 
@@ -169,7 +173,8 @@ TEST_F(SoundAssetsTest, EffectsStartAtOnceAndEndQuietly) {
     SCOPED_TRACE(s.name);
     const Decoded& d = s.decoded;
     const size_t ms = static_cast<size_t>(d.rate / 1000);
-    EXPECT_GT(10 * std::log10(MeanSquare(d, 0, 30 * ms)), -40.0) << "heard within 30 ms of its start";
+    EXPECT_GT(10 * std::log10(MeanSquare(d, 0, 30 * ms)), -40.0)
+        << "heard within 30 ms of its start";
     EXPECT_LT(10 * std::log10(MeanSquare(d, d.Frames() - 10 * ms, d.Frames()) + 1e-20), -45.0)
         << "no click at its end";
   }

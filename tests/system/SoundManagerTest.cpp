@@ -49,12 +49,13 @@ class SoundManagerTest : public ::testing::Test {
 
 TEST(SoundManagerDecibelTest, ConvertsAndClamps) {
   const std::vector<std::pair<float, float>> table = {
-      {1, 0}, {0.5f, -6.0206f}, {0.1f, -20}, {0.01f, -40}, {0.0001f, -80},
-      {0.00001f, -80}, {0, -80}, {2, 0}, {-1, -80}};
+      {1, 0},          {0.5f, -6.0206f}, {0.1f, -20}, {0.01f, -40}, {0.0001f, -80},
+      {0.00001f, -80}, {0, -80},         {2, 0},      {-1, -80}};
   for (const auto& [volume, decibel] : table) {
     EXPECT_NEAR(SoundManager::GetDecibelConversion(volume), decibel, 1e-3) << volume;
   }
-  EXPECT_NEAR(SoundManager::DecibelConversion(2), 6.0206f, 1e-3) << "only the clamped form stops at 0";
+  EXPECT_NEAR(SoundManager::DecibelConversion(2), 6.0206f, 1e-3)
+      << "only the clamped form stops at 0";
 }
 
 TEST_F(SoundManagerTest, NamesAreTheKeysExactly) {
@@ -137,12 +138,13 @@ TEST_F(SoundManagerTest, MusicAfterTheDelayEffectsAtOnceOverlapping) {
   std::istringstream lines(log.str());
   for (std::string line; std::getline(lines, line);) {
     const auto j = nlohmann::json::parse(line);
-    if (j["type"] == "sound") seen.push_back(j["action"].get<std::string>() + " " + j["key"].get<std::string>());
+    if (j["type"] == "sound")
+      seen.push_back(j["action"].get<std::string>() + " " + j["key"].get<std::string>());
   }
   ASSERT_GE(seen.size(), 4u + 11u);
   EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),
-            (std::vector<std::string>{"play BGM_Title", "oneshot SE_Get_Rare", "oneshot SE_Get_Rare",
-                                      "stop SE_Get_Rare"}));
+            (std::vector<std::string>{"play BGM_Title", "oneshot SE_Get_Rare",
+                                      "oneshot SE_Get_Rare", "stop SE_Get_Rare"}));
   EXPECT_EQ(seen.size(), 4u + 11u) << "AllStop stops each of the eleven";
 }
 

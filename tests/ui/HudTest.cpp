@@ -17,7 +17,9 @@ class HudTest : public run_test::RunFixture {
     hud = dynamic_cast<InGameUIScreen*>(KaloUIScreenManager::GetInstance()->CurrentUiScreen());
     StopStage();
   }
-  miro::Text& Label(const char* path) { return *hud->GetObject().Find(path)->GetComponent<miro::Text>(); }
+  miro::Text& Label(const char* path) {
+    return *hud->GetObject().Find(path)->GetComponent<miro::Text>();
+  }
   miro::Object& ScoreUp() { return *hud->GetObject().Find("SafeArea/Hud/ScorePanel/ScoreUp"); }
 
   InGameUIScreen* hud = nullptr;
@@ -68,18 +70,23 @@ TEST_F(HudTest, TheScoreUpIndicatorShowsWhileAMultiplierIsAboveOne) {
 
 TEST_F(HudTest, EveryElementSitsInsideTheSafeArea) {
   ASSERT_NE(hud, nullptr);
-  for (const miro::Vec2 screen : {miro::Vec2{1920, 1080}, miro::Vec2{2400, 1080}, miro::Vec2{1334, 750}}) {
+  for (const miro::Vec2 screen :
+       {miro::Vec2{1920, 1080}, miro::Vec2{2400, 1080}, miro::Vec2{1334, 750}}) {
     (*rt)->SetScreenSize(screen);
-    (*rt)->SetSafeArea(screen.x == 2400 ? miro::SafeAreaInsets{132, 0, 96, 63} : miro::SafeAreaInsets{});
-    (*rt)->SetDeviceOrientation(miro::ScreenOrientation::LandscapeRight);  // a turn: the padding refits
+    (*rt)->SetSafeArea(screen.x == 2400 ? miro::SafeAreaInsets{132, 0, 96, 63}
+                                        : miro::SafeAreaInsets{});
+    (*rt)->SetDeviceOrientation(
+        miro::ScreenOrientation::LandscapeRight);  // a turn: the padding refits
     Frames(1);
     (*rt)->SetDeviceOrientation(miro::ScreenOrientation::LandscapeLeft);
     Frames(1);
     const miro::Rect area = miro::Screen::SafeArea();
     const miro::Rect safe{area.x, screen.y - area.YMax(), area.width, area.height};  // y down
-    for (const char* path : {"SafeArea/Hud/ScorePanel", "SafeArea/Hud/StagePanel", "SafeArea/Hud/PauseButton",
-                             "SafeArea/Hud/Blocks", "SafeArea/Hud/Recipe", "SafeArea/Hud/CraftButton"}) {
-      const miro::Rect r = hud->GetObject().Find(path)->GetComponent<miro::RectTransform>()->ScreenRect();
+    for (const char* path :
+         {"SafeArea/Hud/ScorePanel", "SafeArea/Hud/StagePanel", "SafeArea/Hud/PauseButton",
+          "SafeArea/Hud/Blocks", "SafeArea/Hud/Recipe", "SafeArea/Hud/CraftButton"}) {
+      const miro::Rect r =
+          hud->GetObject().Find(path)->GetComponent<miro::RectTransform>()->ScreenRect();
       EXPECT_GE(r.x, safe.x - 0.5f) << path << " at " << screen.x;
       EXPECT_GE(r.y, safe.y - 0.5f) << path << " at " << screen.x;
       EXPECT_LE(r.XMax(), safe.XMax() + 0.5f) << path << " at " << screen.x;

@@ -27,7 +27,9 @@ class PauseMenuTest : public run_test::RunFixture {
     presses.press = nullptr;
   }
   bool PanelShown() { return hud->GetObject().Find("PauseMenu/Panel")->ActiveSelf(); }
-  miro::Text& Count() { return *hud->GetObject().Find("PauseMenu/Count")->GetComponent<miro::Text>(); }
+  miro::Text& Count() {
+    return *hud->GetObject().Find("PauseMenu/Count")->GetComponent<miro::Text>();
+  }
 
   InGameUIScreen* hud = nullptr;
   PauseMenu* menu = nullptr;
@@ -46,7 +48,8 @@ TEST_F(PauseMenuTest, EscapePausesAndTheCountGoesThreeTwoOneBeforeTheRunGoesOn) 
   EXPECT_FALSE(PanelShown());
   std::string seen;
   for (int i = 0; i < 200 && menu->GetState() == PauseMenu::State::Counting; ++i) {
-    if (Count().GetObject().ActiveSelf() && (seen.empty() || seen.back() != Count().text[0])) seen += Count().text;
+    if (Count().GetObject().ActiveSelf() && (seen.empty() || seen.back() != Count().text[0]))
+      seen += Count().text;
     Frames(1);
   }
   EXPECT_EQ(seen, "321");

@@ -53,7 +53,8 @@ TEST_F(RankingBoardTest, ASentScoreIsWrittenAsTheBestOnlyAfterTheBoardTookItAndN
   Click("Panel/SafeArea/Frame/CloseButton");
   RankingBoard::SubmitAndShow(300, 0, RankingBoard::Mode::Default);
   Settle();
-  EXPECT_EQ(Label("Panel/SafeArea/Frame/Entry/NameField/NameText").rfind("ミロ", 0), 0u);  // remembered
+  EXPECT_EQ(Label("Panel/SafeArea/Frame/Entry/NameField/NameText").rfind("ミロ", 0),
+            0u);  // remembered
   Click("Panel/SafeArea/Frame/Entry/SendButton");
   Settle();
   EXPECT_EQ(Of("sent").size(), 2u);
@@ -80,8 +81,9 @@ TEST_F(RankingBoardTest, NamesFollowTheBoardsRuleAsTheyAreTyped) {
   runtime->Frames(3);
   EXPECT_FALSE(send->interactable);
   EXPECT_EQ(Of("send").size(), 0u);  // only spaces: nothing sent
-  Type("{\"frame\":1,\"text\":\"abcdefghijklmnopqrstuvwxyz\"}\n{\"frame\":2,\"key\":\"Backspace\"}\n"
-       "{\"frame\":3,\"text\":\"\\t!\"}");
+  Type(
+      "{\"frame\":1,\"text\":\"abcdefghijklmnopqrstuvwxyz\"}\n{\"frame\":2,\"key\":\"Backspace\"}\n"
+      "{\"frame\":3,\"text\":\"\\t!\"}");
   runtime->Frames(4);
   // Spaces first, then 13 letters fit; the backspace takes one; the tab is dropped, "!" fits.
   EXPECT_EQ(Board().TypedName(), "   abcdefghijkl!");

@@ -32,7 +32,8 @@ TEST_F(RankingOnlineTest, OfflineEmptySentAndRefusedAgainstTheRealServer) {
   ASSERT_TRUE(server.Started());
 
   // Offline: a port where nothing listens; a retry asks again and stays offline.
-  Settings().SetString("ranking.serverUrl", "http://127.0.0.1:" + std::to_string(testing_support::DeadPort()));
+  Settings().SetString("ranking.serverUrl",
+                       "http://127.0.0.1:" + std::to_string(testing_support::DeadPort()));
   Start();
   RankingBoard::SubmitAndShow(100, 0, RankingBoard::Mode::Default);
   Settle();
@@ -44,7 +45,8 @@ TEST_F(RankingOnlineTest, OfflineEmptySentAndRefusedAgainstTheRealServer) {
   EXPECT_EQ(Of("failed").back()["request"], "send");
   EXPECT_EQ(Of("failed").back()["reason"], "offline");
   EXPECT_FALSE(Settings().HasKey("HighScore"));
-  EXPECT_EQ(Settings().GetString("ranking.secret").find(Settings().GetString("ranking.playerId")), std::string::npos);
+  EXPECT_EQ(Settings().GetString("ranking.secret").find(Settings().GetString("ranking.playerId")),
+            std::string::npos);
 
   // Empty, then sent, against the real server (a new runtime: the address is read when the
   // board is first made).
@@ -69,7 +71,10 @@ TEST_F(RankingOnlineTest, OfflineEmptySentAndRefusedAgainstTheRealServer) {
     // another secret, so that the server refuses the game's.
     const auto other = miro::LoadRankingIdentity(Settings(), SaveSettings::EncryptKey(), nullptr);
     httplib::Client http("127.0.0.1", server.Port());
-    json body = {{"playerId", other.playerId}, {"secret", std::string(64, 'e')}, {"name", "Thief"}, {"score", 1}};
+    json body = {{"playerId", other.playerId},
+                 {"secret", std::string(64, 'e')},
+                 {"name", "Thief"},
+                 {"score", 1}};
     ASSERT_EQ(http.Post("/v1/boards/0/scores", body.dump(), "application/json")->status, 200);
   }
   Settings().Save();

@@ -15,15 +15,18 @@ namespace {
 // when asked).
 std::string SlideTemplate(const std::string& stops, const std::string& eases) {
   auto point = [](const char* name, int x) {
-    return std::string(R"({"name":")") + name + R"(","components":[{"type":"RectTransform","anchorMin":[0,0],)" +
+    return std::string(R"({"name":")") + name +
+           R"(","components":[{"type":"RectTransform","anchorMin":[0,0],)" +
            R"("anchorMax":[0,0],"anchoredPosition":[)" + std::to_string(x) + R"(,0]}]})";
   };
   return R"({"name":"Canvas","components":[{"type":"Canvas"},
-      {"type":"SlideAnimation","target":"Element","startPos":"Start","pos":[)" + stops + R"(],"ease":[)" + eases +
+      {"type":"SlideAnimation","target":"Element","startPos":"Start","pos":[)" +
+         stops + R"(],"ease":[)" + eases +
          R"(],"endPos":"End"}],"children":[
       {"name":"Element","components":[{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[0,0],
         "anchoredPosition":[900,0]}]},)" +
-         point("Start", 0) + "," + point("Stop", 100) + "," + point("End", 200) + "," + point("Far", 500) + "]}";
+         point("Start", 0) + "," + point("Stop", 100) + "," + point("End", 200) + "," +
+         point("Far", 500) + "]}";
 }
 
 class SlideTest : public ::testing::Test {

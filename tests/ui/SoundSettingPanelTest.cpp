@@ -73,7 +73,9 @@ class SoundSettingPanelTest : public ::testing::Test {
     EXPECT_TRUE(sound->GetComponent<miro::AudioMixer>()->GetFloat(name, db));
     return db;
   }
-  miro::SettingsStore Saved() { return miro::SettingsStore(game.Root() / "data" / "settings.json"); }
+  miro::SettingsStore Saved() {
+    return miro::SettingsStore(game.Root() / "data" / "settings.json");
+  }
 
   testing_support::TempAssets game;
   std::unique_ptr<testing_support::TestRuntime> runtime;

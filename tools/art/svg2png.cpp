@@ -18,7 +18,8 @@ SDL_Surface* Extrude(SDL_Surface* in, int tile) {
   const int cols = src->w / tile;
   const int rows = src->h / tile;
   const int step = tile + 2;
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, cols * step, rows * step, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* out =
+      SDL_CreateRGBSurfaceWithFormat(0, cols * step, rows * step, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_FillRect(out, nullptr, 0);
   auto at = [](SDL_Surface* s, int x, int y) -> Uint32& {
     return static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x];

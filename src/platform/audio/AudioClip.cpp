@@ -1,9 +1,9 @@
 #include "platform/audio/AudioClip.h"
 
+#include <fmt/format.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
-#include <fmt/format.h>
 
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/ContentError.h"
@@ -24,7 +24,8 @@ AudioClip ReadAudioClip(const std::filesystem::path& file, std::string name) {
   const ogg_int64_t samples = ov_pcm_total(&vf, -1);
   if (!info || samples <= 0) throw ContentError(where, "", "holds no sound");
   if (info->rate < 8000 || info->rate > 192000) {
-    throw ContentError(where, "", fmt::format("sample rate {} Hz is outside 8000-192000", info->rate));
+    throw ContentError(where, "",
+                       fmt::format("sample rate {} Hz is outside 8000-192000", info->rate));
   }
   if (info->channels < 1 || info->channels > 2) {
     throw ContentError(where, "", fmt::format("{} channels (mono or stereo only)", info->channels));
@@ -36,7 +37,8 @@ AudioClip ReadAudioClip(const std::filesystem::path& file, std::string name) {
   clip.channels = info->channels;
   clip.length = static_cast<double>(samples) / static_cast<double>(info->rate);
   if (!(clip.length <= kMaxClipSeconds)) {
-    throw ContentError(where, "", fmt::format("{:.1f} s long (at most {} s)", clip.length, kMaxClipSeconds));
+    throw ContentError(where, "",
+                       fmt::format("{:.1f} s long (at most {} s)", clip.length, kMaxClipSeconds));
   }
   return clip;
 }
@@ -50,7 +52,8 @@ void ReadValue(const nlohmann::json& j, AudioClipRef& out, const FieldContext& c
   const auto name = j.get<std::string>();
   // A name, not a path: it stays inside the sounds folder.
   if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.front() == '.') {
-    ctx.Fail("\"" + name + "\" is not the name of a sound (a file name in sounds/, without \".ogg\")");
+    ctx.Fail("\"" + name +
+             "\" is not the name of a sound (a file name in sounds/, without \".ogg\")");
   }
   Runtime* rt = Runtime::Current();
   if (!rt) {

@@ -12,7 +12,7 @@ namespace miro {
 /// mixer's timing runs on them, with or without a sound device.
 struct AudioClip {
   std::filesystem::path file;
-  std::string name;  // as authored: "BGM_Title" is sounds/BGM_Title.ogg under the assets
+  std::string name;   // as authored: "BGM_Title" is sounds/BGM_Title.ogg under the assets
   double length = 0;  // seconds
   int sampleRate = 0;
   int channels = 0;

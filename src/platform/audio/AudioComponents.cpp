@@ -1,8 +1,9 @@
 #include "platform/audio/AudioComponents.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -11,7 +12,8 @@
 namespace miro {
 
 namespace {
-float ReadRanged(const nlohmann::json& j, const FieldContext& ctx, float low, float high, const char* what) {
+float ReadRanged(const nlohmann::json& j, const FieldContext& ctx, float low, float high,
+                 const char* what) {
   if (!j.is_number()) ctx.Fail(std::string("expected ") + what + ", got " + JsonTypeName(j));
   const double v = j.get<double>();
   if (!std::isfinite(v) || v < low || v > high) {
@@ -22,7 +24,8 @@ float ReadRanged(const nlohmann::json& j, const FieldContext& ctx, float low, fl
 }  // namespace
 
 void ReadValue(const nlohmann::json& j, DecibelValue& out, const FieldContext& ctx) {
-  out.value = ReadRanged(j, ctx, AudioMixer::kMinDecibel, AudioMixer::kMaxDecibel, "a gain in decibels");
+  out.value =
+      ReadRanged(j, ctx, AudioMixer::kMinDecibel, AudioMixer::kMaxDecibel, "a gain in decibels");
 }
 
 void ReadValue(const nlohmann::json& j, LinearVolume& out, const FieldContext& ctx) {
@@ -37,7 +40,9 @@ void AudioMixerGroup::Describe(FieldReader& f) {
   f.Field("volume", volume);
 }
 
-void AudioMixer::Describe(FieldReader& f) { f.Field("groups", groups); }
+void AudioMixer::Describe(FieldReader& f) {
+  f.Field("groups", groups);
+}
 
 void AudioMixer::OnCreate() {
   states.clear();
@@ -107,20 +112,23 @@ void AudioSource::OnCreate() {
   playable = false;
   const AudioClip* c = clip.Get();
   if (!c) {
-    Log::Warning(fmt::format("audio source \"{}\" has no clip: it plays nothing", GetObject().Name()));
+    Log::Warning(
+        fmt::format("audio source \"{}\" has no clip: it plays nothing", GetObject().Name()));
     return;
   }
   if (!stream && c->length > kMaxHeldClipSeconds) {
-    Log::Error(fmt::format("{}: {:.1f} s is too long to hold whole (at most {} s): its source \"{}\" must "
-                           "\"stream\"",
-                           c->file.string(), c->length, kMaxHeldClipSeconds, GetObject().Name()));
+    Log::Error(
+        fmt::format("{}: {:.1f} s is too long to hold whole (at most {} s): its source \"{}\" must "
+                    "\"stream\"",
+                    c->file.string(), c->length, kMaxHeldClipSeconds, GetObject().Name()));
     return;
   }
   if (const AudioMixer* mixer = output.Get()) {
     groupState = mixer->Group(group);
     if (!groupState) {
-      Log::Warning(fmt::format("audio source \"{}\": the mixer has no group \"{}\"; it plays at full gain",
-                               GetObject().Name(), group));
+      Log::Warning(
+          fmt::format("audio source \"{}\": the mixer has no group \"{}\"; it plays at full gain",
+                      GetObject().Name(), group));
     }
   }
   // A device that cannot play the clip still keeps its time: the game goes on silently.
@@ -160,6 +168,8 @@ void AudioSource::Stop() {
   if (playable) Runtime::Current()->Audio().StopOwner(owner);
 }
 
-bool AudioSource::IsPlaying() const { return playable && Runtime::Current()->Audio().IsPlaying(owner); }
+bool AudioSource::IsPlaying() const {
+  return playable && Runtime::Current()->Audio().IsPlaying(owner);
+}
 
 }  // namespace miro

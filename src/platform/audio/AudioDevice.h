@@ -41,7 +41,8 @@ class VoiceTable {
   using VoiceId = AudioDevice::VoiceId;
 
   T* Find(VoiceId id) {
-    auto it = std::find_if(entries.begin(), entries.end(), [id](const auto& e) { return e.first == id; });
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [id](const auto& e) { return e.first == id; });
     return it == entries.end() ? nullptr : &it->second;
   }
   void Set(VoiceId id, T value) {

@@ -94,7 +94,8 @@ void AudioSystem::StopOwner(uint64_t owner) {
 }
 
 bool AudioSystem::IsPlaying(uint64_t owner) const {
-  return std::any_of(voices.begin(), voices.end(), [&](const Voice& v) { return v.def.owner == owner; });
+  return std::any_of(voices.begin(), voices.end(),
+                     [&](const Voice& v) { return v.def.owner == owner; });
 }
 
 void AudioSystem::Advance(double realSeconds) {

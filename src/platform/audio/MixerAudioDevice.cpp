@@ -2,11 +2,11 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <fmt/format.h>
 
 #include "platform/core/Log.h"
 
@@ -24,9 +24,13 @@ std::atomic<unsigned> streamFinished{0};
 void OnChannelFinished(int channel) {
   if (channel >= 0 && channel < kMaxChannels) channelFinished[channel].fetch_add(1);
 }
-void OnStreamFinished() { streamFinished.fetch_add(1); }
+void OnStreamFinished() {
+  streamFinished.fetch_add(1);
+}
 
-int MixVolume(float gain) { return static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+int MixVolume(float gain) {
+  return static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
 
 }  // namespace
 
@@ -85,7 +89,8 @@ bool MixerAudioDevice::Prepare(const AudioClip& clip, bool streamed) {
   return true;
 }
 
-void MixerAudioDevice::Start(VoiceId id, const AudioClip& clip, bool streamed, bool loop, float gain) {
+void MixerAudioDevice::Start(VoiceId id, const AudioClip& clip, bool streamed, bool loop,
+                             float gain) {
   const std::string file = clip.file.string();
   if (streamed) {
     auto it = streams.find(file);
@@ -149,6 +154,8 @@ void MixerAudioDevice::Stop(VoiceId id) {
   playing.Erase(id);
 }
 
-void MixerAudioDevice::Release(VoiceId id) { playing.Erase(id); }
+void MixerAudioDevice::Release(VoiceId id) {
+  playing.Erase(id);
+}
 
 }  // namespace miro

@@ -57,8 +57,8 @@ const TiledProperty* Find(const std::vector<TiledProperty>& props, std::string_v
 /// Tiled writes colours as "#aarrggbb"; templates take "#rrggbbaa". File properties are written
 /// relative to the map; the game's fields name pictures from the pictures folder, templates and
 /// data assets from theirs without ".json", maps from the maps folder.
-json PropertyValue(const TiledProperty& p, const TiledMap& map, const std::filesystem::path& pictureRoot,
-                   const std::string& where) {
+json PropertyValue(const TiledProperty& p, const TiledMap& map,
+                   const std::filesystem::path& pictureRoot, const std::string& where) {
   if (p.type == "color" && p.value.is_string()) {
     const std::string s = p.value.get<std::string>();
     if (s.size() == 9) {
@@ -70,7 +70,8 @@ json PropertyValue(const TiledProperty& p, const TiledMap& map, const std::files
   }
   if (p.type == "file" && p.value.is_string() && !p.value.get<std::string>().empty()) {
     const std::filesystem::path file =
-        (std::filesystem::path(map.file).parent_path() / p.value.get<std::string>()).lexically_normal();
+        (std::filesystem::path(map.file).parent_path() / p.value.get<std::string>())
+            .lexically_normal();
     std::filesystem::path assets = pictureRoot.lexically_normal();
     if (assets.filename().empty()) assets = assets.parent_path();  // "pictures/" read as "pictures"
     assets = assets.parent_path();
@@ -78,16 +79,18 @@ json PropertyValue(const TiledProperty& p, const TiledMap& map, const std::files
       const char* name;
       bool dropJson;
     };
-    for (const Folder f : {Folder{"pictures", false}, Folder{"templates", true}, Folder{"data", true},
-                           Folder{"maps", false}}) {
+    for (const Folder f : {Folder{"pictures", false}, Folder{"templates", true},
+                           Folder{"data", true}, Folder{"maps", false}}) {
       const auto relative = file.lexically_relative(assets / f.name);
       if (relative.empty() || *relative.begin() == "..") continue;
       std::filesystem::path named = relative;
       if (f.dropJson && named.extension() == ".json") named.replace_extension();
       return named.generic_string();
     }
-    throw ContentError(map.file, where, "the file " + file.string() + " is not in the game's pictures, templates, "
-                                        "data or maps folder");
+    throw ContentError(map.file, where,
+                       "the file " + file.string() +
+                           " is not in the game's pictures, templates, "
+                           "data or maps folder");
   }
   return p.value;
 }
@@ -95,8 +98,14 @@ json PropertyValue(const TiledProperty& p, const TiledMap& map, const std::files
 /// A tile by itself, as a tile object draws it: one cell of `size` world units centred on the
 /// object's position.
 json TileChild(uint32_t gid, uint8_t flips, Vec2 size, const json& sheets) {
-  json tilemap = {{"type", "TileMap"}, {"left", -0.5f}, {"top", 0.5f}, {"width", 1}, {"height", 1},
-                  {"cells", json::array({gid})}, {"flips", json::array({flips})}, {"tilesets", sheets}};
+  json tilemap = {{"type", "TileMap"},
+                  {"left", -0.5f},
+                  {"top", 0.5f},
+                  {"width", 1},
+                  {"height", 1},
+                  {"cells", json::array({gid})},
+                  {"flips", json::array({flips})},
+                  {"tilesets", sheets}};
   return {{"name", "Tile"}, {"scale", {size.x, size.y}}, {"components", json::array({tilemap})}};
 }
 
@@ -136,13 +145,17 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
   for (const TiledTileset& t : map.tilesets) {
     const auto relative = t.image.lexically_normal().lexically_relative(root);
     if (relative.empty() || *relative.begin() == "..") {
-      throw ContentError(map.file, "tilesets", "the picture " + t.image.string() +
-                                                   " is not under " + root.string());
+      throw ContentError(map.file, "tilesets",
+                         "the picture " + t.image.string() + " is not under " + root.string());
     }
-    sheets.push_back({{"firstgid", t.firstgid}, {"image", relative.generic_string()},
-                      {"tileWidth", t.tileWidth}, {"tileHeight", t.tileHeight},
-                      {"columns", t.columns}, {"tileCount", t.tileCount},
-                      {"margin", t.margin}, {"spacing", t.spacing}});
+    sheets.push_back({{"firstgid", t.firstgid},
+                      {"image", relative.generic_string()},
+                      {"tileWidth", t.tileWidth},
+                      {"tileHeight", t.tileHeight},
+                      {"columns", t.columns},
+                      {"tileCount", t.tileCount},
+                      {"margin", t.margin},
+                      {"spacing", t.spacing}});
   }
 
   int order = 0;
@@ -152,9 +165,10 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
     // The layer's offset moves its tiles and, for the floor, its colliders with them.
     const float left = origin.x + static_cast<float>(layer.x - leftColumn) + layer.offsetX / tw;
     const float layerTop = top - static_cast<float>(layer.y - topRow) - layer.offsetY / th;
-    json tilemap = {{"type", "TileMap"}, {"left", left},   {"top", layerTop},
-                    {"width", layer.width}, {"height", layer.height}, {"tilesets", sheets},
-                    {"order", order++},     {"opacity", layer.opacity}};
+    json tilemap = {{"type", "TileMap"},      {"left", left},
+                    {"top", layerTop},        {"width", layer.width},
+                    {"height", layer.height}, {"tilesets", sheets},
+                    {"order", order++},       {"opacity", layer.opacity}};
     tilemap["cells"] = std::move(cells);  // the layer's cells, moved, not copied into the list
     if (std::any_of(layer.flips.begin(), layer.flips.end(), [](uint8_t f) { return f != 0; })) {
       tilemap["flips"] = layer.flips;
@@ -165,8 +179,8 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
     if (!layer.visible) object["active"] = false;
     if (const auto* p = Find(layer.properties, "layer")) object["layer"] = p->value;
     const TiledProperty* collision = Find(layer.properties, "collision");
-    const bool isFloor = layer.name == "Floor" ||
-                         (collision && collision->value.is_boolean() && collision->value.get<bool>());
+    const bool isFloor = layer.name == "Floor" || (collision && collision->value.is_boolean() &&
+                                                   collision->value.get<bool>());
     if (const auto* p = Find(layer.properties, "tag")) {
       object["tag"] = p->value;
     } else if (layer.name == "Floor") {
@@ -176,9 +190,8 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
       for (const CellBox& box : MergeCells(layer)) {
         const float cx = left + box.column + box.width / 2.0f;
         const float cy = layerTop - box.row - box.height / 2.0f;
-        object["components"].push_back({{"type", "BoxCollider"},
-                                        {"offset", {cx, cy}},
-                                        {"size", {box.width, box.height}}});
+        object["components"].push_back(
+            {{"type", "BoxCollider"}, {"offset", {cx, cy}}, {"size", {box.width, box.height}}});
       }
     }
     for (const TiledProperty& p : layer.properties) {
@@ -212,7 +225,9 @@ json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path&
         continue;
       }
       json object = {{"template", o.type}, {"position", {x, y}}};
-      if (o.gid != 0) object["children"] = json::array({TileChild(o.gid, o.flips, {o.width / tw, o.height / th}, sheets)});
+      if (o.gid != 0)
+        object["children"] =
+            json::array({TileChild(o.gid, o.flips, {o.width / tw, o.height / th}, sheets)});
       if (!o.name.empty()) object["name"] = o.name;
       json overrides = json::object();
       for (const TiledProperty& p : o.properties) {

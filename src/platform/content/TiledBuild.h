@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "platform/core/Math.h"
 #include "platform/content/TiledMap.h"
+#include "platform/core/Math.h"
 
 namespace miro {
 
@@ -19,7 +19,8 @@ namespace miro {
 /// Layer properties: "layer" (a layer name), "order" (drawing order), "tag", "collision".
 /// `origin` is where the bottom-left corner of the map's grid lies in the owner's space.
 /// Throws ContentError naming the map file.
-nlohmann::json MapToObjects(const TiledMap& map, Vec2 origin, const std::filesystem::path& pictureRoot);
+nlohmann::json MapToObjects(const TiledMap& map, Vec2 origin,
+                            const std::filesystem::path& pictureRoot);
 
 /// Boxes (column, row, width, height in cells, rows from the top) covering the filled cells of
 /// a grid: maximal horizontal runs, then runs of equal span in consecutive rows joined.

@@ -34,7 +34,8 @@ struct Reader {
     if (it == j.end()) Fail(where.empty() ? key : where + "." + key, "missing");
     return *it;
   }
-  int Int(const json& j, const char* key, const std::string& where, std::optional<int> fallback = {}) const {
+  int Int(const json& j, const char* key, const std::string& where,
+          std::optional<int> fallback = {}) const {
     auto it = j.find(key);
     if (it == j.end()) {
       if (fallback) return *fallback;
@@ -59,7 +60,8 @@ struct Reader {
     if (!it->is_number()) Fail(at, "expected a number");
     const double v = it->get<double>();
     if (!std::isfinite(v) || std::fabs(v) > limit) {
-      Fail(at, "the number " + it->dump() + " is out of range (at most " + json(limit).dump() + ")");
+      Fail(at,
+           "the number " + it->dump() + " is out of range (at most " + json(limit).dump() + ")");
     }
     return static_cast<float>(v);
   }
@@ -71,7 +73,8 @@ struct Reader {
   }
   /// A cell coordinate of a layer or chunk: bounded so that sums of coordinates and sizes never
   /// overflow.
-  int Cell(const json& j, const char* key, const std::string& where, std::optional<int> fallback = {}) const {
+  int Cell(const json& j, const char* key, const std::string& where,
+           std::optional<int> fallback = {}) const {
     const int v = Int(j, key, where, fallback);
     if (v < -kMaxCellCoordinate || v > kMaxCellCoordinate) {
       Fail(where.empty() ? key : where + "." + key,
@@ -185,7 +188,8 @@ TiledTileset Reader::Tileset(const json& j, const std::filesystem::path& folder,
   t.margin = Int(j, "margin", where, 0);
   t.spacing = Int(j, "spacing", where, 0);
   const std::string image = Text(j, "image", where);
-  if (image.empty()) Fail(where + ".image", "missing (tilesets of single pictures are not supported)");
+  if (image.empty())
+    Fail(where + ".image", "missing (tilesets of single pictures are not supported)");
   t.image = (folder / image).lexically_normal();
   if (t.tileWidth <= 0 || t.tileHeight <= 0 || t.columns <= 0 || t.tileCount <= 0) {
     Fail(where, "tile size, columns and tile count must be above 0");
@@ -204,16 +208,20 @@ std::string ReadText(const std::filesystem::path& file) {
   return *text;
 }
 
-json ParseJson(const std::string& text, const std::string& file) { return ParseContentJson(text, file); }
+json ParseJson(const std::string& text, const std::string& file) {
+  return ParseContentJson(text, file);
+}
 
 }  // namespace
 
 const TiledTileset* TiledMap::TilesetOf(uint32_t gid) const {
   const TiledTileset* found = nullptr;
   for (const TiledTileset& t : tilesets) {
-    if (static_cast<uint32_t>(t.firstgid) <= gid && (!found || t.firstgid > found->firstgid)) found = &t;
+    if (static_cast<uint32_t>(t.firstgid) <= gid && (!found || t.firstgid > found->firstgid))
+      found = &t;
   }
-  if (found && gid - static_cast<uint32_t>(found->firstgid) >= static_cast<uint32_t>(found->tileCount)) {
+  if (found &&
+      gid - static_cast<uint32_t>(found->firstgid) >= static_cast<uint32_t>(found->tileCount)) {
     return nullptr;
   }
   return found;
@@ -265,10 +273,11 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
     if (t.contains("source")) {
       const std::filesystem::path source = folder / r.Text(t, "source", where);
       if (source.extension() == ".tsx") {
-        r.Fail(where + ".source", "the tileset " + source.filename().string() +
-                                      " is in Tiled's XML format, which the game does not read: export it as "
-                                      "JSON (.tsj) and point the map at that file, or embed it in the map "
-                                      "(Embed Tileset in Tiled, or export the map with --embed-tilesets)");
+        r.Fail(where + ".source",
+               "the tileset " + source.filename().string() +
+                   " is in Tiled's XML format, which the game does not read: export it as "
+                   "JSON (.tsj) and point the map at that file, or embed it in the map "
+                   "(Embed Tileset in Tiled, or export the map with --embed-tilesets)");
       }
       const std::string sourceName = source.string();
       const Reader external{sourceName};
@@ -297,13 +306,15 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
     // What the editor shows but the game would draw otherwise: refused, with the way out.
     for (const char* key : {"parallaxx", "parallaxy"}) {
       if (r.Number(l, key, at, 1) != 1) {
-        r.Fail(at + "." + key, "parallax factors are not supported (an area scrolls as one): set it to 1 and "
-                               "put far scenery in the stage's background");
+        r.Fail(at + "." + key,
+               "parallax factors are not supported (an area scrolls as one): set it to 1 and "
+               "put far scenery in the stage's background");
       }
     }
     if (l.contains("tintcolor")) {
-      r.Fail(at + ".tintcolor", "tint colours are not supported: colour the tiles in the tileset's picture, "
-                                "or remove the layer's tint");
+      r.Fail(at + ".tintcolor",
+             "tint colours are not supported: colour the tiles in the tileset's picture, "
+             "or remove the layer's tint");
     }
     const float offsetX = r.Number(l, "offsetx", at, 0);
     const float offsetY = r.Number(l, "offsety", at, 0);
@@ -397,16 +408,19 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
         TiledObject obj;
         obj.id = r.Int(o, "id", ow, 0);
         obj.name = r.Text(o, "name", ow);
-        const std::string named = ow + "(" + (obj.name.empty() ? "id " + std::to_string(obj.id) : obj.name) + ")";
+        const std::string named =
+            ow + "(" + (obj.name.empty() ? "id " + std::to_string(obj.id) : obj.name) + ")";
         if (o.contains("template")) {
-          r.Fail(named + ".template", "uses the object template " + r.Text(o, "template", named) +
-                                         ": object templates (.tx) are not read; detach it in Tiled "
-                                         "(Detach Template) or export the map with --detach-templates");
+          r.Fail(named + ".template",
+                 "uses the object template " + r.Text(o, "template", named) +
+                     ": object templates (.tx) are not read; detach it in Tiled "
+                     "(Detach Template) or export the map with --detach-templates");
         }
         for (const char* shape : {"polygon", "polyline", "ellipse", "text"}) {
           if (o.contains(shape) && !(o[shape].is_boolean() && !o[shape].get<bool>())) {
-            r.Fail(named + "." + shape, std::string("is a ") + shape +
-                                            ": only rectangles, points and tile objects are supported");
+            r.Fail(named + "." + shape,
+                   std::string("is a ") + shape +
+                       ": only rectangles, points and tile objects are supported");
           }
         }
         if (r.Number(o, "rotation", named, 0) != 0) {
@@ -420,7 +434,8 @@ TiledMap ParseTiledMap(const std::string& text, const std::string& fileName,
         obj.visible = r.Bool(o, "visible", ow, true);
         if (o.contains("gid")) {
           const json& g = o["gid"];
-          if (!g.is_number_unsigned() || g.get<uint64_t>() > UINT32_MAX) r.Fail(named + ".gid", "expected a tile id");
+          if (!g.is_number_unsigned() || g.get<uint64_t>() > UINT32_MAX)
+            r.Fail(named + ".gid", "expected a tile id");
           const auto raw = static_cast<uint32_t>(g.get<uint64_t>());
           obj.flips = TiledFlipsOf(raw);
           obj.gid = raw & ~kTiledFlipBits;

@@ -30,10 +30,15 @@ struct TiledTileset {
 
 /// How a tile is turned, from the flip bits of its global id, as the editor applies them: the
 /// diagonal flip (swapping x and y) first, then the horizontal and the vertical flip.
-enum TiledFlip : uint8_t { kTiledFlipDiagonal = 1, kTiledFlipVertical = 2, kTiledFlipHorizontal = 4 };
+enum TiledFlip : uint8_t {
+  kTiledFlipDiagonal = 1,
+  kTiledFlipVertical = 2,
+  kTiledFlipHorizontal = 4
+};
 /// The TiledFlip bits of a raw global id.
 inline uint8_t TiledFlipsOf(uint32_t rawGid) {
-  return static_cast<uint8_t>(((rawGid >> 31) & 1u) * kTiledFlipHorizontal | ((rawGid >> 30) & 1u) * kTiledFlipVertical |
+  return static_cast<uint8_t>(((rawGid >> 31) & 1u) * kTiledFlipHorizontal |
+                              ((rawGid >> 30) & 1u) * kTiledFlipVertical |
                               ((rawGid >> 29) & 1u) * kTiledFlipDiagonal);
 }
 
@@ -68,7 +73,7 @@ struct TiledObject {
   float y = 0;
   float width = 0;
   float height = 0;
-  uint32_t gid = 0;  // a tile object's tile, flip bits cleared; 0 for other objects
+  uint32_t gid = 0;   // a tile object's tile, flip bits cleared; 0 for other objects
   uint8_t flips = 0;  // its TiledFlip bits
   bool visible = true;
   std::vector<TiledProperty> properties;
@@ -91,7 +96,7 @@ struct TiledMap {
   int tileHeight = 0;
   bool infinite = false;
   std::vector<TiledTileset> tilesets;
-  std::vector<TiledTileLayer> tileLayers;    // in drawing order
+  std::vector<TiledTileLayer> tileLayers;  // in drawing order
   std::vector<TiledObjectLayer> objectLayers;
   std::vector<TiledProperty> properties;
 

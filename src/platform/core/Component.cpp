@@ -17,7 +17,9 @@ namespace miro {
 Component::~Component() = default;
 
 void Component::Describe(FieldReader&) {}
-void Component::OnDrawScreen(ScreenDrawer&) { lacks |= kLacksDrawScreen; }
+void Component::OnDrawScreen(ScreenDrawer&) {
+  lacks |= kLacksDrawScreen;
+}
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   std::erase_if(routines, [](const RoutineHandle& r) { return !r.IsRunning(); });
@@ -27,7 +29,9 @@ RoutineHandle Component::StartRoutine(Routine routine) {
   return handle;
 }
 
-void Component::StopRoutine(const RoutineHandle& routine) { owner->runtime.Routines().Stop(routine); }
+void Component::StopRoutine(const RoutineHandle& routine) {
+  owner->runtime.Routines().Stop(routine);
+}
 
 void Component::StopAllRoutines() {
   auto all = std::move(routines);

@@ -73,7 +73,6 @@ class Component {
   /// Reads the authored fields. Each component type lists its fields here, in one place.
   virtual void Describe(FieldReader& fields);
 
-
   /// The key of the component's own type (detail::kComponentKey).
   const void* TypeKey() const { return typeKey; }
 

@@ -23,7 +23,9 @@ std::unique_ptr<Component> ComponentRegistry::Create(std::string_view name) cons
   return it == factories.end() ? nullptr : it->second();
 }
 
-bool ComponentRegistry::Has(std::string_view name) const { return factories.contains(name); }
+bool ComponentRegistry::Has(std::string_view name) const {
+  return factories.contains(name);
+}
 
 std::string_view ComponentRegistry::NameOf(std::type_index type) const {
   auto it = names.find(type);

@@ -31,7 +31,8 @@ class ComponentRegistry final {
         return MakeComponent<T>(static_cast<const T&>(c));
       };
     }
-    add(std::move(name), typeid(T), [] { return MakeComponent<T>(); }, clone);
+    add(
+        std::move(name), typeid(T), [] { return MakeComponent<T>(); }, clone);
   }
 
   /// nullptr when no type has this name.

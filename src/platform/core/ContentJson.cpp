@@ -38,7 +38,8 @@ class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<nlohman
   void enter() {
     // The outermost list or object is at depth 0.
     if (depth++ > kMaxJsonDepth) {
-      throw ContentError(file, "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " lists and objects");
+      throw ContentError(
+          file, "", "nested deeper than " + std::to_string(kMaxJsonDepth) + " lists and objects");
     }
   }
 

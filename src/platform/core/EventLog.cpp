@@ -16,8 +16,12 @@ EventLog EventLog::ToStream(std::ostream& out) {
   });
 }
 
-EventLog* EventLog::Current() { return current; }
-void EventLog::SetCurrent(EventLog* log) { current = log; }
+EventLog* EventLog::Current() {
+  return current;
+}
+void EventLog::SetCurrent(EventLog* log) {
+  current = log;
+}
 
 void EventLog::Emit(std::string_view type, nlohmann::json fields) {
   if (!current) return;

@@ -77,7 +77,8 @@ void ReadValue(const nlohmann::json& j, int& out, const FieldContext& ctx) {
   // A number above the signed 64-bit range is stored unsigned; read as signed it would wrap.
   if (j.is_number_unsigned() ? j.get<uint64_t>() > uint64_t{INT32_MAX}
                              : (j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX)) {
-    ctx.Fail("the number " + j.dump() + " does not fit a whole-number field (-2147483648 to 2147483647)");
+    ctx.Fail("the number " + j.dump() +
+             " does not fit a whole-number field (-2147483648 to 2147483647)");
   }
   out = static_cast<int>(j.get<int64_t>());
 }

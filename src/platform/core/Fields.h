@@ -48,7 +48,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::values; };
+concept NamedEnum = std::is_enum_v<E> && requires {
+  EnumNames<E>::values;
+};
 
 /// The authored name of an enumeration value ("?" for a value without one).
 template <NamedEnum E>
@@ -160,12 +162,13 @@ void ReadValue(const nlohmann::json& j, DataRef<T>& out, const FieldContext& ctx
 
 /// A plain record with its own Describe, authored as a JSON object.
 template <class T>
-  requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })
-void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx);
+requires(!std::is_base_of_v<Component, T> && requires(T & t, FieldReader& f) {
+  t.Describe(f);
+}) void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx);
 
 /// A reference to a component: "Path/To/Object#TypeName" ("#TypeName" for the root itself).
 template <class T>
-  requires std::is_base_of_v<Component, T>
+requires std::is_base_of_v<Component, T>
 void ReadValue(const nlohmann::json& j, Handle<T>& out, const FieldContext& ctx) {
   if (!j.is_string()) ctx.Fail("expected a reference \"path#Type\", got " + JsonTypeName(j));
   const auto text = j.get<std::string>();
@@ -203,8 +206,9 @@ class FieldReader final {
   /// Reads a count, rate or size that must lie in [min, max] (for a vector: each coordinate).
   /// A value outside is an error naming the field; an unauthored value keeps its default.
   template <class T>
-    requires(std::is_same_v<T, int> || std::is_same_v<T, float> || std::is_same_v<T, Vec2>)
-  void Field(std::string_view name, T& value, double min, double max) {
+  requires(std::is_same_v<T, int> || std::is_same_v<T, float> ||
+           std::is_same_v<T, Vec2>) void Field(std::string_view name, T& value, double min,
+                                               double max) {
     auto it = fields.find(name);
     used.insert(std::string(name));
     if (it == fields.end()) return;
@@ -246,17 +250,19 @@ void ReadValue(const nlohmann::json& j, DataRef<T>& out, const FieldContext& ctx
     out = DataRef<T>(path, nullptr);
     return;
   }
-  auto asset = LoadDataAsset(ctx, path, typeid(T), [](const nlohmann::json& data, const FieldContext& c) {
-    auto value = std::make_shared<T>();
-    ReadValue(data, *value, c);
-    return std::shared_ptr<const void>(std::move(value));
-  });
+  auto asset =
+      LoadDataAsset(ctx, path, typeid(T), [](const nlohmann::json& data, const FieldContext& c) {
+        auto value = std::make_shared<T>();
+        ReadValue(data, *value, c);
+        return std::shared_ptr<const void>(std::move(value));
+      });
   out = DataRef<T>(path, std::static_pointer_cast<const T>(asset));
 }
 
 template <class T>
-  requires(!std::is_base_of_v<Component, T> && requires(T& t, FieldReader& f) { t.Describe(f); })
-void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx) {
+requires(!std::is_base_of_v<Component, T> && requires(T & t, FieldReader& f) {
+  t.Describe(f);
+}) void ReadValue(const nlohmann::json& j, T& out, const FieldContext& ctx) {
   if (!j.is_object()) ctx.Fail("expected an object, got " + JsonTypeName(j));
   // Read in place: references inside the record point at its fields.
   out = T{};

@@ -38,10 +38,14 @@ LogState& State() {
 
 spdlog::level::level_enum ToSpd(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return spdlog::level::debug;
-    case LogLevel::Info: return spdlog::level::info;
-    case LogLevel::Warning: return spdlog::level::warn;
-    case LogLevel::Error: return spdlog::level::err;
+    case LogLevel::Debug:
+      return spdlog::level::debug;
+    case LogLevel::Info:
+      return spdlog::level::info;
+    case LogLevel::Warning:
+      return spdlog::level::warn;
+    case LogLevel::Error:
+      return spdlog::level::err;
   }
   return spdlog::level::info;
 }
@@ -50,10 +54,14 @@ spdlog::level::level_enum ToSpd(LogLevel level) {
 
 std::string_view LogLevelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+      return "debug";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
   }
   return "info";
 }
@@ -72,10 +80,18 @@ void Log::Write(LogLevel level, std::string_view message) {
   }
 }
 
-void Log::Debug(std::string_view message) { Write(LogLevel::Debug, message); }
-void Log::Info(std::string_view message) { Write(LogLevel::Info, message); }
-void Log::Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-void Log::Error(std::string_view message) { Write(LogLevel::Error, message); }
+void Log::Debug(std::string_view message) {
+  Write(LogLevel::Debug, message);
+}
+void Log::Info(std::string_view message) {
+  Write(LogLevel::Info, message);
+}
+void Log::Warning(std::string_view message) {
+  Write(LogLevel::Warning, message);
+}
+void Log::Error(std::string_view message) {
+  Write(LogLevel::Error, message);
+}
 
 int Log::AddListener(Listener listener) {
   LogState& s = State();
@@ -84,16 +100,24 @@ int Log::AddListener(Listener listener) {
   return id;
 }
 
-void Log::RemoveListener(int id) { State().listeners.erase(id); }
-void Log::SetMinimumLevel(LogLevel level) { State().minimum = level; }
-void Log::SetConsoleEnabled(bool enabled) { State().console = enabled; }
+void Log::RemoveListener(int id) {
+  State().listeners.erase(id);
+}
+void Log::SetMinimumLevel(LogLevel level) {
+  State().minimum = level;
+}
+void Log::SetConsoleEnabled(bool enabled) {
+  State().console = enabled;
+}
 
 LogCapture::LogCapture()
     : listenerId(Log::AddListener([this](LogLevel level, const std::string& message) {
         entries.push_back({level, message});
       })) {}
 
-LogCapture::~LogCapture() { Log::RemoveListener(listenerId); }
+LogCapture::~LogCapture() {
+  Log::RemoveListener(listenerId);
+}
 
 int LogCapture::Count(LogLevel level, std::string_view text) const {
   int n = 0;

@@ -45,7 +45,9 @@ struct Rect {
 
   float XMax() const { return x + width; }
   float YMax() const { return y + height; }
-  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  bool Contains(Vec2 p) const {
+    return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+  }
   /// The overlap of two rectangles; width or height 0 when they do not meet.
   Rect Intersect(const Rect& o) const {
     const float x0 = x > o.x ? x : o.x;
@@ -58,7 +60,11 @@ struct Rect {
   friend bool operator==(const Rect& a, const Rect& b) = default;
 };
 
-inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float Clamp01(float v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
 }  // namespace miro

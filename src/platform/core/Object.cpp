@@ -1,9 +1,8 @@
 #include "platform/core/Object.h"
 
-#include <stdexcept>
-
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "platform/runtime/Runtime.h"
 
@@ -26,7 +25,9 @@ namespace {
 uint64_t hierarchyEpoch = 1;
 }  // namespace
 
-void Object::HierarchyStateChanged() { ++hierarchyEpoch; }
+void Object::HierarchyStateChanged() {
+  ++hierarchyEpoch;
+}
 
 bool Object::ActiveInHierarchy() const {
   // Asked for every component several times a frame: kept until a flag or a parent changes.
@@ -45,7 +46,8 @@ void Object::SetActive(bool value) {
 
 Vec2 Object::WorldScale() const {
   Vec2 s = localScale;
-  for (const Object* p = parent; p; p = p->parent) s = {s.x * p->localScale.x, s.y * p->localScale.y};
+  for (const Object* p = parent; p; p = p->parent)
+    s = {s.x * p->localScale.x, s.y * p->localScale.y};
   return s;
 }
 
@@ -87,7 +89,9 @@ void Object::SetPosition(Vec3 world) {
   localPosition = {p.x, p.y, world.z - parent->Position().z};
 }
 
-void Object::SetParent(Object* newParent) { runtime.setParent(*this, newParent); }
+void Object::SetParent(Object* newParent) {
+  runtime.setParent(*this, newParent);
+}
 
 Object* Object::Find(std::string_view path) const {
   const Object* at = this;

@@ -63,7 +63,8 @@ ProjectSettings ProjectSettings::Load(const std::filesystem::path& file) {
   if (!s.HasTag("Untagged")) s.tags.insert(s.tags.begin(), "Untagged");
 
   const auto& ignore = j.value("collisionIgnore", nlohmann::json::array());
-  if (!ignore.is_array()) throw ContentError(name, "collisionIgnore", "expected a list of layer pairs");
+  if (!ignore.is_array())
+    throw ContentError(name, "collisionIgnore", "expected a list of layer pairs");
   for (size_t i = 0; i < ignore.size(); ++i) {
     const std::string where = "collisionIgnore[" + std::to_string(i) + "]";
     const auto& pair = ignore[i];

@@ -14,7 +14,9 @@ namespace {
 // twelve frames of 1/60 s equal to 0.2 s.
 constexpr double kTimeSlack = 1e-6;
 
-detail::RoutineState& RootOf(Routine::Handle h) { return *h.promise().root; }
+detail::RoutineState& RootOf(Routine::Handle h) {
+  return *h.promise().root;
+}
 
 void Suspend(Routine::Handle h, detail::RoutineState::WaitKind kind) {
   detail::RoutineState& root = RootOf(h);
@@ -86,7 +88,9 @@ void WaitUntil::await_suspend(Routine::Handle h) {
 Scheduler::Scheduler(std::function<uint64_t()> f, std::function<double()> t)
     : frame(std::move(f)), time(std::move(t)) {}
 
-Scheduler::~Scheduler() { StopAll(); }
+Scheduler::~Scheduler() {
+  StopAll();
+}
 
 RoutineHandle Scheduler::Start(Handle<Component> owner, Routine routine) {
   if (!routine.handle) return RoutineHandle();
@@ -119,10 +123,14 @@ void Scheduler::Stop(const RoutineHandle& handle) {
 bool Scheduler::ready(detail::RoutineState& s) const {
   using K = detail::RoutineState::WaitKind;
   switch (s.wait) {
-    case K::None: return true;
-    case K::Frame: return frame() > s.suspendedFrame;
-    case K::Seconds: return frame() > s.suspendedFrame && time() + kTimeSlack >= s.untilTime;
-    case K::Until: return frame() > s.suspendedFrame && s.until();
+    case K::None:
+      return true;
+    case K::Frame:
+      return frame() > s.suspendedFrame;
+    case K::Seconds:
+      return frame() > s.suspendedFrame && time() + kTimeSlack >= s.untilTime;
+    case K::Until:
+      return frame() > s.suspendedFrame && s.until();
     case K::Other: {
       auto other = s.other.lock();
       return !other || other->ended;
@@ -144,8 +152,10 @@ void Scheduler::resume(const std::shared_ptr<detail::RoutineState>& state) {
       try {
         std::rethrow_exception(body.promise().error);
       } catch (const ContentError& e) {
-        if (onContentError) onContentError(std::string("routine failed: ") + e.what());
-        else Log::Error(std::string("routine failed: ") + e.what());
+        if (onContentError)
+          onContentError(std::string("routine failed: ") + e.what());
+        else
+          Log::Error(std::string("routine failed: ") + e.what());
       } catch (const std::exception& e) {
         Log::Error(std::string("routine failed: ") + e.what());
       } catch (...) {

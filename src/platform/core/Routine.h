@@ -38,7 +38,7 @@ class [[nodiscard]] Routine {
   };
 
   struct promise_type {
-    detail::RoutineState* root = nullptr;   // the started routine this one runs inside
+    detail::RoutineState* root = nullptr;  // the started routine this one runs inside
     std::coroutine_handle<> continuation;  // the routine that awaits this one, if any
     std::exception_ptr error;
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "platform/content/TiledBuild.h"
+#include "platform/content/TiledMap.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/ContentJson.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/ProjectSettings.h"
-#include "platform/content/TiledBuild.h"
-#include "platform/content/TiledMap.h"
 
 namespace miro {
 namespace {
@@ -148,7 +148,8 @@ std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::st
 
 std::shared_ptr<const void> TemplateCache::LoadData(
     const std::string& path, std::type_index type,
-    const std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>& parse) {
+    const std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>&
+        parse) {
   if (auto it = data.find(path); it != data.end()) {
     if (it->second.first != type) {
       throw ContentError(path, "", "read elsewhere as another kind of data asset");
@@ -259,8 +260,9 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
     def.nested = ref.Shared();
     // A template read before (and kept) brings its own levels.
     if (def.nested && objectDepth - 1 + def.nested->depth > kMaxObjectDepth) {
-      ctx.At("template").Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
-                              " levels (children, maps and templates together)");
+      ctx.At("template")
+          .Fail("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
+                " levels (children, maps and templates together)");
     }
   }
 
@@ -309,7 +311,8 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
     const TiledMap map = ReadTiledMap(mapRoot / mapFile);
     const nlohmann::json kids = MapToObjects(map, origin, pictureRoot);
     for (size_t i = 0; i < kids.size(); ++i) {
-      def.children.push_back(parseObject(kids[i], map.file, "map.children[" + std::to_string(i) + "]"));
+      def.children.push_back(
+          parseObject(kids[i], map.file, "map.children[" + std::to_string(i) + "]"));
     }
   }
   if (auto it = j.find("children"); it != j.end()) {

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <typeindex>
-#include <functional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -57,7 +57,7 @@ class Template final {
   std::string path;  // "Screen/TitleUIScreen"
   std::string file;  // the file it came from, for errors
   ObjectDef root;
-  int depth = 1;     // levels of objects in its tree, those of the templates it uses included
+  int depth = 1;  // levels of objects in its tree, those of the templates it uses included
 };
 
 /// A scene: the root objects to build when it loads, from scenes/<name>.json.
@@ -84,9 +84,10 @@ class TemplateCache final {
   SceneDef LoadScene(std::string_view name);
 
   /// A data asset from data/<path>.json, read once. Throws ContentError naming the data file.
-  std::shared_ptr<const void> LoadData(const std::string& path, std::type_index type,
-                                       const std::function<std::shared_ptr<const void>(
-                                           const nlohmann::json&, const struct FieldContext&)>& parse);
+  std::shared_ptr<const void> LoadData(
+      const std::string& path, std::type_index type,
+      const std::function<std::shared_ptr<const void>(const nlohmann::json&,
+                                                      const struct FieldContext&)>& parse);
 
   /// Parses a scene from JSON text (for tests and tools). Throws ContentError.
   SceneDef ParseScene(const std::string& name, const std::string& file, const std::string& text);

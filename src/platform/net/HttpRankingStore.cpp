@@ -35,7 +35,8 @@ struct HttpRankingStore::Reply {
 namespace {
 
 [[noreturn]] void BadReply(const std::string& what) {
-  throw RankingFailure(RankingFailure::Kind::Error, "bad_reply", "the ranking server's reply " + what);
+  throw RankingFailure(RankingFailure::Kind::Error, "bad_reply",
+                       "the ranking server's reply " + what);
 }
 
 int64_t IntField(const json& j, const char* key, int64_t low, int64_t high) {
@@ -78,7 +79,8 @@ std::vector<RankingEntry> Entries(const json& body, size_t most) {
 
 }  // namespace
 
-HttpRankingStore::HttpRankingStore(ServerAddress a, Timeouts t) : address(std::move(a)), timeouts(t) {}
+HttpRankingStore::HttpRankingStore(ServerAddress a, Timeouts t)
+    : address(std::move(a)), timeouts(t) {}
 
 HttpRankingStore::~HttpRankingStore() = default;
 
@@ -145,12 +147,14 @@ HttpRankingStore::Reply HttpRankingStore::send(const std::string& method, const 
     if (e.contains("code") && e["code"].is_string() && e["code"].get<std::string>().size() <= 40) {
       code = e["code"].get<std::string>();
     }
-    if (e.contains("message") && e["message"].is_string()) message = e["message"].get<std::string>().substr(0, 200);
+    if (e.contains("message") && e["message"].is_string())
+      message = e["message"].get<std::string>().substr(0, 200);
   }
   if (reply.status == 404 && code == "unknown_player") return reply;  // an answer, not a failure
   RankingFailure failure(RankingFailure::Kind::Error, code,
                          "the ranking server refused " + method + " " + path + " with " +
-                             std::to_string(reply.status) + " " + code + (message.empty() ? "" : ": " + message));
+                             std::to_string(reply.status) + " " + code +
+                             (message.empty() ? "" : ": " + message));
   if (!reply.retryAfter.empty() && reply.retryAfter.size() < 6 &&
       reply.retryAfter.find_first_not_of("0123456789") == std::string::npos) {
     failure.retryAfterSeconds = std::stoi(reply.retryAfter);
@@ -159,31 +163,38 @@ HttpRankingStore::Reply HttpRankingStore::send(const std::string& method, const 
 }
 
 std::vector<RankingEntry> HttpRankingStore::Top(int board, int limit) {
-  const Reply r = send("GET", "/v1/boards/" + std::to_string(board) + "/top?limit=" + std::to_string(limit), "");
+  const Reply r = send(
+      "GET", "/v1/boards/" + std::to_string(board) + "/top?limit=" + std::to_string(limit), "");
   return Entries(r.body, static_cast<size_t>(limit));
 }
 
-std::vector<RankingEntry> HttpRankingStore::Around(int board, const RankingPlayer& player, int count) {
+std::vector<RankingEntry> HttpRankingStore::Around(int board, const RankingPlayer& player,
+                                                   int count) {
   // The id goes into the path: only the 32 lowercase hex digits that ids are made of.
   if (player.playerId.size() != 32 ||
       player.playerId.find_first_not_of("0123456789abcdef") != std::string::npos) {
     return {};
   }
-  const Reply r = send("GET", "/v1/boards/" + std::to_string(board) + "/around/" + player.playerId +
-                                  "?count=" + std::to_string(count), "");
+  const Reply r = send("GET",
+                       "/v1/boards/" + std::to_string(board) + "/around/" + player.playerId +
+                           "?count=" + std::to_string(count),
+                       "");
   if (r.status == 404) return {};
   return Entries(r.body, static_cast<size_t>(2 * count + 1));
 }
 
 RankingSubmitReply HttpRankingStore::Submit(int board, const RankingPlayer& player, int64_t score) {
-  const json body = {{"playerId", player.playerId}, {"secret", player.secret}, {"name", player.name},
+  const json body = {{"playerId", player.playerId},
+                     {"secret", player.secret},
+                     {"name", player.name},
                      {"score", score}};
   const Reply r = send("POST", "/v1/boards/" + std::to_string(board) + "/scores", body.dump());
   if (r.status != 200) BadReply("to a submit has status " + std::to_string(r.status));
   RankingSubmitReply reply;
   reply.best = IntField(r.body, "best", 0, kRankingScoreMax);
   reply.rank = static_cast<int>(IntField(r.body, "rank", 1, 1000000000));
-  if (!r.body.contains("improved") || !r.body["improved"].is_boolean()) BadReply("has no \"improved\"");
+  if (!r.body.contains("improved") || !r.body["improved"].is_boolean())
+    BadReply("has no \"improved\"");
   reply.improved = r.body["improved"].get<bool>();
   return reply;
 }

@@ -34,7 +34,8 @@ class Statement final {
     return *this;
   }
   Statement& Bind(int index, const std::string& value) {
-    check(sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    check(sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()),
+                            SQLITE_TRANSIENT));
     return *this;
   }
   /// True while there is a row.
@@ -81,7 +82,9 @@ constexpr const char* kSchema =
 
 LocalRankingStore::LocalRankingStore(std::filesystem::path f) : file(std::move(f)) {}
 
-LocalRankingStore::~LocalRankingStore() { close(); }
+LocalRankingStore::~LocalRankingStore() {
+  close();
+}
 
 void LocalRankingStore::close() {
   // close_v2: a statement still open (a check that failed halfway) ends the connection when it
@@ -99,7 +102,8 @@ bool LocalRankingStore::tryOpen(std::string& problem) {
     const bool damaged = db && ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CORRUPT ||
                                 (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_NOTADB);
     close();
-    if (!damaged) throw RankingFailure(RankingFailure::Kind::Error, "storage", file.string() + ": " + problem);
+    if (!damaged)
+      throw RankingFailure(RankingFailure::Kind::Error, "storage", file.string() + ": " + problem);
     return false;
   }
   sqlite3_busy_timeout(db, 2000);
@@ -159,14 +163,17 @@ void LocalRankingStore::setAside(const std::string& problem) {
     std::filesystem::remove(file, ec);
   } else {
     notices.push_back(file.string() + ": the ranking board is damaged (" + problem +
-                      "); it was moved to " + aside.filename().string() + " and a new board started");
+                      "); it was moved to " + aside.filename().string() +
+                      " and a new board started");
   }
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     std::filesystem::rename(file.string() + suffix, aside.string() + suffix, ec);
   }
 }
 
-std::vector<std::string> LocalRankingStore::TakeNotices() { return std::exchange(notices, {}); }
+std::vector<std::string> LocalRankingStore::TakeNotices() {
+  return std::exchange(notices, {});
+}
 
 template <class F>
 auto LocalRankingStore::guarded(F&& request) {
@@ -186,7 +193,9 @@ auto LocalRankingStore::guarded(F&& request) {
 
 std::vector<RankingEntry> LocalRankingStore::Top(int board, int limit) {
   return guarded([&](sqlite3* d) {
-    Statement q(d, "SELECT name, score FROM scores WHERE board = ? ORDER BY score DESC, reached ASC LIMIT ?");
+    Statement q(
+        d,
+        "SELECT name, score FROM scores WHERE board = ? ORDER BY score DESC, reached ASC LIMIT ?");
     q.Bind(1, board).Bind(2, limit);
     std::vector<RankingEntry> entries;
     while (q.Step()) {
@@ -197,13 +206,16 @@ std::vector<RankingEntry> LocalRankingStore::Top(int board, int limit) {
 }
 
 int LocalRankingStore::rankOf(int board, int64_t score, int64_t reached) {
-  Statement q(db, "SELECT COUNT(*) FROM scores WHERE board = ? AND (score > ? OR (score = ? AND reached < ?))");
+  Statement q(
+      db,
+      "SELECT COUNT(*) FROM scores WHERE board = ? AND (score > ? OR (score = ? AND reached < ?))");
   q.Bind(1, board).Bind(2, score).Bind(3, score).Bind(4, reached);
   q.Step();
   return static_cast<int>(q.Int(0)) + 1;
 }
 
-std::vector<RankingEntry> LocalRankingStore::Around(int board, const RankingPlayer& player, int count) {
+std::vector<RankingEntry> LocalRankingStore::Around(int board, const RankingPlayer& player,
+                                                    int count) {
   return guarded([&](sqlite3* d) {
     std::vector<RankingEntry> entries;
     Statement own(d, "SELECT score, reached FROM scores WHERE board = ? AND name = ?");
@@ -211,7 +223,9 @@ std::vector<RankingEntry> LocalRankingStore::Around(int board, const RankingPlay
     if (!own.Step()) return entries;
     const int rank = rankOf(board, own.Int(0), own.Int(1));
     const int first = std::max(1, rank - count);
-    Statement q(d, "SELECT name, score FROM scores WHERE board = ? ORDER BY score DESC, reached ASC LIMIT ? OFFSET ?");
+    Statement q(d,
+                "SELECT name, score FROM scores WHERE board = ? ORDER BY score DESC, reached ASC "
+                "LIMIT ? OFFSET ?");
     q.Bind(1, board).Bind(2, rank + count - first + 1).Bind(3, first - 1);
     while (q.Step()) {
       entries.push_back({first + static_cast<int>(entries.size()), "", q.Text(0), q.Int(1)});
@@ -220,7 +234,8 @@ std::vector<RankingEntry> LocalRankingStore::Around(int board, const RankingPlay
   });
 }
 
-RankingSubmitReply LocalRankingStore::Submit(int board, const RankingPlayer& player, int64_t score) {
+RankingSubmitReply LocalRankingStore::Submit(int board, const RankingPlayer& player,
+                                             int64_t score) {
   return guarded([&](sqlite3* d) {
     Exec(d, "BEGIN IMMEDIATE");
     try {

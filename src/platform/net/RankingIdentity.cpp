@@ -59,12 +59,16 @@ std::optional<std::string> OpenSecret(const std::string& sealed, std::string_vie
 }  // namespace
 
 bool IsLowerHex(std::string_view text, size_t count) {
-  return text.size() == count && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+  return text.size() == count &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-std::string RandomHex(size_t count) { return Hex(RandomBytes(count)); }
+std::string RandomHex(size_t count) {
+  return Hex(RandomBytes(count));
+}
 
-RankingPlayer LoadRankingIdentity(SettingsStore& store, std::string_view keyText, std::string* remark) {
+RankingPlayer LoadRankingIdentity(SettingsStore& store, std::string_view keyText,
+                                  std::string* remark) {
   RankingPlayer player;
   const std::string id = store.GetString(kRankingPlayerIdKey);
   const std::string sealed = store.GetString(kRankingSecretKey);

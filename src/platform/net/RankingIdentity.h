@@ -22,7 +22,8 @@ std::string RandomHex(size_t count);
 /// used. The secret is stored encrypted (AES-256-CBC under a key made from keyText, with a
 /// random IV), never in clear. `remark` says what happened, for the log; it never holds the
 /// secret. The name is left empty.
-RankingPlayer LoadRankingIdentity(SettingsStore& store, std::string_view keyText, std::string* remark);
+RankingPlayer LoadRankingIdentity(SettingsStore& store, std::string_view keyText,
+                                  std::string* remark);
 
 /// Whether text is count lowercase hex digits.
 bool IsLowerHex(std::string_view text, size_t count);

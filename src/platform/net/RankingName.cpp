@@ -88,16 +88,18 @@ RankingNameCheck CheckRankingName(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
   std::vector<UChar> normal(spaced.size() * 3 + 1);
-  const int32_t normalLength = U_SUCCESS(status)
-                                   ? unorm2_normalize(nfc, spaced.data(), static_cast<int32_t>(spaced.size()),
-                                                      normal.data(), static_cast<int32_t>(normal.size()), &status)
-                                   : 0;
+  const int32_t normalLength =
+      U_SUCCESS(status)
+          ? unorm2_normalize(nfc, spaced.data(), static_cast<int32_t>(spaced.size()), normal.data(),
+                             static_cast<int32_t>(normal.size()), &status)
+          : 0;
   if (U_FAILURE(status)) return {std::nullopt, "the name cannot be normalised"};
   const int32_t codePoints = u_countChar32(normal.data(), normalLength);
   if (codePoints < 1 || codePoints > kRankingNameMaxLength) return {std::nullopt, kLength};
   std::string out(static_cast<size_t>(normalLength) * 4, '\0');
   int32_t outLength = 0;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &outLength, normal.data(), normalLength, &status);
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &outLength, normal.data(), normalLength,
+              &status);
   if (U_FAILURE(status)) return {std::nullopt, "the name cannot be normalised"};
   out.resize(static_cast<size_t>(outLength));
   return {out, {}};

@@ -26,8 +26,8 @@ struct RankingPlayer {
 
 /// What a board said to a submit.
 struct RankingSubmitReply {
-  int64_t best = 0;    // the player's best on the board after this submit
-  int rank = 0;        // the rank of that best
+  int64_t best = 0;  // the player's best on the board after this submit
+  int rank = 0;      // the rank of that best
   bool improved = false;
 };
 

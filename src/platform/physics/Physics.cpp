@@ -26,8 +26,12 @@ namespace {
 
 constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 
-b2Vec2 B2(Vec2 v) { return {v.x, v.y}; }
-Vec2 V2(b2Vec2 v) { return {v.x, v.y}; }
+b2Vec2 B2(Vec2 v) {
+  return {v.x, v.y};
+}
+Vec2 V2(b2Vec2 v) {
+  return {v.x, v.y};
+}
 
 Vec2 Rotate(Vec2 v, float degrees) {
   if (degrees == 0) return v;
@@ -41,14 +45,19 @@ Collider* ColliderOf(b2Fixture* f) {
 
 b2BodyType ToB2(BodyType t) {
   switch (t) {
-    case BodyType::Dynamic: return b2_dynamicBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: return b2_staticBody;
+    case BodyType::Dynamic:
+      return b2_dynamicBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      return b2_staticBody;
   }
   return b2_staticBody;
 }
 
-bool Near(Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f; }
+bool Near(Vec2 a, Vec2 b) {
+  return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f;
+}
 
 // Where a point of an object lies on the body of one of its ancestors, in body units: composed
 // from the local transforms in between, so that it does not pick up the rounding of world
@@ -78,11 +87,15 @@ constexpr float kWithOrigin = 1e-3f;
 // their precision however long the scenery has scrolled.
 constexpr double kRebase = 16;
 
-bool Within(Vec2 a, Vec2 b, float d) { return std::abs(a.x - b.x) < d && std::abs(a.y - b.y) < d; }
+bool Within(Vec2 a, Vec2 b, float d) {
+  return std::abs(a.x - b.x) < d && std::abs(a.y - b.y) < d;
+}
 
 }  // namespace
 
-void PhysicsWorld::HierarchyChanged() { ++bodyLinkEpoch; }
+void PhysicsWorld::HierarchyChanged() {
+  ++bodyLinkEpoch;
+}
 
 // Box2D callbacks only buffer; everything reaches the game after the step.
 struct PhysicsWorld::Listener final : b2ContactListener {
@@ -136,8 +149,12 @@ void RigidBody::Describe(FieldReader& f) {
   f.Field("fixedRotation", fixedRotation);
 }
 
-void RigidBody::OnCreate() { PhysicsWorld::Current().add(*this); }
-void RigidBody::OnDestroy() { PhysicsWorld::Current().remove(*this); }
+void RigidBody::OnCreate() {
+  PhysicsWorld::Current().add(*this);
+}
+void RigidBody::OnDestroy() {
+  PhysicsWorld::Current().remove(*this);
+}
 
 Vec2 RigidBody::Velocity() const {
   if (pendingVelocity) return *pendingVelocity;
@@ -153,7 +170,9 @@ void RigidBody::SetVelocity(Vec2 v) {
   }
 }
 
-void RigidBody::AddForce(Vec2 force) { pendingForce = pendingForce + force; }
+void RigidBody::AddForce(Vec2 force) {
+  pendingForce = pendingForce + force;
+}
 
 void Collider::Describe(FieldReader& f) {
   f.Field("offset", offset);
@@ -165,8 +184,12 @@ void BoxCollider::Describe(FieldReader& f) {
   f.Field("size", size);
 }
 
-void Collider::OnCreate() { PhysicsWorld::Current().add(*this); }
-void Collider::OnDestroy() { PhysicsWorld::Current().remove(*this); }
+void Collider::OnCreate() {
+  PhysicsWorld::Current().add(*this);
+}
+void Collider::OnDestroy() {
+  PhysicsWorld::Current().remove(*this);
+}
 void Collider::OnEnabledChanged() {
   if (Runtime::Current()) PhysicsWorld::Current().rebuild(*this);
 }
@@ -230,7 +253,9 @@ PhysicsWorld::~PhysicsWorld() {
   for (RigidBody* b : bodies) b->body = nullptr;
 }
 
-b2Vec2 PhysicsWorld::ToBox2D(Vec2 w) const { return B2(ToBox2DV(w)); }
+b2Vec2 PhysicsWorld::ToBox2D(Vec2 w) const {
+  return B2(ToBox2DV(w));
+}
 Vec2 PhysicsWorld::ToBox2DV(Vec2 w) const {
   return {static_cast<float>(w.x - b2Origin.x), static_cast<float>(w.y - b2Origin.y)};
 }
@@ -249,9 +274,13 @@ void PhysicsWorld::MoveOrigin(Vec2 delta) {
   b2Origin.y += delta.y;
 }
 
-PhysicsWorld& PhysicsWorld::Current() { return Runtime::Current()->Physics(); }
+PhysicsWorld& PhysicsWorld::Current() {
+  return Runtime::Current()->Physics();
+}
 
-size_t PhysicsWorld::BodyCount() const { return static_cast<size_t>(world->GetBodyCount()); }
+size_t PhysicsWorld::BodyCount() const {
+  return static_cast<size_t>(world->GetBodyCount());
+}
 
 void PhysicsWorld::add(RigidBody& rb) {
   const Object& o = rb.GetObject();
@@ -378,8 +407,10 @@ void PhysicsWorld::syncBefore() {
     if (rb->body->IsEnabled() != on) rb->body->SetEnabled(on);
     // Authored values may change while the body lives.
     if (rb->body->GetType() != ToB2(rb->bodyType)) rb->body->SetType(ToB2(rb->bodyType));
-    if (rb->body->GetGravityScale() != rb->gravityScale) rb->body->SetGravityScale(rb->gravityScale);
-    if (rb->body->IsFixedRotation() != rb->fixedRotation) rb->body->SetFixedRotation(rb->fixedRotation);
+    if (rb->body->GetGravityScale() != rb->gravityScale)
+      rb->body->SetGravityScale(rb->gravityScale);
+    if (rb->body->IsFixedRotation() != rb->fixedRotation)
+      rb->body->SetFixedRotation(rb->fixedRotation);
     if (rb->body->GetType() == b2_dynamicBody && rb->body->GetMass() != rb->mass && rb->mass > 0) {
       ApplyMass(*rb, *rb->body);
     }
@@ -424,7 +455,8 @@ void PhysicsWorld::syncBefore() {
     } else {
       const Vec2 p = ToBox2DV(o.Position().xy());
       const Vec2 at = V2(c->ownBody->GetPosition());
-      if (!(originMoved ? Within(at, p, kWithOrigin) : Near(at, p))) c->ownBody->SetTransform(B2(p), 0);
+      if (!(originMoved ? Within(at, p, kWithOrigin) : Near(at, p)))
+        c->ownBody->SetTransform(B2(p), 0);
     }
   }
 }
@@ -458,9 +490,15 @@ void PhysicsWorld::deliver(Collider& self, const Collision& what, Event::Kind ki
       if (!c->Enabled() || !c->created) continue;
       try {
         switch (kind) {
-          case Event::Kind::Enter: c->OnCollisionEnter(what); break;
-          case Event::Kind::Exit: c->OnCollisionExit(what); break;
-          case Event::Kind::Trigger: c->OnTriggerEnter(what); break;
+          case Event::Kind::Enter:
+            c->OnCollisionEnter(what);
+            break;
+          case Event::Kind::Exit:
+            c->OnCollisionExit(what);
+            break;
+          case Event::Kind::Trigger:
+            c->OnTriggerEnter(what);
+            break;
         }
       } catch (const ContentError& e) {
         runtime.ReportContentError(std::string(c->TypeName()) + " contact event: " + e.what());
@@ -597,7 +635,8 @@ const std::vector<RaycastHit>& PhysicsWorld::sweep(Vec2 origin, float radius, Ve
       if (b2ShapeCast(&out, &in) && out.lambda <= 1) {
         const float d = out.lambda * travel;
         if (!best || d < best->distance) {
-          best = RaycastHit{SteppedToWorld(out.point), V2(out.normal), d, out.lambda, origin + dir * d, c};
+          best = RaycastHit{
+              SteppedToWorld(out.point), V2(out.normal), d, out.lambda, origin + dir * d, c};
         }
       }
     }
@@ -606,7 +645,8 @@ const std::vector<RaycastHit>& PhysicsWorld::sweep(Vec2 origin, float radius, Ve
   // Nearest first, ties in the order found; an insertion sort, which needs no buffer of its own
   // (a cast meets a handful of colliders).
   for (size_t i = 1; i < hits.size(); ++i) {
-    for (size_t j = i; j > 0 && hits[j].distance < hits[j - 1].distance; --j) std::swap(hits[j], hits[j - 1]);
+    for (size_t j = i; j > 0 && hits[j].distance < hits[j - 1].distance; --j)
+      std::swap(hits[j], hits[j - 1]);
   }
   return hits;
 }

@@ -60,8 +60,8 @@ class RigidBody final : public Component {
   std::optional<Vec2> pendingVelocity;
   Vec2 lastWritten;  // the position written back after the last step
   bool written = false;
-  Vec2 stepFrom;       // the body's position in Box2D when the last step began
-  Vec2 stepFromWorld;  // and the object's then
+  Vec2 stepFrom;            // the body's position in Box2D when the last step began
+  Vec2 stepFromWorld;       // and the object's then
   Vec2 impactVelocity;      // the velocity when its last solid contact began
   uint64_t impactStep = 0;  // and the physics step it began in (from 1; 0: none yet)
 };
@@ -92,9 +92,9 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   b2Fixture* fixture = nullptr;
-  b2Body* ownBody = nullptr;   // static body when no rigid body holds the collider
+  b2Body* ownBody = nullptr;  // static body when no rigid body holds the collider
   b2Body* attachedTo = nullptr;
-  Vec2 builtCenter;            // local centre on its body when the fixture was made
+  Vec2 builtCenter;  // local centre on its body when the fixture was made
   Vec2 builtScale;
   Vec2 builtOffset;
   bool builtTrigger = false;
@@ -213,14 +213,14 @@ class PhysicsWorld final {
   std::vector<Collider*> colliders;
   std::vector<Event> events;
   std::vector<Event> dispatching;
-  std::vector<b2Fixture*> found;   // the queries' buffers, kept from cast to cast
+  std::vector<b2Fixture*> found;  // the queries' buffers, kept from cast to cast
   std::vector<RaycastHit> hits;
   struct Origin {
     double x = 0;
     double y = 0;
     bool operator==(const Origin&) const = default;
   };
-  Origin b2Origin;      // where Box2D's (0, 0) is in the world
+  Origin b2Origin;       // where Box2D's (0, 0) is in the world
   Origin steppedOrigin;  // b2Origin at the last step
   uint64_t stepCount = 0;
 };

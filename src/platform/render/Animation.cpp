@@ -28,7 +28,8 @@ void AnimationPack::Key::Describe(FieldReader& f) {
 void AnimationPack::Track::Describe(FieldReader& f) {
   f.Field("part", part);
   f.Field("keys", keys);
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.frame < b.frame; });
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const Key& a, const Key& b) { return a.frame < b.frame; });
 }
 
 void AnimationPack::Clip::Describe(FieldReader& f) {
@@ -60,7 +61,8 @@ int AnimationRoot::IndexOf(std::string_view name) const {
 const AnimationPack::Clip* AnimationRoot::clip() const {
   if (!pack || index < 0) return nullptr;
   const auto& clips = pack->animations;
-  if (static_cast<size_t>(index) < clips.size() && clips[static_cast<size_t>(index)].name == clipName) {
+  if (static_cast<size_t>(index) < clips.size() &&
+      clips[static_cast<size_t>(index)].name == clipName) {
     return &clips[static_cast<size_t>(index)];
   }
   const int found = IndexOf(clipName);
@@ -143,7 +145,8 @@ PartPose AnimationRoot::Pose(size_t part) const {
     const auto& a = keys[k];
     const auto& b = k + 1 < keys.size() ? keys[k + 1] : a;
     const float span = static_cast<float>(b.frame - a.frame);
-    const float t = span > 0 ? std::clamp((frame - static_cast<float>(a.frame)) / span, 0.0f, 1.0f) : 0.0f;
+    const float t =
+        span > 0 ? std::clamp((frame - static_cast<float>(a.frame)) / span, 0.0f, 1.0f) : 0.0f;
     pose.position = a.position + (b.position - a.position) * t;
     pose.rotation = a.rotation + (b.rotation - a.rotation) * t;
     pose.scale = a.scale + (b.scale - a.scale) * t;
@@ -161,7 +164,9 @@ void AnimationRoot::SetDrawManager(AnimationDrawManager* manager) {
   if (manager) manager->roots.push_back(Handle<AnimationRoot>(this));
 }
 
-AnimationDrawManager* AnimationRoot::DrawManager() const { return drawManager.Get(); }
+AnimationDrawManager* AnimationRoot::DrawManager() const {
+  return drawManager.Get();
+}
 
 std::vector<AnimationRoot*> AnimationDrawManager::Roots() const {
   std::vector<AnimationRoot*> live;

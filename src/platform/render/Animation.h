@@ -18,7 +18,7 @@ struct AnimationPack {
   // What a pack may hold, checked when it is read.
   static constexpr float kMinFps = 0.1f;
   static constexpr float kMaxFps = 1000;
-  static constexpr int kMaxFrames = 100000;  // length and key frames
+  static constexpr int kMaxFrames = 100000;    // length and key frames
   static constexpr float kMaxPartSize = 1000;  // world units
 
   struct Part {

@@ -11,18 +11,18 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/core/Log.h"
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
 #include "platform/render/Pictures.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/GlyphCache.h"
-#include "platform/ui/UiRenderer.h"
-#include "platform/core/Log.h"
-#include "platform/store/AtomicFile.h"
 #include "platform/render/ScreenDrawer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/TileMap.h"
+#include "platform/store/AtomicFile.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/GlyphCache.h"
+#include "platform/ui/UiRenderer.h"
 
 namespace miro {
 namespace {
@@ -32,7 +32,9 @@ constexpr int kFlipDiagonal = 1;
 constexpr int kFlipVertical = 2;
 constexpr int kFlipHorizontal = 4;
 
-Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+Uint8 Byte(float v) {
+  return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f);
+}
 
 class SdlScreenDrawer final : public ScreenDrawer {
  public:
@@ -66,7 +68,8 @@ constexpr int kLargePicture = 1024;
 int SizeStep(int pixels) {
   if (pixels <= 16) return pixels;
   const double step = std::ceil(std::log2(static_cast<double>(pixels)) * kStepsPerDoubling - 1e-6);
-  return std::clamp(static_cast<int>(std::ceil(std::exp2(step / kStepsPerDoubling) - 1e-6)), pixels, 4096);
+  return std::clamp(static_cast<int>(std::ceil(std::exp2(step / kStepsPerDoubling) - 1e-6)), pixels,
+                    4096);
 }
 
 }  // namespace
@@ -80,19 +83,21 @@ std::unique_ptr<Display> Display::OpenWindow(const std::string& title, int width
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
-    throw std::runtime_error("cannot open a window: no display was found (is DISPLAY or "
-                             "WAYLAND_DISPLAY set?)\n(run with --headless to play without a "
-                             "window, or under xvfb-run to get a virtual display)");
+    throw std::runtime_error(
+        "cannot open a window: no display was found (is DISPLAY or "
+        "WAYLAND_DISPLAY set?)\n(run with --headless to play without a "
+        "window, or under xvfb-run to get a virtual display)");
   }
   std::unique_ptr<Display> d(new Display());
-  d->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  d->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!d->window) {
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError() +
                              "\n(run with --headless to play without a window)");
   }
   // Frames shown at the display's refresh where there is an accelerated renderer to wait for it.
-  d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  d->renderer =
+      SDL_CreateRenderer(d->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!d->renderer) d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_ACCELERATED);
   if (!d->renderer) d->renderer = SDL_CreateRenderer(d->window, -1, SDL_RENDERER_SOFTWARE);
   if (!d->renderer) {
@@ -110,14 +115,16 @@ std::unique_ptr<Display> Display::OpenHeadless(int width, int height) {
   // The frame's pixels come zeroed from the system (calloc of a large block), not cleared by
   // hand: a 1920x1080 frame is 8 MB that nothing reads before the first frame is drawn.
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-    throw std::runtime_error("cannot make a frame of " + std::to_string(width) + "x" + std::to_string(height) +
-                             " pixels (1 to 16384 each way)");
+    throw std::runtime_error("cannot make a frame of " + std::to_string(width) + "x" +
+                             std::to_string(height) + " pixels (1 to 16384 each way)");
   }
   d->pixels = std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), 4);
   if (d->pixels) {
-    d->surface = SDL_CreateRGBSurfaceWithFormatFrom(d->pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    d->surface = SDL_CreateRGBSurfaceWithFormatFrom(d->pixels, width, height, 32, width * 4,
+                                                    SDL_PIXELFORMAT_ARGB8888);
   }
-  if (!d->surface) throw std::runtime_error(std::string("cannot make the frame: ") + SDL_GetError());
+  if (!d->surface)
+    throw std::runtime_error(std::string("cannot make the frame: ") + SDL_GetError());
   d->renderer = SDL_CreateSoftwareRenderer(d->surface);
   if (!d->renderer) {
     throw std::runtime_error(std::string("cannot make the software renderer: ") + SDL_GetError());
@@ -153,22 +160,29 @@ void Display::Present() {
 Graphics::Graphics(Display& d, std::filesystem::path root)
     : display(d), pictureRoot(std::move(root)) {
   SDL_RendererInfo info{};
-  softwareRenderer = SDL_GetRendererInfo(display.Renderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  softwareRenderer =
+      SDL_GetRendererInfo(display.Renderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   copyEach = softwareRenderer;
   // Small pictures: 16 MB a page. Large ones: 64 MB a page (less where the renderer's largest
   // texture is smaller), enough for a background's three layers drawn a third wider than the
   // screen at 2400 x 1080, in a column with room beside it.
-  atlas = std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{2048, 4, 16u << 20});
-  largeAtlas = std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{4096, 3, 64u << 20});
-  glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts", atlas.get());
+  atlas =
+      std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{2048, 4, 16u << 20});
+  largeAtlas =
+      std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{4096, 3, 64u << 20});
+  glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts",
+                                        atlas.get());
   ui = std::make_unique<UiRenderer>(
-      display.Renderer(), *glyphs, [this](const std::string& p, float w, float h) { return Picture(p, w, h); },
+      display.Renderer(), *glyphs,
+      [this](const std::string& p, float w, float h) { return Picture(p, w, h); },
       [this](SDL_Texture* t) { counted(t); });
   ui->CopyPictures(copyEach);
   atlasScreen = display.Size();
 }
 
-uint64_t Graphics::UiDrawCalls() const { return ui->DrawCalls(); }
+uint64_t Graphics::UiDrawCalls() const {
+  return ui->DrawCalls();
+}
 
 Graphics::~Graphics() {
   ui.reset();
@@ -196,7 +210,8 @@ AtlasPicture Graphics::Picture(const std::string& path, float width, float heigh
     // software renderer a new page is cleared, 16 MB).
     if (!white) {
       // A white square with its gutter: filtering anywhere in it reads white.
-      if (SDL_Surface* square = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888)) {
+      if (SDL_Surface* square =
+              SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888)) {
         SDL_FillRect(square, nullptr, 0xFFFFFFFF);
         white = atlas->Add(square);
         SDL_FreeSurface(square);
@@ -207,8 +222,14 @@ AtlasPicture Graphics::Picture(const std::string& path, float width, float heigh
   const bool svg = path.ends_with(".svg");
   // Drawn sizes are whole pixels; nothing is rasterised larger than a big texture may be (and
   // a size that is not a number is no size).
-  const int w = svg && width > 0 ? std::clamp(static_cast<int>(std::ceil(std::min(width, 4096.0f) - 0.01f)), 1, 4096) : 0;
-  const int h = svg && height > 0 ? std::clamp(static_cast<int>(std::ceil(std::min(height, 4096.0f) - 0.01f)), 1, 4096) : 0;
+  const int w =
+      svg && width > 0
+          ? std::clamp(static_cast<int>(std::ceil(std::min(width, 4096.0f) - 0.01f)), 1, 4096)
+          : 0;
+  const int h =
+      svg && height > 0
+          ? std::clamp(static_cast<int>(std::ceil(std::min(height, 4096.0f) - 0.01f)), 1, 4096)
+          : 0;
   int kw = w > 0 && h > 0 ? w : 0;
   int kh = w > 0 && h > 0 ? h : 0;
   // Looked up by the path the caller holds and the size: nothing is built for a picture
@@ -224,7 +245,8 @@ AtlasPicture Graphics::Picture(const std::string& path, float width, float heigh
   // A size a few pixels in a thousand from one made (a rectangle's edges rounded either way)
   // takes that one.
   for (const SizedPicture& t : sizes) {
-    if (kw > 0 && t.width > 0 && std::abs(t.width - kw) <= kw / 512 && std::abs(t.height - kh) <= kh / 512) {
+    if (kw > 0 && t.width > 0 && std::abs(t.width - kw) <= kw / 512 &&
+        std::abs(t.height - kh) <= kh / 512) {
       return t.picture;
     }
   }
@@ -269,10 +291,12 @@ AtlasPicture Graphics::Picture(const std::string& path, float width, float heigh
   }
   AtlasPicture picture;
   if (surface) {
-    PictureAtlas& into = surface->w > kLargePicture || surface->h > kLargePicture ? *largeAtlas : *atlas;
+    PictureAtlas& into =
+        surface->w > kLargePicture || surface->h > kLargePicture ? *largeAtlas : *atlas;
     picture = into.Add(surface);
     SDL_FreeSurface(surface);
-    if (!picture && !into.Full()) Log::Error("cannot keep the picture " + file + ": " + SDL_GetError());
+    if (!picture && !into.Full())
+      Log::Error("cannot keep the picture " + file + ": " + SDL_GetError());
   } else {
     Log::Error("cannot read the picture " + file + ": " + IMG_GetError());
   }
@@ -289,7 +313,9 @@ void Graphics::drawPicture(const AtlasPicture& picture, const Camera& camera, Ve
   const float h = std::abs(size.y) * ppu;
   const Vec2 p = camera.WorldToScreen(at, screen);
   // Sizes and places from content may be anything: what is not a finite number draws nothing.
-  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(degrees)) return;
+  if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(p.x) || !std::isfinite(p.y) ||
+      !std::isfinite(degrees))
+    return;
   const SDL_FRect rect{p.x - pivot.x * w, p.y - (1 - pivot.y) * h, w, h};
   if (rect.x > screen.x || rect.y > screen.y || rect.x + rect.w < 0 || rect.y + rect.h < 0) {
     // Off screen, unless rotation swings it back in; a margin of its size covers that.
@@ -316,8 +342,12 @@ void Graphics::drawPicture(const AtlasPicture& picture, const Camera& camera, Ve
   const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
   const SDL_Color c{Byte(color.r), Byte(color.g), Byte(color.b), Byte(color.a)};
   if (copyEach) {
-    batchQuads.push_back({s, rect, {pivot.x * w, (1 - pivot.y) * h}, -degrees,
-                          flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, c});
+    batchQuads.push_back({s,
+                          rect,
+                          {pivot.x * w, (1 - pivot.y) * h},
+                          -degrees,
+                          flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE,
+                          c});
     return;
   }
   const int base = static_cast<int>(batchVertices.size());
@@ -351,7 +381,8 @@ void Graphics::drawSprites(Runtime& runtime, Vec2 screen) {
       size = {picture.source.w / 100.0f, picture.source.h / 100.0f};
     } else {
       const float ppu = camera->PixelsPerUnit(screen);
-      picture = Picture(s->sprite, size.x * std::abs(scale.x) * ppu, size.y * std::abs(scale.y) * ppu);
+      picture =
+          Picture(s->sprite, size.x * std::abs(scale.x) * ppu, size.y * std::abs(scale.y) * ppu);
     }
     if (!picture) continue;
     drawPicture(picture, *camera, screen, o.Position().xy(), {size.x * scale.x, size.y * scale.y},
@@ -384,9 +415,10 @@ void Graphics::drawAnimations(Runtime& runtime, Vec2 screen) {
                                              part.size.y * std::abs(scale.y) * ppu);
         if (!picture) continue;
         const Vec2 at = o.TransformPoint({pose.position.x * mirror, pose.position.y});
-        drawPicture(picture, *camera, screen, at,
-                    {part.size.x * pose.scale.x * scale.x * mirror, part.size.y * pose.scale.y * scale.y},
-                    part.pivot, o.WorldRotation() + pose.rotation * mirror, {1, 1, 1, 1}, false);
+        drawPicture(
+            picture, *camera, screen, at,
+            {part.size.x * pose.scale.x * scale.x * mirror, part.size.y * pose.scale.y * scale.y},
+            part.pivot, o.WorldRotation() + pose.rotation * mirror, {1, 1, 1, 1}, false);
       }
     }
   }
@@ -430,9 +462,11 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
     const float ch = std::abs(scale.y) > 1e-6f ? std::abs(scale.y) : 1.0f;
     // Only the columns and rows in view are drawn.
     const int c0 = std::max(0, static_cast<int>(std::floor((eye.x - half.x - corner.x) / cw)));
-    const int c1 = std::min(map->width, static_cast<int>(std::ceil((eye.x + half.x - corner.x) / cw)) + 1);
+    const int c1 =
+        std::min(map->width, static_cast<int>(std::ceil((eye.x + half.x - corner.x) / cw)) + 1);
     const int r0 = std::max(0, static_cast<int>(std::floor((corner.y - (eye.y + half.y)) / ch)));
-    const int r1 = std::min(map->height, static_cast<int>(std::ceil((corner.y - (eye.y - half.y)) / ch)) + 1);
+    const int r1 =
+        std::min(map->height, static_cast<int>(std::ceil((corner.y - (eye.y - half.y)) / ch)) + 1);
     const Uint8 alpha = Byte(map->opacity);
     // The layer's tiles go into the batch of their page, with whatever was drawn before from it.
     const TileSheet* lastSheet = nullptr;
@@ -455,13 +489,17 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
         }
         // The tile's pixels in the sheet, and the sheet's in its page.
         const int id = gid - sheet->firstgid;
-        const int sx = picture.source.x + sheet->margin + (id % sheet->columns) * (sheet->tileWidth + sheet->spacing);
-        const int sy = picture.source.y + sheet->margin + (id / sheet->columns) * (sheet->tileHeight + sheet->spacing);
+        const int sx = picture.source.x + sheet->margin +
+                       (id % sheet->columns) * (sheet->tileWidth + sheet->spacing);
+        const int sy = picture.source.y + sheet->margin +
+                       (id / sheet->columns) * (sheet->tileHeight + sheet->spacing);
         // Edges rounded to whole pixels, so neighbouring tiles meet without seams.
         const float fc = static_cast<float>(c), fr = static_cast<float>(r);
         const Vec2 a = camera->WorldToScreen({corner.x + fc * cw, corner.y - fr * ch}, screen);
-        const Vec2 b = camera->WorldToScreen({corner.x + (fc + 1) * cw, corner.y - (fr + 1) * ch}, screen);
-        const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x), y1 = std::round(b.y);
+        const Vec2 b =
+            camera->WorldToScreen({corner.x + (fc + 1) * cw, corner.y - (fr + 1) * ch}, screen);
+        const float x0 = std::round(a.x), y0 = std::round(a.y), x1 = std::round(b.x),
+                    y1 = std::round(b.y);
         const int flips = map->FlipsAt(c, r) & 7;
         const SDL_Color color{255, 255, 255, alpha};
         if (copyEach || (flips & kFlipDiagonal)) {
@@ -480,8 +518,12 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
               {270, SDL_FLIP_VERTICAL},  // all three
           };
           const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
-          const BatchQuad quad{{sx, sy, sheet->tileWidth, sheet->tileHeight}, dst, {dst.w / 2, dst.h / 2},
-                               kTurns[flips].first, kTurns[flips].second, color};
+          const BatchQuad quad{{sx, sy, sheet->tileWidth, sheet->tileHeight},
+                               dst,
+                               {dst.w / 2, dst.h / 2},
+                               kTurns[flips].first,
+                               kTurns[flips].second,
+                               color};
           if (copyEach) {
             batchQuads.push_back(quad);
           } else {
@@ -489,7 +531,8 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
             SDL_SetTextureColorMod(texture, 255, 255, 255);
             SDL_SetTextureAlphaMod(texture, alpha);
             counted(texture);
-            SDL_RenderCopyExF(display.Renderer(), texture, &quad.src, &quad.dst, quad.degrees, &quad.center, quad.flip);
+            SDL_RenderCopyExF(display.Renderer(), texture, &quad.src, &quad.dst, quad.degrees,
+                              &quad.center, quad.flip);
           }
           continue;
         }
@@ -537,7 +580,8 @@ void Graphics::flushBatch() {
                          static_cast<int>(batchVertices.size()), batchIndices.data(),
                          static_cast<int>(batchIndices.size()));
     }
-    if (batchBlend != SDL_BLENDMODE_BLEND) SDL_SetTextureBlendMode(batchTexture, SDL_BLENDMODE_BLEND);
+    if (batchBlend != SDL_BLENDMODE_BLEND)
+      SDL_SetTextureBlendMode(batchTexture, SDL_BLENDMODE_BLEND);
   }
   batchVertices.clear();
   batchIndices.clear();
@@ -559,7 +603,8 @@ void Graphics::Render(Runtime& runtime) {
   const Vec2 screen = display.Size();
   // Between frames no picture is in use: the place to start the atlas again when the screen
   // changed size (every picture is drawn at other sizes) or it filled up.
-  if (atlas->Full() || largeAtlas->Full() || screen.x != atlasScreen.x || screen.y != atlasScreen.y) resetPictures();
+  if (atlas->Full() || largeAtlas->Full() || screen.x != atlasScreen.x || screen.y != atlasScreen.y)
+    resetPictures();
   const Camera* camera = Camera::Main();
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
@@ -591,7 +636,7 @@ struct MemoryStream {
     rw->size = [](SDL_RWops* r) -> Sint64 { return static_cast<Sint64>(Of(r).bytes.size()); };
     rw->seek = [](SDL_RWops* r, Sint64 offset, int whence) -> Sint64 {
       MemoryStream& m = Of(r);
-      const Sint64 base = whence == RW_SEEK_SET ? 0
+      const Sint64 base = whence == RW_SEEK_SET   ? 0
                           : whence == RW_SEEK_CUR ? static_cast<Sint64>(m.at)
                                                   : static_cast<Sint64>(m.bytes.size());
       if (base + offset < 0) return -1;
@@ -613,7 +658,9 @@ struct MemoryStream {
     };
     return rw;
   }
-  static MemoryStream& Of(SDL_RWops* r) { return *static_cast<MemoryStream*>(r->hidden.unknown.data1); }
+  static MemoryStream& Of(SDL_RWops* r) {
+    return *static_cast<MemoryStream*>(r->hidden.unknown.data1);
+  }
 };
 
 }  // namespace

@@ -40,7 +40,8 @@ class Display final {
   Display() = default;
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;
-  void* pixels = nullptr;  // the headless frame's pixels, owned here (the surface only points at them)
+  void* pixels =
+      nullptr;  // the headless frame's pixels, owned here (the surface only points at them)
   SDL_Renderer* renderer = nullptr;
 };
 
@@ -93,8 +94,8 @@ class Graphics final : public FrameRenderer {
   void drawParticles(Runtime& runtime, Vec2 screen);
   /// A picture in the world: `at` is where its pivot goes, `size` in world units.
   /// Pictures in a row with the same texture and blending are drawn in one call.
-  void drawPicture(const AtlasPicture& picture, const Camera& camera, Vec2 screen, Vec2 at, Vec2 size,
-                   Vec2 pivot, float degrees, Color color, bool flipX,
+  void drawPicture(const AtlasPicture& picture, const Camera& camera, Vec2 screen, Vec2 at,
+                   Vec2 size, Vec2 pivot, float degrees, Color color, bool flipX,
                    SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
 
   /// Counts a draw call with this texture.

@@ -61,8 +61,12 @@ void ParticleEffect::spawn(int count) {
   for (int i = 0; i < count; ++i) {
     const float a = range(d.angle) * std::numbers::pi_v<float> / 180.0f;
     const float s = range(d.speed);
-    particles.push_back({at, {std::cos(a) * s, std::sin(a) * s}, 0, std::max(0.01f, range(d.lifetime)),
-                         range({0, 360}), range(d.spin)});
+    particles.push_back({at,
+                         {std::cos(a) * s, std::sin(a) * s},
+                         0,
+                         std::max(0.01f, range(d.lifetime)),
+                         range({0, 360}),
+                         range(d.spin)});
   }
 }
 

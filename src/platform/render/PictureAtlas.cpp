@@ -39,7 +39,9 @@ PictureAtlas::PictureAtlas(SDL_Renderer* r, Limits l) : renderer(r), limits(l) {
   pageSize = std::max(pageSize, 4 * kGutter + 1);
 }
 
-PictureAtlas::~PictureAtlas() { Clear(); }
+PictureAtlas::~PictureAtlas() {
+  Clear();
+}
 
 void PictureAtlas::Clear() {
   for (Page& p : pages) SDL_DestroyTexture(p.texture);
@@ -53,7 +55,8 @@ void PictureAtlas::Clear() {
 }
 
 size_t PictureAtlas::Bytes() const {
-  return pages.size() * static_cast<size_t>(pageSize) * static_cast<size_t>(pageSize) * 4 + ownBytes;
+  return pages.size() * static_cast<size_t>(pageSize) * static_cast<size_t>(pageSize) * 4 +
+         ownBytes;
 }
 
 bool PictureAtlas::find(const Page& page, int size, int w, int h, size_t& run, int& x, int& y) {
@@ -103,7 +106,8 @@ void PictureAtlas::occupy(Page& page, size_t run, int x, int y, int w, int h) {
 
 PictureAtlas::Page* PictureAtlas::newPage() {
   if (pages.size() >= limits.maxPages) return nullptr;
-  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pageSize, pageSize);
+  SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                     pageSize, pageSize);
   if (!t) {
     Log::Error(std::string("cannot make a picture page: ") + SDL_GetError());
     return nullptr;
@@ -172,7 +176,8 @@ AtlasPicture PictureAtlas::Add(SDL_Surface* pixels) {
       SDL_LockSurface(argb);
       for (int row = 0; row < sh; ++row) {
         const int from = std::clamp(row - kGutter, 0, h - 1);
-        const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + from * argb->pitch);
+        const auto* src = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                          from * argb->pitch);
         Uint32* dst = slot.data() + static_cast<size_t>(row) * static_cast<size_t>(sw);
         std::memcpy(dst + kGutter, src, static_cast<size_t>(w) * 4);
         for (int g = 0; g < kGutter; ++g) {

@@ -30,7 +30,7 @@ struct AtlasPicture {
 class PictureAtlas final {
  public:
   struct Limits {
-    int pageSize = 0;               // 0: 4096, or the renderer's largest texture if smaller
+    int pageSize = 0;  // 0: 4096, or the renderer's largest texture if smaller
     size_t maxPages = 3;
     size_t maxOwnBytes = 64u << 20;
   };

@@ -9,7 +9,8 @@ namespace {
 
 /// The value of an attribute of the element text, or nullopt.
 std::optional<std::string_view> Attribute(std::string_view element, std::string_view name) {
-  for (size_t at = element.find(name); at != std::string_view::npos; at = element.find(name, at + 1)) {
+  for (size_t at = element.find(name); at != std::string_view::npos;
+       at = element.find(name, at + 1)) {
     // A whole attribute name: after a space, followed by = and a quote.
     if (at == 0 || (element[at - 1] != ' ' && element[at - 1] != '\n' && element[at - 1] != '\t' &&
                     element[at - 1] != '\r')) {
@@ -46,9 +47,9 @@ std::optional<float> Pixels(std::string_view text) {
 
 std::optional<Vec2> SvgNaturalSize(std::string_view text) {
   size_t start = text.find("<svg");
-  while (start != std::string_view::npos && start + 4 < text.size() &&
-         text[start + 4] != ' ' && text[start + 4] != '\n' && text[start + 4] != '\t' &&
-         text[start + 4] != '\r' && text[start + 4] != '>') {
+  while (start != std::string_view::npos && start + 4 < text.size() && text[start + 4] != ' ' &&
+         text[start + 4] != '\n' && text[start + 4] != '\t' && text[start + 4] != '\r' &&
+         text[start + 4] != '>') {
     start = text.find("<svg", start + 1);
   }
   if (start == std::string_view::npos) return std::nullopt;

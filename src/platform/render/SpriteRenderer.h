@@ -11,10 +11,10 @@ namespace miro {
 /// Sprites are drawn by layer, then by order, then in creation order.
 class SpriteRenderer final : public Component {
  public:
-  std::string sprite;     // "Character/Run01.png"
-  Color color;            // tint and opacity
-  int order = 0;          // within the layer, higher in front
-  Vec2 size;              // world units; [0, 0]: the picture's pixels at 100 per unit
+  std::string sprite;      // "Character/Run01.png"
+  Color color;             // tint and opacity
+  int order = 0;           // within the layer, higher in front
+  Vec2 size;               // world units; [0, 0]: the picture's pixels at 100 per unit
   Vec2 pivot{0.5f, 0.5f};  // 0..1 from the bottom left
   bool flipX = false;
 

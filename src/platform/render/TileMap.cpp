@@ -37,7 +37,8 @@ void TileMap::Describe(FieldReader& f) {
 
 void TileMap::OnCreate() {
   // A grid that does not match its size is cut or padded, never read past its end.
-  cells.resize(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)), 0);
+  cells.resize(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)),
+               0);
   bounds = {0, 0, std::max(0, width), std::max(0, height)};
 }
 

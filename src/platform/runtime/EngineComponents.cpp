@@ -1,16 +1,16 @@
 #include "platform/audio/AudioComponents.h"
+#include "platform/core/ComponentRegistry.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/TileMap.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/core/ComponentRegistry.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/SpriteRenderer.h"
-#include "platform/render/TileMap.h"
 
 namespace miro {
 

@@ -87,7 +87,9 @@ Runtime::~Runtime() {
   current = Alive().empty() ? nullptr : Alive().back();
 }
 
-Runtime* Runtime::Current() { return current; }
+Runtime* Runtime::Current() {
+  return current;
+}
 
 Object* Runtime::ResolveObject(uint32_t index, uint64_t serial) const {
   if (index >= objectSlots.size() || objectSlots[index].serial != serial) return nullptr;
@@ -230,14 +232,15 @@ Object* Runtime::buildNode(const ObjectDef& d, Object* under, const std::string&
   }
   for (const ComponentDef& cd : d.components) {
     // A copy of the component as read at load, or, when it refers to its tree, read anew.
-    std::unique_ptr<Component> c = cd.prototype ? cd.clone(*cd.prototype) : registry.Create(cd.type);
+    std::unique_ptr<Component> c =
+        cd.prototype ? cd.clone(*cd.prototype) : registry.Create(cd.type);
     if (!c) throw ContentError(file, cd.where + ".type", "unknown component type " + cd.type);
     Component& ref = *c;
     o->components.push_back(std::move(c));
     registerComponent(*o, ref);
     if (!cd.prototype) {
-      FieldReader reader(cd.fields,
-                         FieldContext{file, cd.where + "(" + cd.type + ")", templates.get(), &refs});
+      FieldReader reader(
+          cd.fields, FieldContext{file, cd.where + "(" + cd.type + ")", templates.get(), &refs});
       ref.Describe(reader);
     }
     created.push_back(&ref);
@@ -270,7 +273,8 @@ void Runtime::resolve(std::vector<PendingReference>& refs, const std::string& fi
       }
     }
     // Templates were checked at load, so this only happens when code renamed the objects.
-    if (!done) Log::Error(file + ": " + ref.field + ": the reference \"" + ref.path + "\" does not resolve");
+    if (!done)
+      Log::Error(file + ": " + ref.field + ": the reference \"" + ref.path + "\" does not resolve");
   }
 }
 
@@ -329,7 +333,9 @@ void Runtime::Destroy(Object& object) {
   pendingDestroy.push_back(object.GetHandle());
 }
 
-void Runtime::DontDestroyOnLoad(Object& object) { object.Root().persistent = true; }
+void Runtime::DontDestroyOnLoad(Object& object) {
+  object.Root().persistent = true;
+}
 
 void Runtime::flushDestroyed() {
   // OnDestroy may destroy more objects; keep going until nothing is left.
@@ -539,7 +545,8 @@ void Runtime::RunFrame(double realDelta) {
     fixedAccumulator -= kFixedDeltaTime;
   }
 
-  // 5. Tweens: scaled ones by the scaled delta (nothing while paused), unscaled ones by the real one.
+  // 5. Tweens: scaled ones by the scaled delta (nothing while paused), unscaled ones by the real
+  // one.
   tweens->Step(deltaTime, unscaledDeltaTime);
 
   // 6. Drawing: world, background and world canvases, screen UI, immediate-mode cover.

@@ -227,8 +227,8 @@ class Runtime final {
   std::unordered_map<const void*, std::vector<Component*>> byType;  // by the types' keys
   std::vector<Handle<Object>> pendingDestroy;
   std::vector<Handle<Object>> destroyBatch;  // the batch being removed
-  std::vector<Object*> activating;            // the walk of an object just activated
-  std::vector<Object*> removing;  // the tree being removed, kept for the next removal
+  std::vector<Object*> activating;           // the walk of an object just activated
+  std::vector<Object*> removing;             // the tree being removed, kept for the next removal
   std::optional<std::string> pendingScene;
   std::string sceneName;
 

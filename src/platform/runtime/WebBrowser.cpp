@@ -39,6 +39,8 @@ bool WebBrowser::Open(const std::string& url) {
   return true;
 }
 
-void WebBrowser::SetOpener(std::function<bool(const std::string&)> opener) { Opener() = std::move(opener); }
+void WebBrowser::SetOpener(std::function<bool(const std::string&)> opener) {
+  Opener() = std::move(opener);
+}
 
 }  // namespace miro

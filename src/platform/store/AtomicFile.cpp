@@ -46,7 +46,9 @@ void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& file)
 
 }  // namespace
 
-void SetWriteStepHook(std::function<void(WriteStep)> hook) { Hook() = std::move(hook); }
+void SetWriteStepHook(std::function<void(WriteStep)> hook) {
+  Hook() = std::move(hook);
+}
 
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
   // A name of its own for every write: two writers of one file never share a temporary file.

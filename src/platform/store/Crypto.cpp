@@ -24,7 +24,8 @@ Bytes Run(bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& input) {
   if (key.size() != 32) {
     throw CryptoError("the AES-256 key must be 32 bytes, not " + std::to_string(key.size()));
   }
-  if (iv.size() != 16) throw CryptoError("the AES IV must be 16 bytes, not " + std::to_string(iv.size()));
+  if (iv.size() != 16)
+    throw CryptoError("the AES IV must be 16 bytes, not " + std::to_string(iv.size()));
   CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(),
                                 encrypt ? 1 : 0) != 1) {
@@ -32,14 +33,17 @@ Bytes Run(bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& input) {
   }
   Bytes out(input.size() + 16);
   int n = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.data(), &n, input.data(), static_cast<int>(input.size())) != 1) {
-    throw CryptoError(std::string(encrypt ? "encryption" : "decryption") + " failed: " + OpenSslError());
+  if (EVP_CipherUpdate(ctx.get(), out.data(), &n, input.data(), static_cast<int>(input.size())) !=
+      1) {
+    throw CryptoError(std::string(encrypt ? "encryption" : "decryption") +
+                      " failed: " + OpenSslError());
   }
   int tail = 0;
   if (EVP_CipherFinal_ex(ctx.get(), out.data() + n, &tail) != 1) {
     ERR_clear_error();
-    throw CryptoError(encrypt ? "encryption failed"
-                              : "decryption failed: bad padding (wrong key, vector or damaged data)");
+    throw CryptoError(encrypt
+                          ? "encryption failed"
+                          : "decryption failed: bad padding (wrong key, vector or damaged data)");
   }
   out.resize(static_cast<size_t>(n + tail));
   return out;
@@ -106,7 +110,11 @@ uint32_t SecureRandomIndex(uint32_t count) {
   }
 }
 
-Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
-std::string ToText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes ToBytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+std::string ToText(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace miro

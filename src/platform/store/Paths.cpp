@@ -12,21 +12,28 @@ std::filesystem::path& Dir() {
 }
 }  // namespace
 
-void DataDirectory::Set(std::filesystem::path dir) { Dir() = std::move(dir); }
+void DataDirectory::Set(std::filesystem::path dir) {
+  Dir() = std::move(dir);
+}
 
-bool DataDirectory::IsSet() { return !Dir().empty(); }
+bool DataDirectory::IsSet() {
+  return !Dir().empty();
+}
 
 const std::filesystem::path& DataDirectory::Get() {
   std::filesystem::path& dir = Dir();
   if (dir.empty()) {
     char* pref = SDL_GetPrefPath("Kalo", "MiroRun");
-    if (!pref) throw std::runtime_error(std::string("no per-user data directory: ") + SDL_GetError());
+    if (!pref)
+      throw std::runtime_error(std::string("no per-user data directory: ") + SDL_GetError());
     dir = pref;
     SDL_free(pref);
   }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) throw std::runtime_error("cannot make the data directory " + dir.string() + ": " + ec.message());
+  if (ec)
+    throw std::runtime_error("cannot make the data directory " + dir.string() + ": " +
+                             ec.message());
   return dir;
 }
 

@@ -32,14 +32,23 @@ nlohmann::json Neutral(const nlohmann::json& value) {
   return value;
 }
 
-std::string KindMismatch(const nlohmann::json& given, const nlohmann::json& held, const std::string& at) {
+std::string KindMismatch(const nlohmann::json& given, const nlohmann::json& held,
+                         const std::string& at) {
   bool fits = true;
   switch (held.type()) {
-    case nlohmann::json::value_t::boolean: fits = given.is_boolean(); break;
+    case nlohmann::json::value_t::boolean:
+      fits = given.is_boolean();
+      break;
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: fits = given.is_number_integer(); break;
-    case nlohmann::json::value_t::number_float: fits = given.is_number(); break;
-    case nlohmann::json::value_t::string: fits = given.is_string(); break;
+    case nlohmann::json::value_t::number_unsigned:
+      fits = given.is_number_integer();
+      break;
+    case nlohmann::json::value_t::number_float:
+      fits = given.is_number();
+      break;
+    case nlohmann::json::value_t::string:
+      fits = given.is_string();
+      break;
     case nlohmann::json::value_t::array:
       if (!given.is_array()) return at;
       for (size_t i = 0; i < given.size() && i < held.size(); ++i) {
@@ -56,12 +65,14 @@ std::string KindMismatch(const nlohmann::json& given, const nlohmann::json& held
         if (auto deeper = KindMismatch(v, held[k], at + "." + k); !deeper.empty()) return deeper;
       }
       break;
-    default: break;  // null: a field that takes anything (an optional, a pointer)
+    default:
+      break;  // null: a field that takes anything (an optional, a pointer)
   }
   return fits ? "" : at;
 }
 
-std::string ValueMismatch(const nlohmann::json& given, const nlohmann::json& held, const std::string& at) {
+std::string ValueMismatch(const nlohmann::json& given, const nlohmann::json& held,
+                          const std::string& at) {
   if (given.is_number() && held.is_number()) {
     if (given.is_number_float() || held.is_number_float()) {
       // A float field holds the nearest float; only a value that did not survive is refused.

@@ -27,10 +27,12 @@ std::optional<nlohmann::json> ParseRecord(std::string_view text);
 nlohmann::json Neutral(const nlohmann::json& value);
 /// Where the given value does not fit the kind of value the record holds there (a number in a
 /// true/false field, a fraction in a whole-number field, ...): its path below `at`, or "".
-std::string KindMismatch(const nlohmann::json& given, const nlohmann::json& held, const std::string& at);
+std::string KindMismatch(const nlohmann::json& given, const nlohmann::json& held,
+                         const std::string& at);
 /// Where the value the record holds differs from the one given (a whole number that wrapped, a
 /// number too large for a float): its path below `at`, or "". Fractions compare as floats.
-std::string ValueMismatch(const nlohmann::json& given, const nlohmann::json& held, const std::string& at);
+std::string ValueMismatch(const nlohmann::json& given, const nlohmann::json& held,
+                          const std::string& at);
 }  // namespace record_json
 
 /// The record, or nothing when the text is not a JSON object (or nests deeper than 128).
@@ -40,7 +42,8 @@ std::string ValueMismatch(const nlohmann::json& given, const nlohmann::json& hel
 /// converted unsafely on the way (no fraction is ever cast to an integer type).
 /// An error thrown by OnAfterDeserialize reaches the caller.
 template <class T>
-std::optional<T> FromRecordJson(std::string_view text, std::vector<std::string>* refused = nullptr) {
+std::optional<T> FromRecordJson(std::string_view text,
+                                std::vector<std::string>* refused = nullptr) {
   std::optional<nlohmann::json> document = record_json::ParseRecord(text);
   if (!document) return std::nullopt;
   nlohmann::json& j = *document;

@@ -7,8 +7,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform/store/AtomicFile.h"
 #include "platform/core/Log.h"
+#include "platform/store/AtomicFile.h"
 #include "platform/store/Paths.h"
 
 namespace miro {
@@ -16,7 +16,9 @@ namespace miro {
 // The file: {"values": {"HighScore": {"float": 1234.5}, "Name": {"string": "Miro"}}}.
 // Each value names its type, so that 3 and 3.0 stay apart and a wrong type is seen as damage.
 
-SettingsStore::SettingsStore(std::filesystem::path f) : file(std::move(f)) { load(); }
+SettingsStore::SettingsStore(std::filesystem::path f) : file(std::move(f)) {
+  load();
+}
 
 SettingsStore& SettingsStore::Player() {
   // Follows the data directory, which tests and tools point elsewhere.
@@ -108,7 +110,8 @@ bool FitsFloat(const nlohmann::json& v) {
 /// then "<file>.bad.2" and on. A copy of the same bytes already kept is enough.
 void KeepDamagedCopy(const std::filesystem::path& file, const std::string& bytes) {
   for (int n = 1; n <= 1000; ++n) {
-    const std::filesystem::path copy = file.string() + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
+    const std::filesystem::path copy =
+        file.string() + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
     try {
       if (WriteNewFile(copy, bytes)) return;
       if (auto kept = ReadWholeFile(copy); kept && *kept == bytes) return;

@@ -19,7 +19,9 @@ void ClickEvent::RemoveListener(int id) {
   std::erase_if(handlers, [id](const auto& h) { return h.first == id; });
 }
 
-void ClickEvent::RemoveAllListeners() { handlers.clear(); }
+void ClickEvent::RemoveAllListeners() {
+  handlers.clear();
+}
 
 void ClickEvent::Invoke() {
   // A copy: handlers may change the list (a craft button's set-up replaces its handler).

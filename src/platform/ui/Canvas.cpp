@@ -166,8 +166,9 @@ bool IsShown(const RectTransform& rect) {
   if (r.width <= 0 || r.height <= 0) return false;
   // An element with graphics shows when one of them is enabled and not fully transparent.
   const auto graphics = o.GetComponents<Graphic>();
-  if (!graphics.empty() &&
-      std::none_of(graphics.begin(), graphics.end(), [](const Graphic* g) { return g->Enabled() && g->color.a > 0; })) {
+  if (!graphics.empty() && std::none_of(graphics.begin(), graphics.end(), [](const Graphic* g) {
+        return g->Enabled() && g->color.a > 0;
+      })) {
     return false;
   }
   const Rect clip = ClipRectOf(rect);
@@ -177,7 +178,8 @@ bool IsShown(const RectTransform& rect) {
 Vec2 PictureSize(const std::string& path) {
   static std::unordered_map<std::string, Vec2> sizes;
   const Runtime* rt = Runtime::Current();
-  const std::string file = ((rt ? rt->AssetRoot() : std::filesystem::path("assets")) / "pictures" / path).string();
+  const std::string file =
+      ((rt ? rt->AssetRoot() : std::filesystem::path("assets")) / "pictures" / path).string();
   auto it = sizes.find(file);
   if (it != sizes.end()) return it->second;
   Vec2 size;

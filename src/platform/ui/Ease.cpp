@@ -53,42 +53,72 @@ float Evaluate(Ease ease, float t) {
   };
   auto inBounce = [](float x) { return 1 - OutBounce(1 - x); };
   switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InSine: return inSine(t);
-    case Ease::OutSine: return out(inSine, t);
-    case Ease::InOutSine: return InOut(inSine, t);
-    case Ease::InQuad: return in(2)(t);
-    case Ease::OutQuad: return out(in(2), t);
-    case Ease::InOutQuad: return InOut(in(2), t);
-    case Ease::InCubic: return in(3)(t);
-    case Ease::OutCubic: return out(in(3), t);
-    case Ease::InOutCubic: return InOut(in(3), t);
-    case Ease::InQuart: return in(4)(t);
-    case Ease::OutQuart: return out(in(4), t);
-    case Ease::InOutQuart: return InOut(in(4), t);
-    case Ease::InQuint: return in(5)(t);
-    case Ease::OutQuint: return out(in(5), t);
-    case Ease::InOutQuint: return InOut(in(5), t);
-    case Ease::InExpo: return inExpo(t);
-    case Ease::OutExpo: return t >= 1 ? 1.0f : out(inExpo, t);
-    case Ease::InOutExpo: return t <= 0 || t >= 1 ? t : InOut(inExpo, t);
-    case Ease::InCirc: return inCirc(t);
-    case Ease::OutCirc: return out(inCirc, t);
-    case Ease::InOutCirc: return InOut(inCirc, t);
-    case Ease::InBack: return inBack(t);
-    case Ease::OutBack: return out(inBack, t);
+    case Ease::Linear:
+      return t;
+    case Ease::InSine:
+      return inSine(t);
+    case Ease::OutSine:
+      return out(inSine, t);
+    case Ease::InOutSine:
+      return InOut(inSine, t);
+    case Ease::InQuad:
+      return in(2)(t);
+    case Ease::OutQuad:
+      return out(in(2), t);
+    case Ease::InOutQuad:
+      return InOut(in(2), t);
+    case Ease::InCubic:
+      return in(3)(t);
+    case Ease::OutCubic:
+      return out(in(3), t);
+    case Ease::InOutCubic:
+      return InOut(in(3), t);
+    case Ease::InQuart:
+      return in(4)(t);
+    case Ease::OutQuart:
+      return out(in(4), t);
+    case Ease::InOutQuart:
+      return InOut(in(4), t);
+    case Ease::InQuint:
+      return in(5)(t);
+    case Ease::OutQuint:
+      return out(in(5), t);
+    case Ease::InOutQuint:
+      return InOut(in(5), t);
+    case Ease::InExpo:
+      return inExpo(t);
+    case Ease::OutExpo:
+      return t >= 1 ? 1.0f : out(inExpo, t);
+    case Ease::InOutExpo:
+      return t <= 0 || t >= 1 ? t : InOut(inExpo, t);
+    case Ease::InCirc:
+      return inCirc(t);
+    case Ease::OutCirc:
+      return out(inCirc, t);
+    case Ease::InOutCirc:
+      return InOut(inCirc, t);
+    case Ease::InBack:
+      return inBack(t);
+    case Ease::OutBack:
+      return out(inBack, t);
     case Ease::InOutBack: {
       // The in-out back curve overshoots by the usual in-out amount, not twice the in one.
       constexpr float c = kBack * 1.525f;
       return t < 0.5f ? (std::pow(2 * t, 2.0f) * ((c + 1) * 2 * t - c)) / 2
                       : (std::pow(2 * t - 2, 2.0f) * ((c + 1) * (t * 2 - 2) + c) + 2) / 2;
     }
-    case Ease::InElastic: return inElastic(t);
-    case Ease::OutElastic: return out(inElastic, t);
-    case Ease::InOutElastic: return InOut(inElastic, t);
-    case Ease::InBounce: return inBounce(t);
-    case Ease::OutBounce: return OutBounce(t);
-    case Ease::InOutBounce: return InOut(inBounce, t);
+    case Ease::InElastic:
+      return inElastic(t);
+    case Ease::OutElastic:
+      return out(inElastic, t);
+    case Ease::InOutElastic:
+      return InOut(inElastic, t);
+    case Ease::InBounce:
+      return inBounce(t);
+    case Ease::OutBounce:
+      return OutBounce(t);
+    case Ease::InOutBounce:
+      return InOut(inBounce, t);
   }
   return t;
 }

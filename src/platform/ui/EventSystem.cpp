@@ -24,8 +24,8 @@ Graphic* GraphicOf(Component* c) {
 /// rectangle is worked out from its parent's, passed down (`parent`: what
 /// RectTransform::WorldRect takes for this object's parent rectangle; `scale`: the nearest
 /// canvas's scale factor).
-void Collect(Object& o, Canvas& canvas, Vec2 pixel, Rect clip, Rect parent, float scale, Vec2 screen,
-             std::vector<RaycastResult>& out) {
+void Collect(Object& o, Canvas& canvas, Vec2 pixel, Rect clip, Rect parent, float scale,
+             Vec2 screen, std::vector<RaycastResult>& out) {
   if (!o.ActiveInHierarchy() || o.IsDestroying()) return;
   const Canvas* own = o.GetComponent<Canvas>();
   if (own) scale = own->ScaleFactor(screen);
@@ -45,9 +45,11 @@ void Collect(Object& o, Canvas& canvas, Vec2 pixel, Rect clip, Rect parent, floa
         }
       }
     }
-    if (const Mask* mask = o.GetComponent<Mask>(); mask && mask->Enabled()) clip = clip.Intersect(r);
+    if (const Mask* mask = o.GetComponent<Mask>(); mask && mask->Enabled())
+      clip = clip.Intersect(r);
   }
-  for (Object* child : o.Children()) Collect(*child, canvas, pixel, clip, passed, scale, screen, out);
+  for (Object* child : o.Children())
+    Collect(*child, canvas, pixel, clip, passed, scale, screen, out);
 }
 
 bool Nested(const Canvas& c) {
@@ -80,7 +82,8 @@ const std::vector<RaycastResult>& EventSystem::RaycastAll(Vec2 pixel) const {
   for (Canvas* canvas : canvases) {
     if (!canvas->Enabled() || Nested(*canvas)) continue;
     backToFront.clear();
-    Collect(canvas->GetObject(), *canvas, pixel, {0, 0, screen.x, screen.y}, {}, 1, screen, backToFront);
+    Collect(canvas->GetObject(), *canvas, pixel, {0, 0, screen.x, screen.y}, {}, 1, screen,
+            backToFront);
     results.insert(results.end(), backToFront.rbegin(), backToFront.rend());
   }
   return results;
@@ -94,7 +97,9 @@ Button* EventSystem::ButtonOf(Object& element) {
   return nullptr;
 }
 
-Button* EventSystem::Pressed() const { return pressed.Get(); }
+Button* EventSystem::Pressed() const {
+  return pressed.Get();
+}
 
 void EventSystem::Process(const Input& input) {
   if (!input.PointerDown() && !input.PointerUp()) return;

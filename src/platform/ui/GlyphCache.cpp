@@ -13,7 +13,9 @@ namespace {
 // Used when fonts.json is missing or unreadable.
 constexpr const char* kBuiltInDefault = "MTLmr3m.ttf";
 
-bool Blank(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u3000' || c == U'\u00A0'; }
+bool Blank(char32_t c) {
+  return c == U' ' || c == U'\t' || c == U'\u3000' || c == U'\u00A0';
+}
 
 }  // namespace
 
@@ -25,7 +27,8 @@ GlyphCache::GlyphCache(SDL_Renderer* r, std::filesystem::path f, PictureAtlas* a
     atlas = ownAtlas.get();
   }
   atlasGeneration = atlas->Generation();
-  if (!TTF_WasInit() && TTF_Init() != 0) Log::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
+  if (!TTF_WasInit() && TTF_Init() != 0)
+    Log::Error(std::string("cannot start SDL_ttf: ") + TTF_GetError());
   defaultFont = kBuiltInDefault;
   const std::filesystem::path list = folder / "fonts.json";
   std::ifstream in(list);
@@ -53,7 +56,8 @@ GlyphCache::GlyphCache(SDL_Renderer* r, std::filesystem::path f, PictureAtlas* a
         if ((*it)[i].is_string()) {
           fallbacks.push_back((*it)[i].get<std::string>());
         } else {
-          Log::Error(list.string() + ": fallbacks[" + std::to_string(i) + "]: expected a font file name");
+          Log::Error(list.string() + ": fallbacks[" + std::to_string(i) +
+                     "]: expected a font file name");
         }
       }
     }
@@ -122,7 +126,8 @@ std::string GlyphCache::FontFor(const std::string& font, char32_t cp) {
   return "";
 }
 
-const GlyphCache::Glyph& GlyphCache::Get(const std::string& font, int pixelSize, int outline, char32_t cp) {
+const GlyphCache::Glyph& GlyphCache::Get(const std::string& font, int pixelSize, int outline,
+                                         char32_t cp) {
   pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
   outline = std::clamp(outline, 0, 127);
   if (atlas->Generation() != atlasGeneration) {

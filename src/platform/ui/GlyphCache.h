@@ -33,7 +33,8 @@ class GlyphCache final {
 
   /// Glyphs go into `atlas` (nullptr: an atlas of the cache's own); when it is emptied they
   /// are made again as they are asked for.
-  GlyphCache(SDL_Renderer* renderer, std::filesystem::path fontFolder, PictureAtlas* atlas = nullptr);
+  GlyphCache(SDL_Renderer* renderer, std::filesystem::path fontFolder,
+             PictureAtlas* atlas = nullptr);
   ~GlyphCache();
   GlyphCache(const GlyphCache&) = delete;
   GlyphCache& operator=(const GlyphCache&) = delete;

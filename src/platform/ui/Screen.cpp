@@ -8,13 +8,20 @@ namespace miro {
 
 std::string_view OrientationName(ScreenOrientation o) {
   switch (o) {
-    case ScreenOrientation::Portrait: return "Portrait";
-    case ScreenOrientation::PortraitUpsideDown: return "PortraitUpsideDown";
-    case ScreenOrientation::LandscapeLeft: return "LandscapeLeft";
-    case ScreenOrientation::LandscapeRight: return "LandscapeRight";
-    case ScreenOrientation::FaceUp: return "FaceUp";
-    case ScreenOrientation::FaceDown: return "FaceDown";
-    case ScreenOrientation::Unknown: break;
+    case ScreenOrientation::Portrait:
+      return "Portrait";
+    case ScreenOrientation::PortraitUpsideDown:
+      return "PortraitUpsideDown";
+    case ScreenOrientation::LandscapeLeft:
+      return "LandscapeLeft";
+    case ScreenOrientation::LandscapeRight:
+      return "LandscapeRight";
+    case ScreenOrientation::FaceUp:
+      return "FaceUp";
+    case ScreenOrientation::FaceDown:
+      return "FaceDown";
+    case ScreenOrientation::Unknown:
+      break;
   }
   return "Unknown";
 }

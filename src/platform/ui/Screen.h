@@ -8,7 +8,15 @@ namespace miro {
 
 /// How the device is held. A desktop window, or a display that does not tell, reports landscape
 /// or portrait by the window's shape.
-enum class ScreenOrientation { Unknown, Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, FaceUp, FaceDown };
+enum class ScreenOrientation {
+  Unknown,
+  Portrait,
+  PortraitUpsideDown,
+  LandscapeLeft,
+  LandscapeRight,
+  FaceUp,
+  FaceDown
+};
 
 std::string_view OrientationName(ScreenOrientation o);
 

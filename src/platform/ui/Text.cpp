@@ -6,9 +6,11 @@ template <>
 struct miro::EnumNames<miro::Text::Alignment> {
   using A = miro::Text::Alignment;
   static constexpr std::pair<std::string_view, A> values[] = {
-      {"UpperLeft", A::UpperLeft},   {"UpperCenter", A::UpperCenter},   {"UpperRight", A::UpperRight},
-      {"MiddleLeft", A::MiddleLeft}, {"MiddleCenter", A::MiddleCenter}, {"MiddleRight", A::MiddleRight},
-      {"LowerLeft", A::LowerLeft},   {"LowerCenter", A::LowerCenter},   {"LowerRight", A::LowerRight}};
+      {"UpperLeft", A::UpperLeft},       {"UpperCenter", A::UpperCenter},
+      {"UpperRight", A::UpperRight},     {"MiddleLeft", A::MiddleLeft},
+      {"MiddleCenter", A::MiddleCenter}, {"MiddleRight", A::MiddleRight},
+      {"LowerLeft", A::LowerLeft},       {"LowerCenter", A::LowerCenter},
+      {"LowerRight", A::LowerRight}};
 };
 
 namespace miro {
@@ -52,7 +54,8 @@ std::u32string DecodeUtf8(std::string_view s) {
       continue;
     }
     int good = 0;  // continuation bytes that follow
-    while (good < extra && i + 1 + good < s.size() && (static_cast<unsigned char>(s[i + 1 + good]) & 0xC0) == 0x80) {
+    while (good < extra && i + 1 + good < s.size() &&
+           (static_cast<unsigned char>(s[i + 1 + good]) & 0xC0) == 0x80) {
       cp = (cp << 6) | (static_cast<unsigned char>(s[i + 1 + good]) & 0x3F);
       ++good;
     }

@@ -93,8 +93,9 @@ void TweenHandle::Kill(bool complete) {
   }
 }
 
-TweenHandle TweenRunner::Start(Object& target, int dimensions, std::array<float, 4> from, std::array<float, 4> to,
-                               float duration, std::function<void(const std::array<float, 4>&)> apply) {
+TweenHandle TweenRunner::Start(Object& target, int dimensions, std::array<float, 4> from,
+                               std::array<float, 4> to, float duration,
+                               std::function<void(const std::array<float, 4>&)> apply) {
   auto s = std::make_shared<detail::TweenState>();
   s->target = target.GetHandle();
   s->dimensions = std::clamp(dimensions, 1, 4);
@@ -131,7 +132,8 @@ void TweenRunner::Step(float scaled, float unscaled) {
       } else if (s->loops >= 0) {
         s->loopsDone += static_cast<int>(passed);
       } else {
-        s->loopsDone = (s->loopsDone + static_cast<int>(std::fmod(passed, 2.0))) % 2;  // parity is all that counts
+        s->loopsDone = (s->loopsDone + static_cast<int>(std::fmod(passed, 2.0))) %
+                       2;  // parity is all that counts
       }
       s->elapsed = finished ? s->duration : static_cast<float>(std::fmod(s->elapsed, s->duration));
     }
@@ -161,7 +163,9 @@ void TweenRunner::KillAll() {
   tweens.clear();
 }
 
-TweenRunner& Tweens::Runner() { return Runtime::Current()->Tweens(); }
+TweenRunner& Tweens::Runner() {
+  return Runtime::Current()->Tweens();
+}
 
 TweenHandle Tweens::Move(Object& target, Vec3 end, float duration) {
   if (RectTransform* rect = target.GetComponent<RectTransform>()) {

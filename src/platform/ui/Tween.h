@@ -59,8 +59,9 @@ class TweenRunner final {
  public:
   /// A tween of up to four floats from `from` to `to` over `duration` seconds; `apply` gets the
   /// current values at each step. Prefer the typed helpers in Tweens.
-  TweenHandle Start(Object& target, int dimensions, std::array<float, 4> from, std::array<float, 4> to,
-                    float duration, std::function<void(const std::array<float, 4>&)> apply);
+  TweenHandle Start(Object& target, int dimensions, std::array<float, 4> from,
+                    std::array<float, 4> to, float duration,
+                    std::function<void(const std::array<float, 4>&)> apply);
   /// Advances every tween: scaled ones by `scaled` seconds, unscaled ones by `unscaled`.
   void Step(float scaled, float unscaled);
   /// Stops every tween of this object (not of its children).
@@ -106,10 +107,11 @@ struct TweenValue<Color> {
 struct Tweens final {
   /// Any value through a getter and a setter; it ends with `target`.
   template <class T>
-  static TweenHandle To(Object& target, const std::function<T()>& getter, std::function<void(T)> setter, T end,
-                        float duration) {
-    return Runner().Start(target, TweenValue<T>::n, TweenValue<T>::Pack(getter()), TweenValue<T>::Pack(end),
-                          duration, [set = std::move(setter)](const std::array<float, 4>& v) {
+  static TweenHandle To(Object& target, const std::function<T()>& getter,
+                        std::function<void(T)> setter, T end, float duration) {
+    return Runner().Start(target, TweenValue<T>::n, TweenValue<T>::Pack(getter()),
+                          TweenValue<T>::Pack(end), duration,
+                          [set = std::move(setter)](const std::array<float, 4>& v) {
                             set(TweenValue<T>::Unpack(v));
                           });
   }

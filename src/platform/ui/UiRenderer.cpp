@@ -13,9 +13,13 @@
 namespace miro {
 namespace {
 
-Uint8 Byte(float v) { return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f); }
+Uint8 Byte(float v) {
+  return static_cast<Uint8>(Clamp01(v) * 255.0f + 0.5f);
+}
 
-bool Visible(const Color& c) { return c.a > 0; }
+bool Visible(const Color& c) {
+  return c.a > 0;
+}
 
 }  // namespace
 
@@ -38,8 +42,8 @@ void UiRenderer::flush() {
     SDL_SetTextureColorMod(batchTexture, 255, 255, 255);
     SDL_SetTextureAlphaMod(batchTexture, 255);
   }
-  SDL_RenderGeometry(renderer, batchTexture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
-                     static_cast<int>(indices.size()));
+  SDL_RenderGeometry(renderer, batchTexture, vertices.data(), static_cast<int>(vertices.size()),
+                     indices.data(), static_cast<int>(indices.size()));
   count(batchTexture);
   vertices.clear();
   indices.clear();
@@ -59,7 +63,8 @@ void UiRenderer::quad(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip
   // The source shrinks with the clipped part of the destination.
   const float sx = src.width / dst.width;
   const float sy = src.height / dst.height;
-  src = {src.x + (shown.x - dst.x) * sx, src.y + (shown.y - dst.y) * sy, shown.width * sx, shown.height * sy};
+  src = {src.x + (shown.x - dst.x) * sx, src.y + (shown.y - dst.y) * sy, shown.width * sx,
+         shown.height * sy};
   if (texture != batchTexture) {
     flush();
     batchTexture = texture;
@@ -71,7 +76,8 @@ void UiRenderer::quad(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip
   // triangle that reaches the texture's right or bottom edge in some places (a background
   // panel about to wrap round vanished and showed the clear colour).
   const float u0 = src.x / tw, v0 = src.y / th;
-  const float u1 = std::min(src.x + src.width, tw - 0.5f) / tw, v1 = std::min(src.y + src.height, th - 0.5f) / th;
+  const float u1 = std::min(src.x + src.width, tw - 0.5f) / tw,
+              v1 = std::min(src.y + src.height, th - 0.5f) / th;
   const int base = static_cast<int>(vertices.size());
   vertices.push_back({{shown.x, shown.y}, c, {u0, v0}});
   vertices.push_back({{shown.XMax(), shown.y}, c, {u1, v0}});
@@ -99,7 +105,8 @@ void UiRenderer::drawImage(const Image& image, const Rect& r, const Rect& clip) 
     if (natural.x > 0 && natural.y > 0) {
       const float s = std::min(dst.width / natural.x, dst.height / natural.y);
       const float w = std::round(natural.x * s), h = std::round(natural.y * s);
-      dst = {std::round(dst.x + (dst.width - w) / 2), std::round(dst.y + (dst.height - h) / 2), w, h};
+      dst = {std::round(dst.x + (dst.width - w) / 2), std::round(dst.y + (dst.height - h) / 2), w,
+             h};
     }
   }
   if (sprite.empty()) {
@@ -125,7 +132,8 @@ void UiRenderer::drawImage(const Image& image, const Rect& r, const Rect& clip) 
   }
   // Wrapped round: the picture's right part from the rectangle's left edge, then its left part.
   picture(p.texture, {px + cut, py, tw - cut, th}, {dst.x, dst.y, split, dst.height}, clip, color);
-  picture(p.texture, {px, py, cut, th}, {dst.x + split, dst.y, dst.width - split, dst.height}, clip, color);
+  picture(p.texture, {px, py, cut, th}, {dst.x + split, dst.y, dst.width - split, dst.height}, clip,
+          color);
 }
 
 void UiRenderer::picture(SDL_Texture* texture, Rect src, Rect dst, const Rect& clip, Color color) {
@@ -140,7 +148,8 @@ void UiRenderer::picture(SDL_Texture* texture, Rect src, Rect dst, const Rect& c
   if (shown.Empty()) return;
   const float sx = src.width / dst.width;
   const float sy = src.height / dst.height;
-  src = {src.x + (shown.x - dst.x) * sx, src.y + (shown.y - dst.y) * sy, shown.width * sx, shown.height * sy};
+  src = {src.x + (shown.x - dst.x) * sx, src.y + (shown.y - dst.y) * sy, shown.width * sx,
+         shown.height * sy};
   // Pictures are copied, not drawn as triangles: SDL's software renderer (headless) leaves out
   // some scaled textured triangles, so pictures at some sizes went missing from screenshots.
   flush();
@@ -160,7 +169,8 @@ void UiRenderer::drawText(const Text& text, const Rect& r, const Rect& clip, flo
   std::vector<std::u32string_view> lines;
   for (size_t start = 0;;) {
     const size_t end = codes.find(U'\n', start);
-    lines.push_back(std::u32string_view(codes).substr(start, end == std::u32string::npos ? end : end - start));
+    lines.push_back(
+        std::u32string_view(codes).substr(start, end == std::u32string::npos ? end : end - start));
     if (end == std::u32string::npos) break;
     start = end + 1;
   }
@@ -179,31 +189,40 @@ void UiRenderer::drawText(const Text& text, const Rect& r, const Rect& clip, flo
     widest = 0;
     for (auto line : lines) widest = std::max(widest, widthOf(line, px));
   }
-  const float spacing = std::isfinite(text.lineSpacing) ? std::clamp(text.lineSpacing, 0.0f, 10.0f) : 1;
+  const float spacing =
+      std::isfinite(text.lineSpacing) ? std::clamp(text.lineSpacing, 0.0f, 10.0f) : 1;
   const float lineHeight = std::round(glyphs.LineHeight(text.font, px) * spacing);
   const float total = lineHeight * (lines.size() - 1) + glyphs.LineHeight(text.font, px);
   const int column = static_cast<int>(text.alignment) % 3;  // 0 left, 1 centre, 2 right
   const int row = static_cast<int>(text.alignment) / 3;     // 0 upper, 1 middle, 2 lower
-  const float top = row == 0 ? r.y : row == 1 ? r.y + (r.height - total) / 2 : r.y + r.height - total;
-  const int outline = std::isfinite(text.outlineWidth)
-                          ? static_cast<int>(std::lround(std::clamp(text.outlineWidth * scale, 0.0f, 127.0f)))
-                          : 0;
-  const Vec2 shadow = std::isfinite(text.shadowOffset.x) && std::isfinite(text.shadowOffset.y)
-                          ? Vec2{std::round(text.shadowOffset.x * scale), std::round(-text.shadowOffset.y * scale)}
-                          : Vec2{};
+  const float top = row == 0   ? r.y
+                    : row == 1 ? r.y + (r.height - total) / 2
+                               : r.y + r.height - total;
+  const int outline =
+      std::isfinite(text.outlineWidth)
+          ? static_cast<int>(std::lround(std::clamp(text.outlineWidth * scale, 0.0f, 127.0f)))
+          : 0;
+  const Vec2 shadow =
+      std::isfinite(text.shadowOffset.x) && std::isfinite(text.shadowOffset.y)
+          ? Vec2{std::round(text.shadowOffset.x * scale), std::round(-text.shadowOffset.y * scale)}
+          : Vec2{};
   const bool withShadow = (shadow.x != 0 || shadow.y != 0) && Visible(text.shadowColor);
   const float alpha = text.color.a;
   auto pass = [&](int ring, Vec2 offset, Color tint) {
     for (size_t i = 0; i < lines.size(); ++i) {
       const float w = static_cast<float>(widthOf(lines[i], px));
-      float pen = std::round(column == 0 ? r.x : column == 1 ? r.x + (r.width - w) / 2 : r.x + r.width - w);
+      float pen = std::round(column == 0   ? r.x
+                             : column == 1 ? r.x + (r.width - w) / 2
+                                           : r.x + r.width - w);
       const float y = std::round(top + lineHeight * i);
       for (char32_t c : lines[i]) {
         const GlyphCache::Glyph& g = glyphs.Get(text.font, px, ring, c);
         if (g.page) {
           const Rect src{static_cast<float>(g.source.x), static_cast<float>(g.source.y),
                          static_cast<float>(g.source.w), static_cast<float>(g.source.h)};
-          quad(g.page, src, {pen + g.offsetX + offset.x, y + g.offsetY + offset.y, src.width, src.height}, clip, tint);
+          quad(g.page, src,
+               {pen + g.offsetX + offset.x, y + g.offsetY + offset.y, src.width, src.height}, clip,
+               tint);
         }
         pen += glyphs.Get(text.font, px, 0, c).advance;
       }
@@ -227,7 +246,8 @@ void UiRenderer::Draw(Runtime& runtime, Vec2 screen, bool cameraCanvases) {
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   for (Canvas* canvas : canvases) {
-    if (!canvas->Enabled() || (canvas->renderMode == Canvas::RenderMode::Camera) != cameraCanvases) continue;
+    if (!canvas->Enabled() || (canvas->renderMode == Canvas::RenderMode::Camera) != cameraCanvases)
+      continue;
     // A canvas inside another canvas's tree is drawn with that one.
     bool nested = false;
     for (const Object* p = canvas->GetObject().Parent(); p && !nested; p = p->Parent()) {
@@ -248,9 +268,12 @@ void UiRenderer::Draw(Runtime& runtime, Vec2 screen, bool cameraCanvases) {
       Rect clip = item.clip;
       if (const RectTransform* rect = o->GetComponent<RectTransform>()) {
         const Rect r = rect->ScreenRect();
-        if (const Image* image = o->GetComponent<Image>(); image && image->Enabled()) drawImage(*image, r, clip);
-        if (const Text* text = o->GetComponent<Text>(); text && text->Enabled()) drawText(*text, r, clip, scale);
-        if (const Mask* mask = o->GetComponent<Mask>(); mask && mask->Enabled()) clip = clip.Intersect(r);
+        if (const Image* image = o->GetComponent<Image>(); image && image->Enabled())
+          drawImage(*image, r, clip);
+        if (const Text* text = o->GetComponent<Text>(); text && text->Enabled())
+          drawText(*text, r, clip, scale);
+        if (const Mask* mask = o->GetComponent<Mask>(); mask && mask->Enabled())
+          clip = clip.Intersect(r);
       }
       const auto& children = o->Children();
       for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, clip});

@@ -28,7 +28,8 @@ class UiRenderer final {
   using PictureLookup = std::function<AtlasPicture(const std::string&, float, float)>;
   /// Told of every draw call, with its texture.
   using CallCounter = std::function<void(SDL_Texture*)>;
-  UiRenderer(SDL_Renderer* renderer, GlyphCache& glyphs, PictureLookup pictures, CallCounter counter = {});
+  UiRenderer(SDL_Renderer* renderer, GlyphCache& glyphs, PictureLookup pictures,
+             CallCounter counter = {});
 
   /// The camera canvases (behind the world) or the overlay canvases (in front of it).
   void Draw(Runtime& runtime, Vec2 screen, bool cameraCanvases);

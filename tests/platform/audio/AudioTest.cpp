@@ -28,8 +28,9 @@ class AudioTest : public ::testing::Test {
   AudioTest() {
     for (const char* name : {"SE_Transition", "SE_Get_Rare", "BGM_Title", "BGM_Resut"}) {
       std::filesystem::create_directories(assets.Root() / "sounds");
-      std::filesystem::copy_file(std::filesystem::path(MIRO_ASSET_DIR) / "sounds" / (std::string(name) + ".ogg"),
-                                 assets.Root() / "sounds" / (std::string(name) + ".ogg"));
+      std::filesystem::copy_file(
+          std::filesystem::path(MIRO_ASSET_DIR) / "sounds" / (std::string(name) + ".ogg"),
+          assets.Root() / "sounds" / (std::string(name) + ".ogg"));
     }
     assets.Write("templates/Sound.json", R"({"name":"Sound","components":[
         {"type":"AudioMixer","groups":[{"name":"SE","volumeParameter":"SEVolume"},
@@ -48,7 +49,9 @@ class AudioTest : public ::testing::Test {
 
   AudioSource& Source(const char* name) { return *root->Find(name)->GetComponent<AudioSource>(); }
   AudioMixer& Mixer() { return *root->GetComponent<AudioMixer>(); }
-  const SilentAudioDevice& Device() { return dynamic_cast<const SilentAudioDevice&>((*runtime)->Audio().Device()); }
+  const SilentAudioDevice& Device() {
+    return dynamic_cast<const SilentAudioDevice&>((*runtime)->Audio().Device());
+  }
   void Frames(int n) { runtime->Frames(n, kFrame); }
   /// The gains of the voices that sound now, in start order.
   std::vector<float> Gains() {
@@ -150,7 +153,9 @@ TEST_F(AudioTest, GroupGainsInDecibelsAndTheFocusMute) {
 
   struct Blur final : miro::InputSource {
     bool focused = true;
-    void Poll(miro::Input& input, uint64_t) override { focused ? input.GainFocus() : input.LoseFocus(); }
+    void Poll(miro::Input& input, uint64_t) override {
+      focused ? input.GainFocus() : input.LoseFocus();
+    }
   } blur;
   (*runtime)->SetInputSource(&blur);
   blur.focused = false;
@@ -174,8 +179,9 @@ class BadClipTest : public ::testing::TestWithParam<BadClip> {};
 TEST_P(BadClipTest, IsAContentErrorNamingTheFileAndTheField) {
   testing_support::TempAssets assets;
   if (GetParam().fileText) assets.Write("sounds/Bad.ogg", GetParam().fileText);
-  assets.Write("templates/Bad.json", std::string(R"({"name":"Bad","components":[{"type":"AudioSource","clip":)") +
-                                         GetParam().clipField + "}]}");
+  assets.Write("templates/Bad.json",
+               std::string(R"({"name":"Bad","components":[{"type":"AudioSource","clip":)") +
+                   GetParam().clipField + "}]}");
   testing_support::TestRuntime rt(assets.Root());
   try {
     rt->Templates().Load("Bad");
@@ -191,9 +197,11 @@ TEST_P(BadClipTest, IsAContentErrorNamingTheFileAndTheField) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadClipTest,
     ::testing::Values(BadClip{"Missing", R"("Nowhere")", nullptr, "no such sound file"},
-                      BadClip{"NotOgg", R"("Bad")", "RIFF....WAVEfmt not a vorbis stream", "not an Ogg Vorbis file"},
+                      BadClip{"NotOgg", R"("Bad")", "RIFF....WAVEfmt not a vorbis stream",
+                              "not an Ogg Vorbis file"},
                       BadClip{"Empty", R"("Bad")", "", "not an Ogg Vorbis file"},
-                      BadClip{"APath", R"("../settings/project")", nullptr, "not the name of a sound"},
+                      BadClip{"APath", R"("../settings/project")", nullptr,
+                              "not the name of a sound"},
                       BadClip{"NotText", "12", nullptr, "expected the name of a sound"}),
     [](const auto& info) { return std::string(info.param.name); });
 

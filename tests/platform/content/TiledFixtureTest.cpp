@@ -36,14 +36,17 @@ class TiledFixtureTest : public ::testing::Test {
 
   TiledFixtureTest() {
     std::filesystem::copy(MIRO_TILED_FIXTURES, assets.Root(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    assets.Write("templates/Thing.json", R"({"name":"Thing","components":[{"type":"FixtureMarker"}]})");
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    assets.Write("templates/Thing.json",
+                 R"({"name":"Thing","components":[{"type":"FixtureMarker"}]})");
   }
 
   /// An area built from the map, its grid's bottom-left corner at `origin`.
   miro::Object* Area(const std::string& map, miro::Vec2 origin = {0, 0}) {
-    assets.Write("templates/Area.json", R"({"name":"Area","map":{"file":")" + map + R"(","origin":[)" +
-                                            std::to_string(origin.x) + "," + std::to_string(origin.y) + "]}}");
+    assets.Write("templates/Area.json", R"({"name":"Area","map":{"file":")" + map +
+                                            R"(","origin":[)" + std::to_string(origin.x) + "," +
+                                            std::to_string(origin.y) + "]}}");
     return rt->Spawn("Area");
   }
   /// The error that building the map is, or "" when it builds.
@@ -66,7 +69,8 @@ class TiledFixtureTest : public ::testing::Test {
   }
 
   testing_support::TempAssets assets;
-  std::unique_ptr<testing_support::TestRuntime> rt = std::make_unique<testing_support::TestRuntime>(assets.Root());
+  std::unique_ptr<testing_support::TestRuntime> rt =
+      std::make_unique<testing_support::TestRuntime>(assets.Root());
 };
 
 TEST_F(TiledFixtureTest, AnInfiniteMapStandsOnItsUsedCells) {
@@ -184,7 +188,8 @@ class TiledDrawingTest : public TiledFixtureTest {
       for (float dx : {0.25f, 0.75f}) {
         const miro::Vec2 p = camera->WorldToScreen({x + dx, y - dy}, screen);
         out[static_cast<size_t>(i++)] =
-            static_cast<uint32_t*>(shot->pixels)[static_cast<int>(p.y) * shot->pitch / 4 + static_cast<int>(p.x)] &
+            static_cast<uint32_t*>(
+                shot->pixels)[static_cast<int>(p.y) * shot->pitch / 4 + static_cast<int>(p.x)] &
             0xFFFFFF;
       }
     }
@@ -218,29 +223,31 @@ TEST_F(TiledDrawingTest, FlippedTilesAreDrawnTurnedAsInTheEditor) {
   // Copied one by one as on the software renderer, and as the triangles of one batch that an
   // accelerated renderer is sent.
   for (const bool asGeometry : {false, true}) {
-  SCOPED_TRACE(asGeometry ? "as geometry" : "copied");
-  SDL_Surface* shot = Draw(asGeometry);
-  ASSERT_TRUE(shot);
-  constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
-  // The tile as a 2 x 2 grid [row][column], turned as Tiled turns it: diagonal flip (transpose)
-  // first, then horizontal and vertical mirrors.
-  const uint32_t tile[2][2] = {{R, G}, {B, W}};
-  const int orders[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
-  for (int cell = 0; cell < 8; ++cell) {
-    const auto [h, v, d] = std::array<int, 3>{orders[cell][0], orders[cell][1], orders[cell][2]};
-    std::array<uint32_t, 4> expected{};
-    for (int r = 0; r < 2; ++r) {
-      for (int c = 0; c < 2; ++c) {
-        int sr = r, sc = c;
-        if (v) sr = 1 - sr;
-        if (h) sc = 1 - sc;
-        if (d) std::swap(sr, sc);
-        expected[static_cast<size_t>(r * 2 + c)] = tile[sr][sc];
+    SCOPED_TRACE(asGeometry ? "as geometry" : "copied");
+    SDL_Surface* shot = Draw(asGeometry);
+    ASSERT_TRUE(shot);
+    constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
+    // The tile as a 2 x 2 grid [row][column], turned as Tiled turns it: diagonal flip (transpose)
+    // first, then horizontal and vertical mirrors.
+    const uint32_t tile[2][2] = {{R, G}, {B, W}};
+    const int orders[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
+                              {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+    for (int cell = 0; cell < 8; ++cell) {
+      const auto [h, v, d] = std::array<int, 3>{orders[cell][0], orders[cell][1], orders[cell][2]};
+      std::array<uint32_t, 4> expected{};
+      for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+          int sr = r, sc = c;
+          if (v) sr = 1 - sr;
+          if (h) sc = 1 - sc;
+          if (d) std::swap(sr, sc);
+          expected[static_cast<size_t>(r * 2 + c)] = tile[sr][sc];
+        }
       }
+      EXPECT_EQ(Quarters(shot, -4.0f + static_cast<float>(cell), 0.5f), expected)
+          << "cell " << cell;
     }
-    EXPECT_EQ(Quarters(shot, -4.0f + static_cast<float>(cell), 0.5f), expected) << "cell " << cell;
-  }
-  SDL_FreeSurface(shot);
+    SDL_FreeSurface(shot);
   }
 }
 
@@ -256,7 +263,8 @@ TEST_F(TiledDrawingTest, ATileObjectIsDrawnAtItsSize) {
   const miro::Vec2 screen{960, 540};
   auto at = [&](float x, float y) {
     const miro::Vec2 p = camera->WorldToScreen({x, y}, screen);
-    return static_cast<uint32_t*>(shot->pixels)[static_cast<int>(p.y) * shot->pitch / 4 + static_cast<int>(p.x)] &
+    return static_cast<uint32_t*>(
+               shot->pixels)[static_cast<int>(p.y) * shot->pitch / 4 + static_cast<int>(p.x)] &
            0xFFFFFF;
   };
   EXPECT_EQ(at(-0.5f, -0.5f), 0x00FF00u);  // mirrored: green at the top left

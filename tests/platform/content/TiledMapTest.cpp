@@ -1,14 +1,13 @@
-#include "platform/content/TiledMap.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "platform/content/TiledBuild.h"
+#include "platform/content/TiledMap.h"
 #include "platform/core/ContentError.h"
-#include "platform/store/Crypto.h"
 #include "platform/core/Fields.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/TileMap.h"
-#include "platform/content/TiledBuild.h"
+#include "platform/store/Crypto.h"
 #include "support/TestRuntime.h"
 
 using miro::ContentError;
@@ -22,11 +21,17 @@ const char* kTileset = R"({"name":"ground","image":"../pictures/tiles/ground.png
 
 /// A 4×3 map with one tile layer and the given data fields, and a second tileset from gid 17.
 json MapWith(json layerData) {
-  json layer = {{"type", "tilelayer"}, {"name", "Floor"}, {"width", 4}, {"height", 3},
-                {"x", 0}, {"y", 0}, {"visible", true}, {"opacity", 1}};
+  json layer = {{"type", "tilelayer"}, {"name", "Floor"}, {"width", 4},
+                {"height", 3},         {"x", 0},          {"y", 0},
+                {"visible", true},     {"opacity", 1}};
   for (auto& [k, v] : layerData.items()) layer[k] = v;
-  json map = {{"type", "map"}, {"orientation", "orthogonal"}, {"width", 4}, {"height", 3},
-              {"tilewidth", 64}, {"tileheight", 64}, {"infinite", false},
+  json map = {{"type", "map"},
+              {"orientation", "orthogonal"},
+              {"width", 4},
+              {"height", 3},
+              {"tilewidth", 64},
+              {"tileheight", 64},
+              {"infinite", false},
               {"tilesets", json::array({json::parse(kTileset), json::parse(kTileset)})},
               {"layers", json::array({layer})}};
   map["tilesets"][0]["firstgid"] = 1;
@@ -60,7 +65,9 @@ miro::Bytes Compress(const miro::Bytes& in, bool gzip) {
   return out;
 }
 
-TiledMap Parse(const json& map) { return miro::ParseTiledMap(map.dump(), "test.tmj", "/game/maps"); }
+TiledMap Parse(const json& map) {
+  return miro::ParseTiledMap(map.dump(), "test.tmj", "/game/maps");
+}
 
 TEST(TiledMapTest, ReadsAFiniteMapWithTwoTilesets) {
   std::vector<uint32_t> flipped = kGrid;
@@ -105,9 +112,9 @@ TEST(TiledMapTest, JoinsTheChunksOfAnInfiniteMap) {
   json& layer = map["layers"][0];
   layer.erase("width");
   layer.erase("height");
-  layer["chunks"] = json::array(
-      {{{"x", -2}, {"y", 0}, {"width", 2}, {"height", 1}, {"data", {1, 2}}},
-       {{"x", 0}, {"y", 1}, {"width", 2}, {"height", 1}, {"data", {3, 0}}}});
+  layer["chunks"] =
+      json::array({{{"x", -2}, {"y", 0}, {"width", 2}, {"height", 1}, {"data", {1, 2}}},
+                   {{"x", 0}, {"y", 1}, {"width", 2}, {"height", 1}, {"data", {3, 0}}}});
   const TiledMap m = Parse(map);
   const auto& l = m.tileLayers[0];
   EXPECT_EQ(l.x, -2);
@@ -121,11 +128,17 @@ TEST(TiledMapTest, ReadsObjectsWithTheirTypeOrClassAndProperties) {
   json map = MapWith({{"data", kGrid}});
   map["properties"] = json::array({{{"name", "theme"}, {"type", "string"}, {"value", "forest"}}});
   map["layers"].push_back(
-      {{"type", "objectgroup"}, {"name", "Things"},
-       {"objects", json::array({{{"id", 1}, {"type", "Enemy/Walker"}, {"x", 64}, {"y", 128}},
-                                {{"id", 2}, {"class", "Item/Star"}, {"x", 0}, {"y", 0},
-                                 {"properties", json::array({{{"name", "Star.points"},
-                                                              {"type", "int"}, {"value", 5}}})}}})}});
+      {{"type", "objectgroup"},
+       {"name", "Things"},
+       {"objects",
+        json::array(
+            {{{"id", 1}, {"type", "Enemy/Walker"}, {"x", 64}, {"y", 128}},
+             {{"id", 2},
+              {"class", "Item/Star"},
+              {"x", 0},
+              {"y", 0},
+              {"properties",
+               json::array({{{"name", "Star.points"}, {"type", "int"}, {"value", 5}}})}}})}});
   const TiledMap m = Parse(map);
   ASSERT_EQ(m.objectLayers.size(), 1u);
   EXPECT_EQ(m.objectLayers[0].objects[0].type, "Enemy/Walker");
@@ -160,8 +173,8 @@ TEST_P(BrokenMapTest, IsAnErrorNamingTheFileAndWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenMapTest,
     ::testing::Values(
-        BrokenCase{"ShortData", [](json& m) { m["layers"][0]["data"].erase(0); }, "layers[0](Floor).data",
-                   "has 11 tiles, expected 12"},
+        BrokenCase{"ShortData", [](json& m) { m["layers"][0]["data"].erase(0); },
+                   "layers[0](Floor).data", "has 11 tiles, expected 12"},
         BrokenCase{"LongData", [](json& m) { m["layers"][0]["data"].push_back(1); }, "data",
                    "has 13 tiles, expected 12"},
         BrokenCase{"UnknownTileset", [](json& m) { m["layers"][0]["data"][3] = 99; }, "data[3]",
@@ -202,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"UnknownLayerType", [](json& m) { m["layers"][0]["type"] = "clouds"; }, "type",
                    "unknown layer type"},
         BrokenCase{"MissingExternalTileset",
-                   [](json& m) { m["tilesets"][0] = {{"firstgid", 1}, {"source", "nope.tsj"}}; },
+                   [](json& m) {
+                     m["tilesets"][0] = {{"firstgid", 1}, {"source", "nope.tsj"}};
+                   },
                    "tilesets[0].source", "nope.tsj: cannot open the file"},
         BrokenCase{"Isometric", [](json& m) { m["orientation"] = "isometric"; }, "orientation",
                    "only orthogonal"},
@@ -214,12 +229,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "layers[0](Floor).visible", "expected true or false"},
         BrokenCase{"OpacityTooLarge", [](json& m) { m["layers"][0]["opacity"] = 1e39; },
                    "layers[0](Floor).opacity", "out of range"},
-        BrokenCase{"WidthPastSixtyFourBits", [](json& m) { m["width"] = 18446744073709551615u; }, "width",
-                   "out of range"},
+        BrokenCase{"WidthPastSixtyFourBits", [](json& m) { m["width"] = 18446744073709551615u; },
+                   "width", "out of range"},
         BrokenCase{"ObjectXTooLargeForAFloat",
                    [](json& m) {
-                     m["layers"].push_back({{"type", "objectgroup"}, {"name", "Things"},
-                                            {"objects", {{{"id", 1}, {"type", "Enemy/Slime"}, {"x", 1e39}}}}});
+                     m["layers"].push_back(
+                         {{"type", "objectgroup"},
+                          {"name", "Things"},
+                          {"objects", {{{"id", 1}, {"type", "Enemy/Slime"}, {"x", 1e39}}}}});
                    },
                    "layers[1](Things).objects[0].x", "out of range"},
         BrokenCase{"LayerOffsetNearTheIntLimit", [](json& m) { m["layers"][0]["x"] = 2147483600; },
@@ -228,7 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](json& m) {
                      m["infinite"] = true;
                      m["layers"][0].erase("data");
-                     m["layers"][0]["chunks"] = {{{"x", 2147483632}, {"y", 0}, {"width", 16}, {"height", 16},
+                     m["layers"][0]["chunks"] = {{{"x", 2147483632},
+                                                  {"y", 0},
+                                                  {"width", 16},
+                                                  {"height", 16},
                                                   {"data", std::vector<int>(256, 1)}}};
                    },
                    "chunks[0].x", "cell coordinate 2147483632 is out of range"},
@@ -236,13 +256,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [](json& m) {
                      m["infinite"] = true;
                      m["layers"][0].erase("data");
-                     m["layers"][0]["chunks"] = {
-                         {{"x", -16777216}, {"y", 0}, {"width", 16}, {"height", 1}, {"data", std::vector<int>(16, 1)}},
-                         {{"x", 16777200}, {"y", 0}, {"width", 16}, {"height", 1}, {"data", std::vector<int>(16, 1)}}};
+                     m["layers"][0]["chunks"] = {{{"x", -16777216},
+                                                  {"y", 0},
+                                                  {"width", 16},
+                                                  {"height", 1},
+                                                  {"data", std::vector<int>(16, 1)}},
+                                                 {{"x", 16777200},
+                                                  {"y", 0},
+                                                  {"width", 16},
+                                                  {"height", 1},
+                                                  {"data", std::vector<int>(16, 1)}}};
                    },
                    "layers[0](Floor)", "layer too large"},
-        BrokenCase{"HugeTileset", [](json& m) { m["tilesets"][0]["columns"] = 2147483647; }, "tilesets[0]",
-                   "out of range"}),
+        BrokenCase{"HugeTileset", [](json& m) { m["tilesets"][0]["columns"] = 2147483647; },
+                   "tilesets[0]", "out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TiledMapTest, MalformedJsonIsAnError) {
@@ -266,7 +293,8 @@ TEST(TiledMapTest, MergesFilledCellsIntoFewBoxes) {
   // XXX.XX
   layer.gids = {0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1};
   const auto boxes = miro::MergeCells(layer);
-  EXPECT_EQ(boxes, (std::vector<miro::CellBox>{{2, 0, 2, 2}, {0, 2, 6, 1}, {0, 3, 3, 1}, {4, 3, 2, 1}}));
+  EXPECT_EQ(boxes,
+            (std::vector<miro::CellBox>{{2, 0, 2, 2}, {0, 2, 6, 1}, {0, 3, 3, 1}, {4, 3, 2, 1}}));
 }
 
 // ---- building objects from a map ----
@@ -282,15 +310,22 @@ class MapTemplateTest : public ::testing::Test {
   void SetUp() override {
     assets.Write("maps/ground.tsj", kTileset);
     json map = MapWith({{"data", kGrid}});
-    map["tilesets"] = json::array({{{"firstgid", 1}, {"source", "ground.tsj"}},
-                                   json::parse(kTileset)});
+    map["tilesets"] =
+        json::array({{{"firstgid", 1}, {"source", "ground.tsj"}}, json::parse(kTileset)});
     map["tilesets"][1]["firstgid"] = 17;
     map["layers"].push_back(
-        {{"type", "objectgroup"}, {"name", "Things"},
-         {"objects", json::array({{{"id", 1}, {"type", "Thing"}, {"x", 64}, {"y", 64},
-                                   {"width", 64}, {"height", 64},
-                                   {"properties", json::array({{{"name", "Marker.points"},
-                                                                {"type", "int"}, {"value", 5}}})}}})}});
+        {{"type", "objectgroup"},
+         {"name", "Things"},
+         {"objects",
+          json::array(
+              {{{"id", 1},
+                {"type", "Thing"},
+                {"x", 64},
+                {"y", 64},
+                {"width", 64},
+                {"height", 64},
+                {"properties",
+                 json::array({{{"name", "Marker.points"}, {"type", "int"}, {"value", 5}}})}}})}});
     assets.Write("maps/small.tmj", map.dump());
     assets.Write("templates/Thing.json", R"({"name":"Thing","components":[{"type":"Marker"}]})");
     assets.Write("templates/Area.json", R"({"name":"Area",
@@ -339,7 +374,8 @@ TEST_F(MapTemplateTest, BadMapsAndOverridesAreLoadErrors) {
       {R"({"map":{"file":"nope.tmj"}})", "cannot open the file"},
       {R"({"map":{"file":"small.tmj","zoom":2}})", "unknown field"},
       {R"({"map":"small.tmj"})", "expected {\"file\""},
-      {R"({"template":"Thing","overrides":{"Other":{"points":1}}})", "the template has no component Other"},
+      {R"({"template":"Thing","overrides":{"Other":{"points":1}}})",
+       "the template has no component Other"},
       {R"({"template":"Thing","overrides":{"Marker":{"pionts":1}}})", "unknown field"},
       {R"({"overrides":{"Marker":{"points":1}}})", "need a \"template\""}};
   for (const auto& [text, reason] : cases) {

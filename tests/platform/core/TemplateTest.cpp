@@ -203,7 +203,8 @@ TEST_F(TemplateTest, APreparedInstanceDoesNothingUntilActivatedAndThenAsInstanti
   rt.Frames(1);
   const auto hit = physics.Raycast({20, 10}, {0, -1}, 20);
   ASSERT_TRUE(hit);
-  EXPECT_NEAR(hit->point.y, 4, 0.02) << "the collider stands where the instance was placed (and its skin)";
+  EXPECT_NEAR(hit->point.y, 4, 0.02)
+      << "the collider stands where the instance was placed (and its skin)";
 
   // Prepared and then removed: nothing to activate.
   miro::Runtime::Prepared gone = rt->Prepare(*block);
@@ -215,7 +216,8 @@ TEST_F(TemplateTest, APreparedInstanceDoesNothingUntilActivatedAndThenAsInstanti
 }
 
 TEST_F(TemplateTest, AnInstancePreparedFromASwitchedOffTemplateStaysOff) {
-  assets.Write("templates/Off.json", R"({"name":"Off","active":false,"components":[{"type":"Noted","label":"off"}]})");
+  assets.Write("templates/Off.json",
+               R"({"name":"Off","active":false,"components":[{"type":"Noted","label":"off"}]})");
   auto off = rt->Templates().Load("Off");
   ASSERT_TRUE(off);
   made.clear();
@@ -286,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "components[0](Sample).offset", "expected [x, y]"},
         BadCase{"BadColour", R"({"components":[{"type":"Sample","tint":"red"}]})",
                 "components[0](Sample).tint", "expected a colour"},
-        BadCase{"ReferenceToNoObject", R"({"components":[{"type":"Sample","target":"Gone#Target"}]})",
+        BadCase{"ReferenceToNoObject",
+                R"({"components":[{"type":"Sample","target":"Gone#Target"}]})",
                 "components[0](Sample).target", "no object \"Gone\""},
         BadCase{"ReferenceToNoComponent",
                 R"({"components":[{"type":"Sample","target":"#Target"}]})",
@@ -307,14 +310,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ChildNotAnObject", R"({"children":[3]})", "children[0]", "expected an object"},
         BadCase{"FloatTooLargeForAFloat", R"({"components":[{"type":"Sample","speed":1e39}]})",
                 "components[0](Sample).speed", "the number 1e+39 does not fit a number field"},
-        BadCase{"FloatTooLargeInAVector", R"({"components":[{"type":"Sample","offset":[0,-1e39]}]})",
+        BadCase{"FloatTooLargeInAVector",
+                R"({"components":[{"type":"Sample","offset":[0,-1e39]}]})",
                 "components[0](Sample).offset[1]", "does not fit a number field"},
         BadCase{"NumberBeyondAnyType", R"({"components":[{"type":"Sample","speed":1e400}]})", "",
                 "bad JSON value"},
         BadCase{"WholeNumberPastSixtyFourBits",
                 R"({"components":[{"type":"Target","value":18446744073709551615}]})",
                 "components[0](Target).value", "does not fit a whole-number field"},
-        BadCase{"PositionOutOfTheWorld", R"({"position":[0,3e38,0]})", "position[1]", "out of range"},
+        BadCase{"PositionOutOfTheWorld", R"({"position":[0,3e38,0]})", "position[1]",
+                "out of range"},
         BadCase{"ScaleOutOfTheWorld", R"({"scale":[1e7,1]})", "scale[0]", "out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -353,7 +358,8 @@ TEST_F(TemplateTest, DeepNestingIsAnErrorNotAStackOverflow) {
         try {
           rt->Templates().Load("Deep");
         } catch (const ContentError& e) {
-          EXPECT_NE(std::string(e.what()).find("Deep.json: nested deeper than 128"), std::string::npos)
+          EXPECT_NE(std::string(e.what()).find("Deep.json: nested deeper than 128"),
+                    std::string::npos)
               << e.what();
           throw;
         }
@@ -363,7 +369,8 @@ TEST_F(TemplateTest, DeepNestingIsAnErrorNotAStackOverflow) {
   for (int i = 0; i < 40; ++i) {
     assets.Write("templates/Chain" + std::to_string(i) + ".json",
                  i == 39 ? NestedChildren(5)
-                         : R"({"children":[{"children":[{"template":"Chain)" + std::to_string(i + 1) + R"("}]}]})");
+                         : R"({"children":[{"children":[{"template":"Chain)" +
+                               std::to_string(i + 1) + R"("}]}]})");
   }
   try {
     rt->Templates().Load("Chain0");
@@ -375,8 +382,8 @@ TEST_F(TemplateTest, DeepNestingIsAnErrorNotAStackOverflow) {
   // Templates read (and kept) before bring their levels along.
   assets.Write("templates/Tall.json", NestedChildren(50));
   ASSERT_NE(rt->Templates().Load("Tall"), nullptr);
-  assets.Write("templates/OnTall.json", NestedChildren(20).replace(NestedChildren(20).rfind("{}"), 2,
-                                                                   R"({"template":"Tall"})"));
+  assets.Write("templates/OnTall.json", NestedChildren(20).replace(NestedChildren(20).rfind("{}"),
+                                                                   2, R"({"template":"Tall"})"));
   EXPECT_THROW(rt->Templates().Load("OnTall"), ContentError);
   // A tree as deep as the limit allows still loads.
   assets.Write("templates/DeepButFine.json", NestedChildren(60));

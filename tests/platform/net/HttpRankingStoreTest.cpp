@@ -1,9 +1,8 @@
 // The online board's client against servers that misbehave (the real server's own behaviour
 // is tested against the real server in RankingServerTest).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,7 +50,9 @@ int DeadPort() {
   return ntohs(addr.sin_port);
 }
 
-miro::ServerAddress Loopback(int port) { return *miro::ParseServerAddress("http://127.0.0.1:" + std::to_string(port)); }
+miro::ServerAddress Loopback(int port) {
+  return *miro::ParseServerAddress("http://127.0.0.1:" + std::to_string(port));
+}
 
 TEST(HttpRankingStoreTest, AddressesAreReadStrictly) {
   auto a = miro::ParseServerAddress("http://127.0.0.1:8080/game/");
@@ -60,8 +61,9 @@ TEST(HttpRankingStoreTest, AddressesAreReadStrictly) {
   EXPECT_EQ(a->port, 8080);
   EXPECT_EQ(a->prefix, "/game");
   EXPECT_EQ(miro::ParseServerAddress("https://rank.example.org")->port, 443);
-  for (const char* bad : {"", "127.0.0.1:8080", "ftp://host", "http://user@host", "http://host:99999",
-                          "http://host/a?b=c", "http://host/a#b", "http://ho st", "javascript:alert(1)"}) {
+  for (const char* bad :
+       {"", "127.0.0.1:8080", "ftp://host", "http://user@host", "http://host:99999",
+        "http://host/a?b=c", "http://host/a#b", "http://ho st", "javascript:alert(1)"}) {
     EXPECT_FALSE(miro::ParseServerAddress(bad)) << bad;
   }
 }
@@ -80,7 +82,8 @@ TEST(HttpRankingStoreTest, NoAnswerIsOfflineAndASlowAnswerTimesOut) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     res.set_content(R"({"board":0,"entries":[],"nextCursor":null})", "application/json");
   });
-  HttpRankingStore impatient(Loopback(slow.port), {.connectMs = 300, .readMs = 200, .writeMs = 300});
+  HttpRankingStore impatient(Loopback(slow.port),
+                             {.connectMs = 300, .readMs = 200, .writeMs = 300});
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(
       {
@@ -105,20 +108,27 @@ TEST(HttpRankingStoreTest, RepliesThatCannotBeUsedAreErrorsNamedByCode) {
   } cases[] = {
       {"not JSON", 200, "<html>hello</html>", "bad_reply"},
       {"no entries", 200, R"({"board":0})", "bad_reply"},
-      {"a score as text", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"x","score":"9"}]})", "bad_reply"},
-      {"a negative score", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"x","score":-1}]})", "bad_reply"},
-      {"a name with a line break", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"a\nb","score":1}]})", "bad_reply"},
+      {"a score as text", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"x","score":"9"}]})",
+       "bad_reply"},
+      {"a negative score", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"x","score":-1}]})",
+       "bad_reply"},
+      {"a name with a line break", 200,
+       R"({"entries":[{"rank":1,"playerId":"a","name":"a\nb","score":1}]})", "bad_reply"},
       {"too many entries", 200,
        [] {
          std::string list;
-         for (int i = 0; i < 101; ++i) list += std::string(i ? "," : "") + R"({"rank":1,"playerId":"a","name":"x","score":1})";
+         for (int i = 0; i < 101; ++i)
+           list += std::string(i ? "," : "") + R"({"rank":1,"playerId":"a","name":"x","score":1})";
          return R"({"entries":[)" + list + "]}";
        }(),
        "bad_reply"},
-      {"a huge reply", 200, std::string(HttpRankingStore::kMaxReplyBytes + 10, ' ') + "{}", "bad_reply"},
-      {"rate limited", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})", "rate_limited", 7},
+      {"a huge reply", 200, std::string(HttpRankingStore::kMaxReplyBytes + 10, ' ') + "{}",
+       "bad_reply"},
+      {"rate limited", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})",
+       "rate_limited", 7},
       {"a server error without a body", 500, "", "http_500"},
-      {"an unavailable store", 503, R"({"error":{"code":"unavailable","message":"later"}})", "unavailable"},
+      {"an unavailable store", 503, R"({"error":{"code":"unavailable","message":"later"}})",
+       "unavailable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,13 +154,16 @@ TEST(HttpRankingStoreTest, TheSecretTravelsOnlyInTheBodyAndNeverInAFailure) {
   FakeServer fake;
   std::string seenBody;
   std::string seenPath;
-  fake.server.Post("/prefix/v1/boards/0/scores", [&](const httplib::Request& req, httplib::Response& res) {
+  fake.server.Post("/prefix/v1/boards/0/scores", [&](const httplib::Request& req,
+                                                     httplib::Response& res) {
     seenBody = req.body;
     seenPath = req.path;
     res.status = 403;
-    res.set_content(R"({"error":{"code":"wrong_secret","message":"the secret does not match"}})", "application/json");
+    res.set_content(R"({"error":{"code":"wrong_secret","message":"the secret does not match"}})",
+                    "application/json");
   });
-  HttpRankingStore store(*miro::ParseServerAddress("http://127.0.0.1:" + std::to_string(fake.port) + "/prefix"));
+  HttpRankingStore store(
+      *miro::ParseServerAddress("http://127.0.0.1:" + std::to_string(fake.port) + "/prefix"));
   const std::string secret(64, 'c');
   try {
     store.Submit(0, {std::string(32, 'a'), secret, "ミロ"}, 1234);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
-#include <sqlite3.h>
 
 #include "platform/net/LocalRankingStore.h"
 #include "support/TestRuntime.h"
@@ -11,7 +11,9 @@ namespace {
 using miro::LocalRankingStore;
 using miro::RankingPlayer;
 
-RankingPlayer Named(const std::string& name) { return {"", "", name}; }
+RankingPlayer Named(const std::string& name) {
+  return {"", "", name};
+}
 
 /// A board of `count` players made in one transaction (a submit each would sync each).
 void FillBoard(const std::filesystem::path& file, int count) {
@@ -20,8 +22,8 @@ void FillBoard(const std::filesystem::path& file, int count) {
   ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
   std::string sql = "BEGIN;";
   for (int i = 0; i < count; ++i) {
-    sql += "INSERT INTO scores VALUES (0, 'player" + std::to_string(i) + "', " + std::to_string(i) + ", " +
-           std::to_string(i + 1) + ");";
+    sql += "INSERT INTO scores VALUES (0, 'player" + std::to_string(i) + "', " + std::to_string(i) +
+           ", " + std::to_string(i + 1) + ");";
   }
   sql += "COMMIT;";
   ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);

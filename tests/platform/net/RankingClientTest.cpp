@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <future>
-#include <sqlite3.h>
 #include <thread>
 
 #include "platform/net/LocalRankingStore.h"
@@ -39,11 +39,15 @@ class HeldStore final : public miro::RankingStore {
     if (failTop) throw miro::RankingFailure(failKind, "offline", "no answer");
     return {{1, "", "held", 10}};
   }
-  std::vector<miro::RankingEntry> Around(int, const miro::RankingPlayer&, int) override { return {}; }
+  std::vector<miro::RankingEntry> Around(int, const miro::RankingPlayer&, int) override {
+    return {};
+  }
   miro::RankingSubmitReply Submit(int, const miro::RankingPlayer&, int64_t score) override {
     return {score, 1, true};
   }
-  bool IsOwn(const miro::RankingEntry& e, const miro::RankingPlayer& p) const override { return e.name == p.name; }
+  bool IsOwn(const miro::RankingEntry& e, const miro::RankingPlayer& p) const override {
+    return e.name == p.name;
+  }
 };
 
 TEST(RankingClientTest, RequestsReturnAtOnceAndResultsComeBackInOrderOffTheCallersThread) {
@@ -105,8 +109,8 @@ TEST(RankingClientTest, ALoadFindsThePlayersRankOnTheLocalBoard) {
   ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
   std::string sql = "BEGIN;";
   for (int i = 0; i < 120; ++i) {
-    sql += "INSERT INTO scores VALUES (0, 'p" + std::to_string(i) + "', " + std::to_string(10000 - i) + ", " +
-           std::to_string(i + 1) + ");";
+    sql += "INSERT INTO scores VALUES (0, 'p" + std::to_string(i) + "', " +
+           std::to_string(10000 - i) + ", " + std::to_string(i + 1) + ");";
   }
   ASSERT_EQ(sqlite3_exec(db, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);

@@ -38,8 +38,11 @@ TEST(RankingIdentityTest, MadeOnceKeptSealedAndRemadeWhenItCannotBeRead) {
   for (const char* damage : {"other key", "tampered"}) {
     miro::SettingsStore store(file);
     std::string key = "key one";
-    if (std::string(damage) == "other key") key = "key two";
-    else store.SetString(miro::kRankingSecretKey, "AAAA" + store.GetString(miro::kRankingSecretKey).substr(4));
+    if (std::string(damage) == "other key")
+      key = "key two";
+    else
+      store.SetString(miro::kRankingSecretKey,
+                      "AAAA" + store.GetString(miro::kRankingSecretKey).substr(4));
     const auto remade = miro::LoadRankingIdentity(store, key, &remark);
     EXPECT_NE(remade.playerId, first.playerId) << damage;
     EXPECT_NE(remade.secret, first.secret) << damage;

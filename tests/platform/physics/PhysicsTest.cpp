@@ -1,9 +1,8 @@
-#include "platform/physics/Physics.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 
+#include "platform/physics/Physics.h"
 #include "support/TestRuntime.h"
 
 using miro::BoxCollider;
@@ -23,8 +22,12 @@ struct ContactLog final : miro::Component {
     seen.push_back("enter:" + c.object->Name());
     if (destroyOther) miro::Runtime::Current()->Destroy(*c.object);
   }
-  void OnCollisionExit(const miro::Collision& c) override { seen.push_back("exit:" + c.object->Name()); }
-  void OnTriggerEnter(const miro::Collision& c) override { seen.push_back("trigger:" + c.object->Name()); }
+  void OnCollisionExit(const miro::Collision& c) override {
+    seen.push_back("exit:" + c.object->Name());
+  }
+  void OnTriggerEnter(const miro::Collision& c) override {
+    seen.push_back("trigger:" + c.object->Name());
+  }
 };
 
 class PhysicsTest : public ::testing::Test {
@@ -33,7 +36,8 @@ class PhysicsTest : public ::testing::Test {
   TestRuntime rt{assets.Root()};
   miro::PhysicsWorld& physics = rt->Physics();
 
-  BoxCollider& Box(const std::string& name, Vec2 at, Vec2 size, int layer = 0, bool trigger = false) {
+  BoxCollider& Box(const std::string& name, Vec2 at, Vec2 size, int layer = 0,
+                   bool trigger = false) {
     Object& o = rt->CreateObject(name);
     o.SetLocalPosition({at.x, at.y, 0});
     o.SetLayer(layer);
@@ -222,7 +226,8 @@ TEST_F(PhysicsTest, NothingOnThePathGivesNoHits) {
 
 TEST_F(PhysicsTest, AFiveRecordCastKeepsTheFiveNearest) {
   std::vector<BoxCollider*> boxes;
-  for (int i = 6; i >= 1; --i) boxes.push_back(&Box("b" + std::to_string(i), {2.0f * i, 0}, {1, 1}));
+  for (int i = 6; i >= 1; --i)
+    boxes.push_back(&Box("b" + std::to_string(i), {2.0f * i, 0}, {1, 1}));
   std::array<miro::RaycastHit, 5> hits;
   ASSERT_EQ(physics.CircleCastNonAlloc({0, 0}, 0.25f, {1, 0}, 20, hits), 5);
   for (int i = 0; i < 5; ++i) {

@@ -1,12 +1,11 @@
-#include "platform/render/Animation.h"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "platform/core/Object.h"
+#include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Graphics.h"
-#include "platform/core/Object.h"
 #include "support/TestRuntime.h"
 
 namespace {

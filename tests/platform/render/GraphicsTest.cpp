@@ -1,5 +1,3 @@
-#include "platform/render/Graphics.h"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -8,6 +6,7 @@
 #include <limits>
 
 #include "platform/render/Camera.h"
+#include "platform/render/Graphics.h"
 #include "platform/render/ScreenDrawer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "support/TestRuntime.h"
@@ -40,7 +39,8 @@ class GraphicsTest : public testing_support::VideoTest {
     IMG_SavePNG(s, (assets.Root() / "pictures" / "halves.png").string().c_str());
     SDL_FreeSurface(s);
     // Plain opaque squares, to lay side by side.
-    for (const auto& [name, colour] : {std::pair{"red.png", 0xFFFF0000u}, std::pair{"blue.png", 0xFF0000FFu}}) {
+    for (const auto& [name, colour] :
+         {std::pair{"red.png", 0xFFFF0000u}, std::pair{"blue.png", 0xFF0000FFu}}) {
       SDL_Surface* square = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
       SDL_FillRect(square, nullptr, colour);
       IMG_SavePNG(square, (assets.Root() / "pictures" / name).string().c_str());
@@ -65,7 +65,8 @@ class GraphicsTest : public testing_support::VideoTest {
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);
     std::vector<uint32_t> row;
-    for (int i = 0; i < count; ++i) row.push_back(static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x + i] & 0xFFFFFF);
+    for (int i = 0; i < count; ++i)
+      row.push_back(static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x + i] & 0xFFFFFF);
     SDL_FreeSurface(s);
     return row;
   }
@@ -136,11 +137,13 @@ TEST_F(GraphicsTest, ScreenHooksDrawOnTopAndAMissingPictureIsReportedOnce) {
 TEST_F(GraphicsTest, PicturesOfOnePageShowTheirOwnPixelsSideBySideAndDrawInOneCall) {
   // Red, red and blue squares of 2 units (100 pixels) in a row from x = -3: they meet at screen
   // x 430 and 530, scaled up from 8 pixels and filtered.
-  for (const auto& [picture, x] : {std::pair{"red.png", -2.0f}, std::pair{"red.png", 0.0f}, std::pair{"blue.png", 2.0f}}) {
+  for (const auto& [picture, x] :
+       {std::pair{"red.png", -2.0f}, std::pair{"red.png", 0.0f}, std::pair{"blue.png", 2.0f}}) {
     auto& s = Sprite(picture, {x, 0, 0});
     s.size = {2, 2};
   }
-  EXPECT_EQ(graphics->Picture("red.png").texture, graphics->Picture("blue.png").texture) << "one page";
+  EXPECT_EQ(graphics->Picture("red.png").texture, graphics->Picture("blue.png").texture)
+      << "one page";
   EXPECT_NE(graphics->Picture("red.png").source.x, graphics->Picture("blue.png").source.x);
   rt->SetRenderer(graphics.get());
   for (const bool asGeometry : {false, true}) {
@@ -155,7 +158,8 @@ TEST_F(GraphicsTest, PicturesOfOnePageShowTheirOwnPixelsSideBySideAndDrawInOneCa
     const std::vector<uint32_t> row = Row(270, 380, 200);
     int changes = 0;
     for (size_t i = 0; i < row.size(); ++i) {
-      ASSERT_TRUE(row[i] == 0xFF0000u || row[i] == 0x0000FFu) << "x " << 380 + i << ": " << std::hex << row[i];
+      ASSERT_TRUE(row[i] == 0xFF0000u || row[i] == 0x0000FFu)
+          << "x " << 380 + i << ": " << std::hex << row[i];
       if (i > 0 && row[i] != row[i - 1]) ++changes;
     }
     EXPECT_EQ(changes, 1);
@@ -185,7 +189,8 @@ TEST_F(GraphicsTest, APictureThatChangesSizeEveryFrameIsRasterisedAtStepsNotEver
 
   // Sizes from content that are huge or not numbers draw what they can and keep memory bounded.
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const miro::Vec2 size : {miro::Vec2{1e9f, 1e9f}, miro::Vec2{nan, 1}, miro::Vec2{1e30f, 0.5f}}) {
+  for (const miro::Vec2 size :
+       {miro::Vec2{1e9f, 1e9f}, miro::Vec2{nan, 1}, miro::Vec2{1e30f, 0.5f}}) {
     disc.size = size;
     rt.Frames(2);
     EXPECT_LE(graphics->Atlas().Bytes(), size_t{3 * 4096 * 4096 * 4 + (64 << 20)});

@@ -1,10 +1,9 @@
-#include "platform/render/Particles.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Object.h"
 #include "platform/render/Animation.h"
+#include "platform/render/Particles.h"
 #include "support/TestRuntime.h"
 
 namespace {
@@ -16,12 +15,16 @@ class ParticlesTest : public ::testing::Test {
         "lifetime":[0.5,0.5],"speed":[2,2],"angle":[90,90],"gravity":[0,-10],"size":[1,0],
         "colorStart":[1,1,1,1],"colorEnd":[1,0,0,0]})");
     assets.Write("data/Steady.json", R"({"rate":100,"duration":1,"lifetime":[0.2,0.2]})");
-    assets.Write("data/Looping.json", R"({"rate":50,"duration":0.5,"loop":true,"lifetime":[0.1,0.1]})");
-    assets.Write("templates/Burst.json", R"({"name":"Burst","components":[{"type":"ParticleEffect","effect":"Burst"}]})");
+    assets.Write("data/Looping.json",
+                 R"({"rate":50,"duration":0.5,"loop":true,"lifetime":[0.1,0.1]})");
+    assets.Write("templates/Burst.json",
+                 R"({"name":"Burst","components":[{"type":"ParticleEffect","effect":"Burst"}]})");
     assets.Write("templates/Kept.json", R"({"components":[{"type":"ParticleEffect","effect":"Burst",
         "removeWhenDone":false,"playOnCreate":false}]})");
-    assets.Write("templates/Steady.json", R"({"components":[{"type":"ParticleEffect","effect":"Steady"}]})");
-    assets.Write("templates/Looping.json", R"({"components":[{"type":"ParticleEffect","effect":"Looping"}]})");
+    assets.Write("templates/Steady.json",
+                 R"({"components":[{"type":"ParticleEffect","effect":"Steady"}]})");
+    assets.Write("templates/Looping.json",
+                 R"({"components":[{"type":"ParticleEffect","effect":"Looping"}]})");
   }
   miro::ParticleEffect& Make(const char* name, miro::Vec3 at = {}) {
     auto t = rt->Templates().Load(name);
@@ -72,7 +75,7 @@ TEST_F(ParticlesTest, ASteadyRateEmitsOverItsDurationOnScaledTime) {
     rt.Frames(1);
     ++frames;
   }
-  EXPECT_NEAR(most, 20, 4);  // 100 a second, each living 0.2 s
+  EXPECT_NEAR(most, 20, 4);    // 100 a second, each living 0.2 s
   EXPECT_NEAR(frames, 36, 3);  // one scaled second plus a last lifetime, at twice the speed
 }
 
@@ -122,27 +125,31 @@ TEST_P(DataBoundsTest, AValueOutOfItsBoundsIsAnErrorNamingTheFileAndField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataBoundsTest,
-    ::testing::Values(BoundCase{"HugeBurst", R"({"burst":2147483647})", "burst"},
-                      BoundCase{"NegativeBurst", R"({"burst":-1})", "burst"},
-                      BoundCase{"HugeRate", R"({"rate":1e30})", "rate"},
-                      BoundCase{"RateTooLargeForAFloat", R"({"rate":1e39})", "rate"},
-                      BoundCase{"NegativeLifetime", R"({"lifetime":[-1,1]})", "lifetime[0]"},
-                      BoundCase{"EndlessDuration", R"({"duration":1e20})", "duration"},
-                      BoundCase{"HugeSize", R"({"size":[0.1,1e9]})", "size[1]"},
-                      BoundCase{"HugeFps", R"({"animations":[{"name":"Run","fps":1e39}]})", "animations[0].fps"},
-                      BoundCase{"ZeroFps", R"({"animations":[{"name":"Run","fps":0}]})", "animations[0].fps"},
-                      BoundCase{"NoFrames", R"({"animations":[{"name":"Run","frames":0}]})", "animations[0].frames"},
-                      BoundCase{"KeyFrameFarOut",
-                                R"({"animations":[{"tracks":[{"part":"a","keys":[{"frame":2147483647}]}]}]})",
-                                "animations[0].tracks[0].keys[0].frame"},
-                      BoundCase{"NegativeKeyFrame",
-                                R"({"animations":[{"tracks":[{"part":"a","keys":[{"frame":-2147483648}]}]}]})",
-                                "animations[0].tracks[0].keys[0].frame"}),
+    ::testing::Values(
+        BoundCase{"HugeBurst", R"({"burst":2147483647})", "burst"},
+        BoundCase{"NegativeBurst", R"({"burst":-1})", "burst"},
+        BoundCase{"HugeRate", R"({"rate":1e30})", "rate"},
+        BoundCase{"RateTooLargeForAFloat", R"({"rate":1e39})", "rate"},
+        BoundCase{"NegativeLifetime", R"({"lifetime":[-1,1]})", "lifetime[0]"},
+        BoundCase{"EndlessDuration", R"({"duration":1e20})", "duration"},
+        BoundCase{"HugeSize", R"({"size":[0.1,1e9]})", "size[1]"},
+        BoundCase{"HugeFps", R"({"animations":[{"name":"Run","fps":1e39}]})", "animations[0].fps"},
+        BoundCase{"ZeroFps", R"({"animations":[{"name":"Run","fps":0}]})", "animations[0].fps"},
+        BoundCase{"NoFrames", R"({"animations":[{"name":"Run","frames":0}]})",
+                  "animations[0].frames"},
+        BoundCase{"KeyFrameFarOut",
+                  R"({"animations":[{"tracks":[{"part":"a","keys":[{"frame":2147483647}]}]}]})",
+                  "animations[0].tracks[0].keys[0].frame"},
+        BoundCase{"NegativeKeyFrame",
+                  R"({"animations":[{"tracks":[{"part":"a","keys":[{"frame":-2147483648}]}]}]})",
+                  "animations[0].tracks[0].keys[0].frame"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParticlesTest, AnEffectNeverKeepsMoreThanItsBoundAlive) {
-  assets.Write("data/Flood.json", R"({"burst":10000,"rate":10000,"duration":100,"lifetime":[100,100]})");
-  assets.Write("templates/Flood.json", R"({"components":[{"type":"ParticleEffect","effect":"Flood"}]})");
+  assets.Write("data/Flood.json",
+               R"({"burst":10000,"rate":10000,"duration":100,"lifetime":[100,100]})");
+  assets.Write("templates/Flood.json",
+               R"({"components":[{"type":"ParticleEffect","effect":"Flood"}]})");
   miro::ParticleEffect& e = Make("Flood");
   rt.Frames(30);
   EXPECT_EQ(e.Particles().size(), static_cast<size_t>(miro::ParticleDescription::kMaxParticles));

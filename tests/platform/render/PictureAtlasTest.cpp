@@ -1,5 +1,3 @@
-#include "platform/render/PictureAtlas.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/render/PictureAtlas.h"
 #include "support/VideoTest.h"
 
 namespace {
@@ -49,7 +48,8 @@ class PictureAtlasTest : public testing_support::VideoTest {
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     std::vector<uint32_t> out;
     for (int y = 0; y < from.h; ++y) {
-      for (int x = 0; x < from.w; ++x) out.push_back(static_cast<uint32_t*>(screen->pixels)[y * screen->pitch / 4 + x]);
+      for (int x = 0; x < from.w; ++x)
+        out.push_back(static_cast<uint32_t*>(screen->pixels)[y * screen->pitch / 4 + x]);
     }
     return out;
   }
@@ -113,7 +113,8 @@ TEST_F(PictureAtlasTest, PicturesArePackedApartEachWithItsOwnPixelsRepeatedIntoI
         const int px = x - g, py = y - g;
         const bool inner = px > 0 && py > 0 && px < p.source.w - 1 && py < p.source.h - 1;
         const uint32_t expected = inner ? placed[i].inside : placed[i].frame;
-        ASSERT_EQ(pixels[static_cast<size_t>(y * slot.w + x)], expected) << "picture " << i << " at " << x << "," << y;
+        ASSERT_EQ(pixels[static_cast<size_t>(y * slot.w + x)], expected)
+            << "picture " << i << " at " << x << "," << y;
       }
     }
   }

@@ -1,6 +1,6 @@
-#include "platform/render/Pictures.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/render/Pictures.h"
 
 namespace {
 
@@ -12,7 +12,8 @@ TEST(PicturesTest, AnSvgSaysItsSizeInItsRootElement) {
   const Case cases[] = {
       {R"(<svg xmlns="http://www.w3.org/2000/svg" width="2048" height="1024" viewBox="0 0 2048 1024">)",
        miro::Vec2{2048, 1024}},
-      {R"(<?xml version="1.0"?><!-- art --><svg width='64px' height='32px'><rect/></svg>)", miro::Vec2{64, 32}},
+      {R"(<?xml version="1.0"?><!-- art --><svg width='64px' height='32px'><rect/></svg>)",
+       miro::Vec2{64, 32}},
       {"<svg\n  viewBox=\"0, 0, 120 80\">", miro::Vec2{120, 80}},
       // Units other than pixels, or half a size: the rasteriser has to say.
       {R"(<svg width="10mm" height="20mm">)", std::nullopt},
@@ -40,7 +41,8 @@ TEST(PicturesTest, AnSvgSaysItsSizeInItsRootElement) {
 }
 
 TEST(PicturesTest, TheGamesBackgroundsAreReadWithoutRasterising) {
-  const auto size = miro::SvgFileSize(std::string(MIRO_ASSET_DIR) + "/pictures/backgrounds/meadow.svg");
+  const auto size =
+      miro::SvgFileSize(std::string(MIRO_ASSET_DIR) + "/pictures/backgrounds/meadow.svg");
   ASSERT_TRUE(size);
   EXPECT_EQ(size->x, 2048);
   EXPECT_EQ(size->y, 1024);

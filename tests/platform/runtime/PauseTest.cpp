@@ -41,7 +41,8 @@ TEST(PauseTest, APauseHoldsTheGameButNotWhatRunsWhilePaused) {
 
   rt->SetPaused(true);
   EXPECT_FALSE(rt->Paused()) << "the pause starts with the next frame";
-  const int updates = game.updates, steps = game.steps, ticks = game.routineTicks, menuUpdates = menu.updates;
+  const int updates = game.updates, steps = game.steps, ticks = game.routineTicks,
+            menuUpdates = menu.updates;
   const double time = rt->GameTime();
   rt.Frames(600);
   EXPECT_TRUE(rt->Paused());

@@ -114,7 +114,8 @@ TEST_F(RuntimeTest, HooksRunInFrameOrder) {
   MakeProbe("a");
   EXPECT_EQ(trace, std::vector<std::string>{"a.OnCreate"});
   rt.Frames(2);
-  EXPECT_EQ(trace, (std::vector<std::string>{"a.OnCreate", "a.OnStart", "a.OnUpdate", "a.OnUpdate"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"a.OnCreate", "a.OnStart", "a.OnUpdate", "a.OnUpdate"}));
 }
 
 TEST_F(RuntimeTest, AComponentMadeDuringUpdateStartsInTheNextFrame) {
@@ -144,7 +145,8 @@ TEST_F(RuntimeTest, InactiveObjectsAreCreatedWhenFirstActivated) {
   parent.SetActive(false);
   parent.SetActive(true);
   rt.Frames(1);
-  EXPECT_EQ(trace, (std::vector<std::string>{"inside.OnCreate", "inside.OnStart", "inside.OnUpdate"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"inside.OnCreate", "inside.OnStart", "inside.OnUpdate"}));
   EXPECT_EQ(p.label, "inside");
 }
 
@@ -176,11 +178,12 @@ TEST_P(FixedStepTest, StepsFollowScaledTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scales, FixedStepTest,
-    ::testing::Values(StepCase{1.0f, 1.0 / 60, 60, 50},   // one second of 60 frames
-                      StepCase{1.2f, 1.0 / 60, 60, 60},   // faster time, more steps
-                      StepCase{0.0f, 1.0 / 60, 60, 0},    // paused
+    ::testing::Values(StepCase{1.0f, 1.0 / 60, 60, 50},  // one second of 60 frames
+                      StepCase{1.2f, 1.0 / 60, 60, 60},  // faster time, more steps
+                      StepCase{0.0f, 1.0 / 60, 60, 0},   // paused
                       StepCase{1.0f, 0.02, 10, 10},
-                      StepCase{1.0f, 1.0, 3, 3 * miro::Runtime::kMaxFixedStepsPerFrame}));  // capped
+                      StepCase{1.0f, 1.0, 3,
+                               3 * miro::Runtime::kMaxFixedStepsPerFrame}));  // capped
 
 TEST_F(RuntimeTest, DeltaTimeAndGameTimeAreScaled) {
   rt->SetTimeScale(2.0f);

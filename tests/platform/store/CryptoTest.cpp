@@ -1,8 +1,8 @@
-#include "platform/store/Crypto.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "platform/store/Crypto.h"
 
 namespace {
 
@@ -18,12 +18,12 @@ TEST(CryptoTest, AesCbcMatchesTheNistVectors) {
   // NIST SP 800-38A, F.2.5 CBC-AES256.Encrypt; PKCS7 then adds one whole block of padding.
   const auto key = Hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
   const auto iv = Hex("000102030405060708090a0b0c0d0e0f");
-  const auto plain = Hex(
-      "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
-      "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
-  const auto expected = Hex(
-      "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
-      "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
+  const auto plain =
+      Hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+          "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+  const auto expected =
+      Hex("f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
+          "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
   const miro::Bytes cipher = miro::AesCbcEncrypt(key, iv, plain);
   ASSERT_EQ(cipher.size(), 80u);
   EXPECT_EQ(miro::Bytes(cipher.begin(), cipher.begin() + 64), expected);
@@ -44,9 +44,13 @@ TEST(CryptoTest, AesRefusesBadKeysVectorsAndData) {
 }
 
 TEST(CryptoTest, Base64MatchesTheRfcVectors) {
-  const std::pair<const char*, const char*> vectors[] = {
-      {"", ""},         {"f", "Zg=="},        {"fo", "Zm8="},       {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                         {"f", "Zg=="},
+                                                         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},
+                                                         {"foob", "Zm9vYg=="},
+                                                         {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"}};
   for (const auto& [plain, encoded] : vectors) {
     EXPECT_EQ(miro::Base64Encode(miro::ToBytes(plain)), encoded);
     EXPECT_EQ(miro::ToText(miro::Base64Decode(encoded)), plain);
@@ -60,7 +64,8 @@ TEST(CryptoTest, Base64MatchesTheRfcVectors) {
 }
 
 TEST(CryptoTest, Base64RefusesWhatIsNotStrictBase64) {
-  for (const char* bad : {"Zg=", "Zg", "Z===", "====", "Zm9v\n", "Zm 9", "Zm9-", "Zg==Zg==", "=Zm9"}) {
+  for (const char* bad :
+       {"Zg=", "Zg", "Z===", "====", "Zm9v\n", "Zm 9", "Zm9-", "Zg==Zg==", "=Zm9"}) {
     EXPECT_THROW(miro::Base64Decode(bad), miro::CryptoError) << bad;
   }
 }

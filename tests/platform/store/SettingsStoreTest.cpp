@@ -1,10 +1,9 @@
-#include "platform/store/SettingsStore.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "platform/store/AtomicFile.h"
+#include "platform/store/SettingsStore.h"
 #include "support/TestRuntime.h"
 
 namespace {
@@ -94,7 +93,8 @@ TEST_P(SettingsCrashTest, ACrashLeavesTheOldFileOrTheNew) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SettingsCrashTest,
-                         ::testing::Values(miro::WriteStep::BeforeFlush, miro::WriteStep::AfterFlush,
+                         ::testing::Values(miro::WriteStep::BeforeFlush,
+                                           miro::WriteStep::AfterFlush,
                                            miro::WriteStep::BeforeRename,
                                            miro::WriteStep::AfterRename));
 
@@ -111,7 +111,8 @@ TEST_F(SettingsStoreTest, AnUnwritableFolderIsAnErrorNamingTheFile) {
 }
 
 TEST_F(SettingsStoreTest, ATruncatedFileKeepsEveryWholeEntry) {
-  dir.Write("data/settings.json", R"({"values":{"HighScore":{"float":99.5},"Plays":{"int":7},"Name":{"string":"Mi)");
+  dir.Write("data/settings.json",
+            R"({"values":{"HighScore":{"float":99.5},"Plays":{"int":7},"Name":{"string":"Mi)");
   miro::LogCapture log;
   miro::SettingsStore s(file);
   EXPECT_FLOAT_EQ(s.GetFloat("HighScore"), 99.5f);
@@ -121,14 +122,16 @@ TEST_F(SettingsStoreTest, ATruncatedFileKeepsEveryWholeEntry) {
 }
 
 TEST_F(SettingsStoreTest, AValueOutOfItsTypesRangeIsRefusedAndTheRestKept) {
-  dir.Write("data/settings.json", R"({"values":{"HighScore":{"float":99.5},"Count":{"int":4294967297},
+  dir.Write("data/settings.json",
+            R"({"values":{"HighScore":{"float":99.5},"Count":{"int":4294967297},
       "Below":{"int":-2147483649},"Huge":{"float":1e39},"Wrapped":{"int":18446744073709551615}}})");
   miro::LogCapture log;
   miro::SettingsStore s(file);
   EXPECT_FLOAT_EQ(s.GetFloat("HighScore"), 99.5f);
   for (const char* key : {"Count", "Below", "Huge", "Wrapped"}) EXPECT_FALSE(s.HasKey(key)) << key;
   ASSERT_EQ(log.Entries().size(), 1u);
-  EXPECT_NE(log.Entries()[0].message.find("\"Below\", \"Count\", \"Huge\", \"Wrapped\""), std::string::npos)
+  EXPECT_NE(log.Entries()[0].message.find("\"Below\", \"Count\", \"Huge\", \"Wrapped\""),
+            std::string::npos)
       << log.Entries()[0].message;
 }
 

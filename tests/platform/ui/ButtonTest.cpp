@@ -22,8 +22,12 @@ namespace {
 /// Pointer events by frame, as the scripted input gives them.
 class PointerScript final : public miro::InputSource {
  public:
-  void Down(uint64_t frame, Vec2 at) { events[frame].push_back([at](miro::Input& i) { i.PressPointer(at); }); }
-  void Up(uint64_t frame, Vec2 at) { events[frame].push_back([at](miro::Input& i) { i.ReleasePointer(at); }); }
+  void Down(uint64_t frame, Vec2 at) {
+    events[frame].push_back([at](miro::Input& i) { i.PressPointer(at); });
+  }
+  void Up(uint64_t frame, Vec2 at) {
+    events[frame].push_back([at](miro::Input& i) { i.ReleasePointer(at); });
+  }
   void Poll(miro::Input& input, uint64_t frame) override {
     for (auto& e : events[frame]) e(input);
   }
@@ -194,7 +198,8 @@ TEST_F(ButtonTest, APanelInFrontBlocksAndAMaskLimitsWhereChildrenAreHit) {
   maskObject.AddComponent<miro::Mask>();
   Button& masked = MakeButton("masked", 50, 50, &maskObject);
   EXPECT_EQ(rt->Ui().RaycastAll(At(75, 75)).front().object, &masked.GetObject());
-  EXPECT_TRUE(rt->Ui().RaycastAll(At(150, 75)).empty()) << "outside the mask the button is not there";
+  EXPECT_TRUE(rt->Ui().RaycastAll(At(150, 75)).empty())
+      << "outside the mask the button is not there";
 }
 
 }  // namespace

@@ -37,10 +37,34 @@ struct LayoutCase {
 TEST_F(LayoutTest, AnchorsPivotsAndOffsetsPlaceTheRectangle) {
   const LayoutCase cases[] = {
       {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {910, 515, 100, 50}},
-      {"top right corner, pivot at its corner", {1, 1}, {1, 1}, {1, 1}, {-20, -10}, {200, 80}, {1700, 990, 200, 80}},
-      {"bottom left, pivot at the centre", {0, 0}, {0, 0}, {0.5f, 0.5f}, {100, 100}, {50, 50}, {75, 75, 50, 50}},
-      {"stretched over the whole canvas less a margin", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}, {20, 20, 1880, 1040}},
-      {"stretched along the top, 100 high", {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 100}, {0, 980, 1920, 100}},
+      {"top right corner, pivot at its corner",
+       {1, 1},
+       {1, 1},
+       {1, 1},
+       {-20, -10},
+       {200, 80},
+       {1700, 990, 200, 80}},
+      {"bottom left, pivot at the centre",
+       {0, 0},
+       {0, 0},
+       {0.5f, 0.5f},
+       {100, 100},
+       {50, 50},
+       {75, 75, 50, 50}},
+      {"stretched over the whole canvas less a margin",
+       {0, 0},
+       {1, 1},
+       {0.5f, 0.5f},
+       {0, 0},
+       {-40, -40},
+       {20, 20, 1880, 1040}},
+      {"stretched along the top, 100 high",
+       {0, 1},
+       {1, 1},
+       {0.5f, 1},
+       {0, 0},
+       {0, 100},
+       {0, 980, 1920, 100}},
   };
   for (const LayoutCase& c : cases) {
     RectTransform& r = Element();
@@ -89,8 +113,8 @@ struct ScaleCase {
 
 TEST_F(LayoutTest, TheCanvasScalesFromItsReferenceResolution) {
   const ScaleCase cases[] = {
-      {{1920, 1080}, 1, 1},          {{1334, 750}, 1, 750.0f / 1080}, {{2400, 1080}, 1, 1},
-      {{960, 540}, 1, 0.5f},         {{2400, 1080}, 0, 1.25f},        {{3840, 1080}, 0.5f, 1.4142135f},
+      {{1920, 1080}, 1, 1},       {{1334, 750}, 1, 750.0f / 1080}, {{2400, 1080}, 1, 1},
+      {{960, 540}, 1, 0.5f},      {{2400, 1080}, 0, 1.25f},        {{3840, 1080}, 0.5f, 1.4142135f},
       {{1080, 1920}, 0, 0.5625f},
   };
   for (const ScaleCase& c : cases) {
@@ -161,7 +185,8 @@ TEST(ScreenTest, AWindowTellsItsOrientationByItsShape) {
   rt->SetScreenSize({750, 1334});
   EXPECT_EQ(miro::Screen::Orientation(), miro::ScreenOrientation::Portrait);
   rt->SetDeviceOrientation(miro::ScreenOrientation::LandscapeRight);
-  EXPECT_EQ(miro::Screen::Orientation(), miro::ScreenOrientation::LandscapeRight) << "a device that tells wins";
+  EXPECT_EQ(miro::Screen::Orientation(), miro::ScreenOrientation::LandscapeRight)
+      << "a device that tells wins";
   rt->SetSafeArea({10, 20, 30, 40});
   EXPECT_EQ(miro::Screen::SafeArea(), (Rect{10, 40, 710, 1274}));
 }

@@ -1,5 +1,3 @@
-#include "platform/ui/Text.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Graphics.h"
 #include "platform/ui/GlyphCache.h"
+#include "platform/ui/Text.h"
 #include "support/TestRuntime.h"
 #include "support/VideoTest.h"
 
@@ -19,11 +18,15 @@ using testing_support::TestRuntime;
 namespace {
 
 TEST(Utf8Test, DecodesEveryLengthAndMarksBrokenSequences) {
-  EXPECT_EQ(miro::DecodeUtf8("A\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"), (std::u32string{U'A', U'é', U'あ', U'\U0001F600'}));
+  EXPECT_EQ(miro::DecodeUtf8("A\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"),
+            (std::u32string{U'A', U'é', U'あ', U'\U0001F600'}));
   EXPECT_EQ(miro::DecodeUtf8("\xE3\x81"), std::u32string{U'\uFFFD'}) << "cut short";
   EXPECT_EQ(miro::DecodeUtf8("\xC0\xAF"), (std::u32string{U'\uFFFD', U'\uFFFD'})) << "overlong";
-  EXPECT_EQ(miro::DecodeUtf8("\xED\xA0\x80"), (std::u32string{U'\uFFFD', U'\uFFFD', U'\uFFFD'})) << "surrogate";
-  EXPECT_EQ(miro::DecodeUtf8("\xFF" "a"), (std::u32string{U'\uFFFD', U'a'}));
+  EXPECT_EQ(miro::DecodeUtf8("\xED\xA0\x80"), (std::u32string{U'\uFFFD', U'\uFFFD', U'\uFFFD'}))
+      << "surrogate";
+  EXPECT_EQ(miro::DecodeUtf8("\xFF"
+                             "a"),
+            (std::u32string{U'\uFFFD', U'a'}));
 }
 
 class TextTest : public testing_support::VideoTest {
@@ -51,7 +54,8 @@ class TextTest : public testing_support::VideoTest {
   // The lit pixels' bounds in the last frame: {x0, y0, x1, y1}, or all -1.
   std::array<int, 4> LitBounds() {
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, 960, 540, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_RenderReadPixels(display->Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+    SDL_RenderReadPixels(display->Renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels,
+                         shot->pitch);
     std::array<int, 4> b{-1, -1, -1, -1};
     for (int y = 0; y < 540; ++y) {
       for (int x = 0; x < 960; ++x) {
@@ -81,8 +85,9 @@ TEST_F(TextTest, TheLabelIsDrawnInsideItsRectangleAtItsAlignment) {
     int column;  // 0 left, 1 centre, 2 right
   };
   label->text = "88";
-  for (const Case& c : {Case{Text::Alignment::MiddleLeft, 0}, Case{Text::Alignment::MiddleCenter, 1},
-                        Case{Text::Alignment::MiddleRight, 2}}) {
+  for (const Case& c :
+       {Case{Text::Alignment::MiddleLeft, 0}, Case{Text::Alignment::MiddleCenter, 1},
+        Case{Text::Alignment::MiddleRight, 2}}) {
     label->alignment = c.alignment;
     rt->Frames(1);
     const auto b = LitBounds();
@@ -166,7 +171,8 @@ TEST_F(TextTest, AnUnknownFontFallsBackAndBadSizesDrawNothing) {
     EXPECT_EQ(LitBounds()[0], -1) << size;
   }
   label->fontSize = 120;
-  for (miro::Vec2 bad : {miro::Vec2{std::nanf(""), 100}, miro::Vec2{1e30f, std::numeric_limits<float>::infinity()}}) {
+  for (miro::Vec2 bad : {miro::Vec2{std::nanf(""), 100},
+                         miro::Vec2{1e30f, std::numeric_limits<float>::infinity()}}) {
     rect->sizeDelta = bad;
     rt->Frames(1);
     EXPECT_EQ(LitBounds()[0], -1) << "a broken rectangle draws nothing";

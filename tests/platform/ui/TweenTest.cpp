@@ -1,10 +1,9 @@
-#include "platform/ui/Tween.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Tween.h"
 #include "support/TestRuntime.h"
 
 using miro::Ease;
@@ -25,15 +24,20 @@ struct Known {
 // Values worked out by hand from the curves' formulas.
 TEST(EaseTest, CurvesGiveTheirKnownValues) {
   const Known cases[] = {
-      {Ease::Linear, 0.3f, 0.3f},          {Ease::InQuad, 0.5f, 0.25f},         {Ease::OutQuad, 0.5f, 0.75f},
-      {Ease::InOutQuad, 0.25f, 0.125f},    {Ease::InOutQuad, 0.75f, 0.875f},    {Ease::InCubic, 0.5f, 0.125f},
-      {Ease::OutCubic, 0.5f, 0.875f},      {Ease::InOutCubic, 0.25f, 0.0625f},  {Ease::InQuart, 0.5f, 0.0625f},
-      {Ease::OutQuart, 0.5f, 0.9375f},     {Ease::InQuint, 0.5f, 0.03125f},     {Ease::OutQuint, 0.5f, 0.96875f},
-      {Ease::InSine, 0.5f, 0.2928932f},    {Ease::OutSine, 0.5f, 0.7071068f},   {Ease::InOutSine, 0.25f, 0.1464466f},
-      {Ease::InExpo, 0.5f, 0.03125f},      {Ease::OutExpo, 0.5f, 0.96875f},     {Ease::InCirc, 0.5f, 0.1339746f},
-      {Ease::OutCirc, 0.5f, 0.8660254f},   {Ease::InBack, 0.5f, -0.0876975f},   {Ease::OutBack, 0.5f, 1.0876975f},
-      {Ease::InOutBack, 0.25f, -0.0996818f}, {Ease::InElastic, 0.5f, -0.015625f}, {Ease::OutElastic, 0.5f, 1.015625f},
-      {Ease::OutBounce, 0.5f, 0.765625f},  {Ease::InBounce, 0.5f, 0.234375f},   {Ease::OutBounce, 0.2f, 0.3025f},
+      {Ease::Linear, 0.3f, 0.3f},           {Ease::InQuad, 0.5f, 0.25f},
+      {Ease::OutQuad, 0.5f, 0.75f},         {Ease::InOutQuad, 0.25f, 0.125f},
+      {Ease::InOutQuad, 0.75f, 0.875f},     {Ease::InCubic, 0.5f, 0.125f},
+      {Ease::OutCubic, 0.5f, 0.875f},       {Ease::InOutCubic, 0.25f, 0.0625f},
+      {Ease::InQuart, 0.5f, 0.0625f},       {Ease::OutQuart, 0.5f, 0.9375f},
+      {Ease::InQuint, 0.5f, 0.03125f},      {Ease::OutQuint, 0.5f, 0.96875f},
+      {Ease::InSine, 0.5f, 0.2928932f},     {Ease::OutSine, 0.5f, 0.7071068f},
+      {Ease::InOutSine, 0.25f, 0.1464466f}, {Ease::InExpo, 0.5f, 0.03125f},
+      {Ease::OutExpo, 0.5f, 0.96875f},      {Ease::InCirc, 0.5f, 0.1339746f},
+      {Ease::OutCirc, 0.5f, 0.8660254f},    {Ease::InBack, 0.5f, -0.0876975f},
+      {Ease::OutBack, 0.5f, 1.0876975f},    {Ease::InOutBack, 0.25f, -0.0996818f},
+      {Ease::InElastic, 0.5f, -0.015625f},  {Ease::OutElastic, 0.5f, 1.015625f},
+      {Ease::OutBounce, 0.5f, 0.765625f},   {Ease::InBounce, 0.5f, 0.234375f},
+      {Ease::OutBounce, 0.2f, 0.3025f},
   };
   for (const Known& k : cases) {
     EXPECT_NEAR(Evaluate(k.ease, k.t), k.value, 1e-5f) << miro::EnumName(k.ease) << " at " << k.t;
@@ -59,7 +63,12 @@ class TweenTest : public ::testing::Test {
   void Seconds(double s) { rt.Frames(static_cast<int>(std::lround(s * 64)), 1.0 / 64); }
   miro::TweenHandle FloatTween(float to, float duration) {
     return Tweens::To<float>(
-        target, [this] { return value; }, [this](float v) { value = v; ++sets; }, to, duration);
+        target, [this] { return value; },
+        [this](float v) {
+          value = v;
+          ++sets;
+        },
+        to, duration);
   }
 
   TempAssets assets;
@@ -93,8 +102,11 @@ TEST_F(TweenTest, TheDefaultCurveIsOutQuad) {
 
 TEST_F(TweenTest, EndlessYoyoGoesBackAndForthAndNeverCompletes) {
   bool done = false;
-  auto h = FloatTween(1, 0.5f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).OnComplete([&] { done = true; });
-  const std::pair<double, float> expected[] = {{0.25, 0.5f}, {0.25, 1}, {0.25, 0.5f}, {0.25, 0}, {0.125, 0.25f}};
+  auto h = FloatTween(1, 0.5f).SetEase(Ease::Linear).SetLoops(-1, LoopType::Yoyo).OnComplete([&] {
+    done = true;
+  });
+  const std::pair<double, float> expected[] = {
+      {0.25, 0.5f}, {0.25, 1}, {0.25, 0.5f}, {0.25, 0}, {0.125, 0.25f}};
   for (const auto& [step, v] : expected) {
     Seconds(step);
     EXPECT_NEAR(value, v, 1e-4f);
@@ -113,7 +125,8 @@ TEST_F(TweenTest, FiniteLoopsRestartOrComeBack) {
   EXPECT_EQ(rt->Tweens().Count(), 0u);
 
   float back = 0;
-  Tweens::To<float>(target, [&] { return back; }, [&](float v) { back = v; }, 1, 0.5f)
+  Tweens::To<float>(
+      target, [&] { return back; }, [&](float v) { back = v; }, 1, 0.5f)
       .SetLoops(2, LoopType::Yoyo);
   Seconds(1.5);
   EXPECT_EQ(back, 0) << "an even number of yo-yo runs ends where it started";
@@ -122,7 +135,10 @@ TEST_F(TweenTest, FiniteLoopsRestartOrComeBack) {
 TEST_F(TweenTest, ScaledTimeFollowsTheTimeScaleUnscaledDoesNot) {
   float real = 0;
   FloatTween(1, 1).SetEase(Ease::Linear);
-  Tweens::To<float>(target, [&] { return real; }, [&](float v) { real = v; }, 1, 1).SetEase(Ease::Linear).SetUnscaledTime(true);
+  Tweens::To<float>(
+      target, [&] { return real; }, [&](float v) { real = v; }, 1, 1)
+      .SetEase(Ease::Linear)
+      .SetUnscaledTime(true);
   rt->SetTimeScale(2);
   Seconds(0.25);
   EXPECT_NEAR(value, 0.5f, 1e-4f);
@@ -171,7 +187,10 @@ TEST_F(TweenTest, AZeroOrBrokenDurationEndsAtTheFirstStep) {
 TEST_F(TweenTest, ScaledTweensHoldWhileThePauseLasts) {
   float real = 0;
   FloatTween(1, 1).SetEase(Ease::Linear);
-  Tweens::To<float>(target, [&] { return real; }, [&](float v) { real = v; }, 1, 1).SetEase(Ease::Linear).SetUnscaledTime(true);
+  Tweens::To<float>(
+      target, [&] { return real; }, [&](float v) { real = v; }, 1, 1)
+      .SetEase(Ease::Linear)
+      .SetUnscaledTime(true);
   Seconds(0.25);
   rt->SetPaused(true);
   rt.Frames(1, 1.0 / 64);  // the frame that starts the pause
