@@ -22,7 +22,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/store/Paths.h"
 #include "platform/store/SettingsStore.h"
-#include "ui/RankingBoard.h"
+#include "screens/RankingBoard.h"
 
 extern char** environ;
 

@@ -33,7 +33,7 @@
 #include "platform/store/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
-#include "ui/RankingBoard.h"
+#include "screens/RankingBoard.h"
 
 namespace {
 

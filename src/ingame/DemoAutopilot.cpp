@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "enemy/Killer.h"
+#include "enemy/TramplingObject.h"
 #include "ingame/KaloInGameManager.h"
 #include "item/CraftButton.h"
 #include "item/ItemManager.h"
@@ -13,14 +15,13 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "player/Gimmick.h"
-#include "player/Killer.h"
 #include "player/Player.h"
 #include "player/PlayerAnimator.h"
 #include "player/PlayerController.h"
 #include "player/PlayerParts.h"
 #include "player/RayLauncher.h"
+#include "screens/InGameUIScreen.h"
 #include "stage/StageManager.h"
-#include "ui/InGameUIScreen.h"
 
 namespace {
 Player* ThePlayer() {

@@ -1,15 +1,15 @@
 #include "ingame/GameOverCollider.h"
 
+#include "enemy/Killer.h"
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
-#include "player/Killer.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
-#include "ui/ScreenUtility.h"
+#include "screens/ScreenUtility.h"
 
 void GameOverCollider::Describe(miro::FieldReader& f) {
   f.Field("zoneCollider", zoneCollider);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "enemy/Killer.h"
 #include "frame/GameEvents.h"
 #include "frame/KaloSceneManager.h"
 #include "frame/KaloUIScreenManager.h"
@@ -13,13 +14,12 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Runtime.h"
 #include "player/CharacterViewData.h"
-#include "player/Killer.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 #include "player/PlayerParts.h"
+#include "screens/InGameUIScreen.h"
 #include "stage/StageManager.h"
 #include "system/SoundManager.h"
-#include "ui/InGameUIScreen.h"
 
 using miro::Log;
 using miro::Routine;

@@ -2,7 +2,7 @@
 
 #include "frame/GameEvents.h"
 #include "frame/KaloUIScreenManager.h"
-#include "ui/InGameUIScreen.h"
+#include "screens/InGameUIScreen.h"
 
 void ScoreManager::add(int32_t points, float magnification) {
   // Float arithmetic, then the fraction dropped: 15 points at 1.5 add 22.

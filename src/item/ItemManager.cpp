@@ -5,8 +5,8 @@
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
 #include "platform/core/Log.h"
+#include "screens/InGameUIScreen.h"
 #include "system/SoundManager.h"
-#include "ui/InGameUIScreen.h"
 
 void ItemInventory::AddItem(ItemObject& item) {
   const std::type_index kind = typeid(item);

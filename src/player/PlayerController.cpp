@@ -1,5 +1,8 @@
 #include "player/PlayerController.h"
 
+#include "enemy/DefeatEffect.h"
+#include "enemy/DestroyScoreObject.h"
+#include "enemy/TramplingObject.h"
 #include "frame/GameEvents.h"
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloInGameManager.h"

@@ -81,15 +81,6 @@ void PlayerHurtFeedback::OnDrawScreen(miro::ScreenDrawer& drawer) {
   drawer.FillRect(0, 0, size.x, size.y, c);
 }
 
-void DefeatEffect::Play() const {
-  if (!effectPrefab) return;
-  miro::Runtime& rt = *miro::Runtime::Current();
-  KaloParticleManager* particles = KaloParticleManager::GetInstance();
-  miro::Object* parent = particles ? particles->ParticleRoot() : nullptr;
-  if (miro::Object* made = rt.Instantiate(*effectPrefab.Get(), parent))
-    made->SetPosition(GetObject().Position());
-}
-
 void SquashAway::Describe(miro::FieldReader& f) {
   f.Field("squash", squash);
   f.Field("time", time);

@@ -50,18 +50,6 @@ class PlayerHurtFeedback final : public miro::Component {
   miro::Vec2 shakeOffset;   // what the camera was moved by, taken back next frame
 };
 
-/// The look of an enemy or obstacle being destroyed: `effectPrefab` is made where it stood,
-/// under the effects' root, so that it scrolls away with the stage.
-class DefeatEffect final : public miro::Component {
- public:
-  void Describe(miro::FieldReader& f) override { f.Field("effectPrefab", effectPrefab); }
-  /// Makes the effect at the owner's place.
-  void Play() const;
-
- private:
-  miro::TemplateRef effectPrefab;
-};
-
 /// A short squash of a picture that fades out and then removes its object: a trampled slime
 /// flattening, a landing's dust. Scales the object from (1, 1) to `squash` and fades its
 /// sprite over `time` seconds of game time.

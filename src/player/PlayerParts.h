@@ -28,21 +28,3 @@ class PlayerViewDataContainer final : public miro::Component {
  private:
   std::vector<miro::DataRef<CharacterViewData>> viewDataArray;
 };
-
-/// Marks an object that is destroyed when the character comes down on it.
-class TramplingObject final : public miro::Component {};
-
-/// Points for destroying this object, and whether it does not count as a defeated enemy.
-class DestroyScoreObject final : public miro::Component {
- public:
-  int BaseScore() const { return score; }
-  bool IsIgnore() const { return ignoreEnemyCount; }
-  void Describe(miro::FieldReader& f) override {
-    f.Field("score", score);
-    f.Field("ignoreEnemyCount", ignoreEnemyCount);
-  }
-
- private:
-  int score = 0;
-  bool ignoreEnemyCount = false;
-};

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "enemy/Killer.h"
 #include "ingame/GameOverCollider.h"
 #include "ingame/ScoreManager.h"
-#include "player/Killer.h"
 #include "player/RunFixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "player/RunFixture.h"
-#include "ui/InGameUIScreen.h"
+#include "screens/InGameUIScreen.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 #include <algorithm>
 
+#include "enemy/Killer.h"
+#include "enemy/TramplingObject.h"
 #include "ingame/KaloParticleManager.h"
 #include "ingame/ScorePop.h"
 #include "platform/render/Animation.h"
 #include "platform/ui/Text.h"
 #include "player/Gimmick.h"
-#include "player/Killer.h"
 #include "player/RunFixture.h"
 #include "stage/AreaManager.h"
 

@@ -20,8 +20,8 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "screens/RankingBoard.h"
 #include "support/TestRuntime.h"
-#include "ui/RankingBoard.h"
 
 namespace testing_support {
 

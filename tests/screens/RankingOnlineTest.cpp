@@ -14,11 +14,11 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "screens/RankingBoard.h"
 #include "support/RankServer.h"
 #include "support/RankingFixture.h"
 #include "support/TestRuntime.h"
 #include "system/SaveFile.h"
-#include "ui/RankingBoard.h"
 
 namespace {
 

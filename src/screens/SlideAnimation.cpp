@@ -1,4 +1,4 @@
-#include "ui/SlideAnimation.h"
+#include "screens/SlideAnimation.h"
 
 #include <memory>
 

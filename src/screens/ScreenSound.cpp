@@ -1,4 +1,4 @@
-#include "ui/ScreenSound.h"
+#include "screens/ScreenSound.h"
 
 #include <string>
 

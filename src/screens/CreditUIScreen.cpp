@@ -1,12 +1,12 @@
-#include "ui/CreditUIScreen.h"
+#include "screens/CreditUIScreen.h"
 
 #include "frame/KaloUIScreenManager.h"
 #include "platform/core/Fields.h"
 #include "platform/runtime/WebBrowser.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
-#include "ui/ScreenSound.h"
-#include "ui/TitleUIScreen.h"
+#include "screens/ScreenSound.h"
+#include "screens/TitleUIScreen.h"
 
 std::string CreditUIScreen::PageUrl() {
   return miro::SettingsStore::Player().GetString(PageUrlKey, DefaultPageUrl());

@@ -11,9 +11,9 @@
 #include "platform/store/Paths.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Canvas.h"
+#include "screens/SoundSettingPanel.h"
 #include "support/TestRuntime.h"
 #include "system/SoundManager.h"
-#include "ui/SoundSettingPanel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/RankingBoard.h"
+#include "screens/RankingBoard.h"
 
 #include <fmt/format.h>
 
@@ -18,9 +18,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
+#include "screens/RankingRow.h"
+#include "screens/ScreenSound.h"
 #include "system/SaveFile.h"
-#include "ui/RankingRow.h"
-#include "ui/ScreenSound.h"
 
 using miro::RankingResult;
 

@@ -1,5 +1,6 @@
-#include "player/Killer.h"
+#include "enemy/Killer.h"
 
+#include "enemy/TramplingObject.h"
 #include "frame/GameEvents.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/KaloParticleManager.h"
@@ -7,8 +8,7 @@
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Screen.h"
-#include "player/PlayerParts.h"
-#include "ui/ScreenUtility.h"
+#include "screens/ScreenUtility.h"
 
 void Killer::Describe(miro::FieldReader& f) {
   f.Field("rigidBody", rigidBody);

@@ -16,10 +16,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
+#include "screens/RankingBoard.h"
 #include "support/RankingFixture.h"
 #include "support/TestRuntime.h"
 #include "system/SaveFile.h"
-#include "ui/RankingBoard.h"
 
 namespace {
 

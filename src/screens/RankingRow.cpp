@@ -1,4 +1,4 @@
-#include "ui/RankingRow.h"
+#include "screens/RankingRow.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "ui/PauseMenu.h"
+#include "screens/PauseMenu.h"
 
 #include <cmath>
 #include <string>
@@ -12,8 +12,8 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "screens/SoundSettingPanel.h"
 #include "system/SoundManager.h"
-#include "ui/SoundSettingPanel.h"
 
 namespace {
 constexpr int kCount = 3;

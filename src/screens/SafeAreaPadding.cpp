@@ -1,4 +1,4 @@
-#include "ui/SafeAreaPadding.h"
+#include "screens/SafeAreaPadding.h"
 
 #include "platform/core/Object.h"
 #include "platform/ui/Canvas.h"

@@ -5,8 +5,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "player/RunFixture.h"
-#include "ui/InGameUIScreen.h"
-#include "ui/PauseMenu.h"
+#include "screens/InGameUIScreen.h"
+#include "screens/PauseMenu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/ScreenUtility.h"
+#include "screens/ScreenUtility.h"
 
 #include "platform/runtime/Runtime.h"
 

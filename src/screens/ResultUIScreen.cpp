@@ -1,4 +1,4 @@
-#include "ui/ResultUIScreen.h"
+#include "screens/ResultUIScreen.h"
 
 #include <fmt/format.h>
 
@@ -7,9 +7,9 @@
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
-#include "ui/RankingBoard.h"
-#include "ui/ScreenSound.h"
-#include "ui/TitleUIScreen.h"
+#include "screens/RankingBoard.h"
+#include "screens/ScreenSound.h"
+#include "screens/TitleUIScreen.h"
 
 void ResultUIScreen::Describe(miro::FieldReader& f) {
   f.Field("transitionTitleButton", transitionTitleButton);

@@ -1,4 +1,4 @@
-#include "ui/TitleUIScreen.h"
+#include "screens/TitleUIScreen.h"
 
 #include "frame/KaloSceneManager.h"
 #include "frame/KaloUIScreenManager.h"
@@ -9,9 +9,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Tween.h"
-#include "ui/CreditUIScreen.h"
-#include "ui/RankingBoard.h"
-#include "ui/ScreenSound.h"
+#include "screens/CreditUIScreen.h"
+#include "screens/RankingBoard.h"
+#include "screens/ScreenSound.h"
 
 void TitleUIScreen::Describe(miro::FieldReader& f) {
   f.Field("inGameTransitionButton", inGameTransitionButton);

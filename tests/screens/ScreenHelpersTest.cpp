@@ -2,9 +2,9 @@
 
 #include "platform/core/Object.h"
 #include "platform/ui/Canvas.h"
+#include "screens/SafeAreaPadding.h"
+#include "screens/SlideAnimation.h"
 #include "support/TestRuntime.h"
-#include "ui/SafeAreaPadding.h"
-#include "ui/SlideAnimation.h"
 
 using testing_support::TempAssets;
 using testing_support::TestRuntime;

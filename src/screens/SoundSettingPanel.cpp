@@ -1,4 +1,4 @@
-#include "ui/SoundSettingPanel.h"
+#include "screens/SoundSettingPanel.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"

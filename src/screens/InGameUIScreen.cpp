@@ -1,4 +1,4 @@
-#include "ui/InGameUIScreen.h"
+#include "screens/InGameUIScreen.h"
 
 #include <string>
 
@@ -12,8 +12,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
+#include "screens/SlideAnimation.h"
 #include "system/SoundManager.h"
-#include "ui/SlideAnimation.h"
 
 void InGameUIScreen::Describe(miro::FieldReader& f) {
   f.Field("pauseButton", pauseButton);

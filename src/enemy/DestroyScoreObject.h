@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Fields.h"
+
+/// Points for destroying this object, and whether it does not count as a defeated enemy.
+class DestroyScoreObject final : public miro::Component {
+ public:
+  int BaseScore() const { return score; }
+  bool IsIgnore() const { return ignoreEnemyCount; }
+  void Describe(miro::FieldReader& f) override {
+    f.Field("score", score);
+    f.Field("ignoreEnemyCount", ignoreEnemyCount);
+  }
+
+ private:
+  int score = 0;
+  bool ignoreEnemyCount = false;
+};
