@@ -1,4 +1,4 @@
-// miro-rank-server: the ranking board over HTTP. See --help and the README's ranking section.
+// miro-rank-server: the ranking board over HTTP. See --help and docs/server.md.
 #include <pthread.h>
 #include <signal.h>
 #include <spdlog/sinks/stdout_sinks.h>
