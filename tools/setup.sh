@@ -9,6 +9,10 @@
 #                            (tools/export-tiled-fixtures.sh), the sound renderer's synthesiser,
 #                            encoder and meter (tools/sound/render.py), ImageMagick for the contact
 #                            sheets, valgrind for tools/perf.sh and tools/hud-cost.sh
+#   tools/setup.sh web       the test group, and what the web build needs (tools/web.sh):
+#                            emscripten, the tools that fetch and unpack Debian's source
+#                            packages of the libraries (with a deb-src entry for bookworm main
+#                            beside the binary one), the font subsetter and brotli
 set -euo pipefail
 
 group=${1:-play}
@@ -17,7 +21,7 @@ play=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
-  libcpp-httplib-dev libicu-dev zlib1g-dev libspdlog-dev libvorbis-dev
+  libcpp-httplib-dev libicu-dev libmbedtls-dev libutf8proc-dev zlib1g-dev libspdlog-dev libvorbis-dev
   libhiredis-dev  # the ranking server, built with the game
   fonts-dejavu-core
 )
@@ -29,6 +33,12 @@ test=(
   xvfb xauth python3 python3-tk  # the window focus test
   redis-server redis-tools chromium wrk  # the ranking server's suites, board page and bench
 )
+web=(
+  emscripten node-acorn  # the compiler; its optimiser needs acorn at -O2
+  dpkg-dev               # apt-get source: the libraries are built from Debian's sources
+  python3-fonttools      # pyftsubset: the fonts cut down to the glyphs the game draws
+  brotli                 # the page's files precompressed beside gzip
+)
 tools=(
   tiled
   fluidsynth fluid-soundfont-gm vorbis-tools sox
@@ -39,8 +49,31 @@ case $group in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
   tools) packages=("${play[@]}" "${test[@]}" "${tools[@]}") ;;
-  *) echo "usage: tools/setup.sh [play|test|tools]" >&2; exit 2 ;;
+  web) packages=("${play[@]}" "${test[@]}" "${web[@]}") ;;
+  *) echo "usage: tools/setup.sh [play|test|tools|web]" >&2; exit 2 ;;
 esac
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  as_root=(false)  # said below, only when something must be installed
+fi
+
+# The web build's libraries come from Debian's source packages: apt-get source needs a deb-src
+# entry, the same archive as the binary packages' (bookworm main), in a file of its own.
+sources_added=false
+if [ "$group" = web ]; then
+  src_list=/etc/apt/sources.list.d/miro-deb-src.sources
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    echo "setup: adding a deb-src entry for bookworm main ($src_list)"
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
+      'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+      "${as_root[@]}" tee "$src_list" >/dev/null
+    sources_added=true
+  fi
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -50,15 +83,14 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  if $sources_added; then
+    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -q
+  fi
   exit 0
 fi
 
 echo "setup: installing ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
+if [ "${as_root[*]}" = false ]; then
   echo "setup: need root or sudo to install: ${missing[*]}" >&2
   exit 1
 fi

@@ -51,8 +51,7 @@ class SaveStoreTest : public ::testing::Test {
   }
 
   /// A save file made with a fixed vector, so that damaging it gives the same result each run.
-  std::string FixedFile(const std::string& json) {
-    const std::string iv = "0123456789abcdef";
+  std::string FixedFile(const std::string& json, const std::string& iv = "0123456789abcdef") {
     const miro::Bytes cipher = miro::AesCbcEncrypt(miro::ToBytes(SaveSettings::EncryptKey()),
                                                    miro::ToBytes(iv), miro::ToBytes(json));
     return SaveFile::Pack({iv, miro::Base64Encode(cipher)});
@@ -166,6 +165,40 @@ TEST_F(SaveStoreTest, OtherToolsReadOurFiles) {
   const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
   pclose(pipe);
   EXPECT_EQ(std::string(buffer, n), "{\"best\":77}");
+}
+
+TEST_F(SaveStoreTest, FilesWrittenBeforeAndByOpenSslRead) {
+  // A file that the game wrote with the default key when its crypto was OpenSSL's (miro-save
+  // write), and one the openssl command line encrypts now: both read as the same record.
+  const std::string json = "{\"best\":12345,\"plays\":67}";
+  const std::string iv = "ZMQzKQ8RDZWeCwD7";
+  const std::string before = "B7OYxnS2WEVmMVh+kZIJ+XcjMQSfSH87cN2H7HGgYKE=";
+  auto hex = [](const std::string& s) {
+    std::ostringstream o;
+    for (unsigned char c : s) o << std::hex << (c < 16 ? "0" : "") << static_cast<int>(c);
+    return o.str();
+  };
+  const auto clear = dir.Root() / "clear.json";
+  std::ofstream(clear) << json;
+  const std::string command = "openssl enc -aes-256-cbc -base64 -A -K " +
+                              hex(SaveSettings::EncryptKey()) + " -iv " + hex(iv) + " -in " +
+                              clear.string() + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[256] = {};
+  const size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
+  pclose(pipe);
+  const std::string byOpenSsl(buffer, n);
+  EXPECT_EQ(byOpenSsl, before) << "the same key and vector give the same bytes";
+  for (const std::string& base64 : {before, byOpenSsl}) {
+    Put(SaveFile::Pack({iv, base64}));
+    EXPECT_EQ(Read(), json) << base64;
+    EXPECT_TRUE(Progress::Instance()->Load());
+    EXPECT_EQ(Progress::Instance()->best, 12345);
+    EXPECT_EQ(Progress::Instance()->plays, 67);
+  }
+  // And what the game writes now with that vector is what it wrote before, byte for byte.
+  EXPECT_EQ(FixedFile(json, iv), SaveFile::Pack({iv, before}));
 }
 
 TEST_F(SaveStoreTest, SaveWithoutAnInstanceWritesNothing) {

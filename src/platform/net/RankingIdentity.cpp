@@ -1,20 +1,11 @@
 #include "platform/net/RankingIdentity.h"
 
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-
 #include "platform/store/Crypto.h"
 #include "platform/store/SettingsStore.h"
 
 namespace miro {
 
 namespace {
-
-Bytes KeyFrom(std::string_view text) {
-  Bytes key(SHA256_DIGEST_LENGTH);
-  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), key.data());
-  return key;
-}
 
 std::string Hex(const Bytes& bytes) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -26,18 +17,10 @@ std::string Hex(const Bytes& bytes) {
   return out;
 }
 
-Bytes RandomBytes(size_t count) {
-  Bytes bytes(count);
-  if (RAND_bytes(bytes.data(), static_cast<int>(count)) != 1) {
-    throw CryptoError("the random source failed");
-  }
-  return bytes;
-}
-
 std::string SealSecret(const std::string& secret, std::string_view keyText) {
   const Bytes iv = RandomBytes(16);
   Bytes sealed = iv;
-  const Bytes cipher = AesCbcEncrypt(KeyFrom(keyText), iv, ToBytes(secret));
+  const Bytes cipher = AesCbcEncrypt(Sha256(keyText), iv, ToBytes(secret));
   sealed.insert(sealed.end(), cipher.begin(), cipher.end());
   return Base64Encode(sealed);
 }
@@ -48,7 +31,7 @@ std::optional<std::string> OpenSecret(const std::string& sealed, std::string_vie
     if (bytes.size() <= 16) return std::nullopt;
     const Bytes iv(bytes.begin(), bytes.begin() + 16);
     const Bytes cipher(bytes.begin() + 16, bytes.end());
-    std::string secret = ToText(AesCbcDecrypt(KeyFrom(keyText), iv, cipher));
+    std::string secret = ToText(AesCbcDecrypt(Sha256(keyText), iv, cipher));
     if (!IsLowerHex(secret, 64)) return std::nullopt;
     return secret;
   } catch (const CryptoError&) {

@@ -13,7 +13,7 @@ class SettingsStore;
 inline constexpr const char* kRankingPlayerIdKey = "ranking.playerId";
 inline constexpr const char* kRankingSecretKey = "ranking.secret";
 
-/// Hex text of count random bytes from the system's cryptographic source (OpenSSL RAND_bytes).
+/// Hex text of count random bytes from the system's cryptographic source (RandomBytes).
 /// Throws CryptoError when the source fails.
 std::string RandomHex(size_t count);
 

@@ -1,24 +1,31 @@
 #include "platform/store/Crypto.h"
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <mbedtls/base64.h>
+#include <mbedtls/cipher.h>
+#include <mbedtls/ctr_drbg.h>
+#include <mbedtls/entropy.h>
+#include <mbedtls/error.h>
+#include <mbedtls/sha256.h>
 
-#include <memory>
+#include <cstring>
+#include <mutex>
 
 namespace miro {
 namespace {
 
-std::string OpenSslError() {
-  const unsigned long code = ERR_get_error();
-  if (code == 0) return "unknown OpenSSL error";
-  char text[256];
-  ERR_error_string_n(code, text, sizeof text);
-  ERR_clear_error();
+std::string MbedError(int code) {
+  char text[160];
+  mbedtls_strerror(code, text, sizeof text);
   return text;
 }
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+struct Cipher {
+  mbedtls_cipher_context_t ctx;
+  Cipher() { mbedtls_cipher_init(&ctx); }
+  ~Cipher() { mbedtls_cipher_free(&ctx); }
+  Cipher(const Cipher&) = delete;
+  Cipher& operator=(const Cipher&) = delete;
+};
 
 Bytes Run(bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& input) {
   if (key.size() != 32) {
@@ -26,27 +33,69 @@ Bytes Run(bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& input) {
   }
   if (iv.size() != 16)
     throw CryptoError("the AES IV must be 16 bytes, not " + std::to_string(iv.size()));
-  CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-  if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(),
-                                encrypt ? 1 : 0) != 1) {
-    throw CryptoError("cannot set up AES: " + OpenSslError());
-  }
+  Cipher c;
+  int rc = mbedtls_cipher_setup(&c.ctx, mbedtls_cipher_info_from_type(MBEDTLS_CIPHER_AES_256_CBC));
+  if (rc == 0)
+    rc =
+        mbedtls_cipher_setkey(&c.ctx, key.data(), 256, encrypt ? MBEDTLS_ENCRYPT : MBEDTLS_DECRYPT);
+  if (rc == 0) rc = mbedtls_cipher_set_padding_mode(&c.ctx, MBEDTLS_PADDING_PKCS7);
+  if (rc != 0) throw CryptoError("cannot set up AES: " + MbedError(rc));
   Bytes out(input.size() + 16);
-  int n = 0;
-  if (EVP_CipherUpdate(ctx.get(), out.data(), &n, input.data(), static_cast<int>(input.size())) !=
-      1) {
+  size_t n = 0;
+  rc = mbedtls_cipher_crypt(&c.ctx, iv.data(), iv.size(), input.data(), input.size(), out.data(),
+                            &n);
+  if (rc == MBEDTLS_ERR_CIPHER_INVALID_PADDING) {
+    throw CryptoError("decryption failed: bad padding (wrong key, vector or damaged data)");
+  }
+  if (rc != 0) {
     throw CryptoError(std::string(encrypt ? "encryption" : "decryption") +
-                      " failed: " + OpenSslError());
+                      " failed: " + MbedError(rc));
   }
-  int tail = 0;
-  if (EVP_CipherFinal_ex(ctx.get(), out.data() + n, &tail) != 1) {
-    ERR_clear_error();
-    throw CryptoError(encrypt
-                          ? "encryption failed"
-                          : "decryption failed: bad padding (wrong key, vector or damaged data)");
-  }
-  out.resize(static_cast<size_t>(n + tail));
+  out.resize(n);
   return out;
+}
+
+/// One generator for the process, seeded once from the system's entropy; the ranking client's
+/// thread and the frame's may both draw from it.
+class Generator final {
+ public:
+  Generator() {
+    mbedtls_entropy_init(&entropy);
+    mbedtls_ctr_drbg_init(&drbg);
+    static constexpr char kPersonal[] = "miro-run";
+    seeded = mbedtls_ctr_drbg_seed(&drbg, mbedtls_entropy_func, &entropy,
+                                   reinterpret_cast<const unsigned char*>(kPersonal),
+                                   sizeof kPersonal - 1);
+  }
+  ~Generator() {
+    mbedtls_ctr_drbg_free(&drbg);
+    mbedtls_entropy_free(&entropy);
+  }
+  Generator(const Generator&) = delete;
+  Generator& operator=(const Generator&) = delete;
+
+  void Fill(uint8_t* out, size_t count) {
+    std::lock_guard lock(mutex);
+    if (seeded != 0) throw CryptoError("no random source: " + MbedError(seeded));
+    while (count > 0) {
+      const size_t part = std::min<size_t>(count, MBEDTLS_CTR_DRBG_MAX_REQUEST);
+      const int rc = mbedtls_ctr_drbg_random(&drbg, out, part);
+      if (rc != 0) throw CryptoError("no random bytes: " + MbedError(rc));
+      out += part;
+      count -= part;
+    }
+  }
+
+ private:
+  std::mutex mutex;
+  mbedtls_entropy_context entropy;
+  mbedtls_ctr_drbg_context drbg;
+  int seeded = 0;
+};
+
+Generator& TheGenerator() {
+  static Generator generator;
+  return generator;
 }
 
 }  // namespace
@@ -64,10 +113,12 @@ Bytes AesCbcDecrypt(const Bytes& key, const Bytes& iv, const Bytes& cipher) {
 }
 
 std::string Base64Encode(const Bytes& data) {
-  std::string out(4 * ((data.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data.data(),
-                                static_cast<int>(data.size()));
-  out.resize(static_cast<size_t>(n));
+  std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
+  size_t n = 0;
+  const int rc = mbedtls_base64_encode(reinterpret_cast<unsigned char*>(out.data()), out.size(), &n,
+                                       data.data(), data.size());
+  if (rc != 0) throw CryptoError("cannot encode Base64: " + MbedError(rc));
+  out.resize(n);
   return out;
 }
 
@@ -76,7 +127,8 @@ Bytes Base64Decode(std::string_view text) {
     throw CryptoError("bad Base64: its length " + std::to_string(text.size()) +
                       " is not a multiple of 4");
   }
-  // EVP_DecodeBlock accepts some things RFC 4648 does not (white space); check the alphabet.
+  // mbedTLS skips white space and line breaks, which RFC 4648 does not allow; check the
+  // alphabet and where the padding stands first.
   size_t padding = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -89,12 +141,26 @@ Bytes Base64Decode(std::string_view text) {
     }
   }
   Bytes out(text.size() / 4 * 3);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                static_cast<int>(text.size()));
-  if (n < 0) throw CryptoError("bad Base64");
-  // EVP_DecodeBlock counts the padding as zero bytes; drop them.
-  out.resize(static_cast<size_t>(n) - padding);
+  size_t n = 0;
+  const int rc = mbedtls_base64_decode(
+      out.data(), out.size(), &n, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  if (rc != 0) throw CryptoError("bad Base64: " + MbedError(rc));
+  out.resize(n);
   return out;
+}
+
+Bytes Sha256(std::string_view text) {
+  Bytes digest(32);
+  const int rc = mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(text.data()),
+                                    text.size(), digest.data(), 0);
+  if (rc != 0) throw CryptoError("SHA-256 failed: " + MbedError(rc));
+  return digest;
+}
+
+Bytes RandomBytes(size_t count) {
+  Bytes bytes(count);
+  TheGenerator().Fill(bytes.data(), count);
+  return bytes;
 }
 
 uint32_t SecureRandomIndex(uint32_t count) {
@@ -103,9 +169,7 @@ uint32_t SecureRandomIndex(uint32_t count) {
   const uint32_t limit = UINT32_MAX - UINT32_MAX % count;
   for (;;) {
     uint32_t value = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1) {
-      throw CryptoError("no random bytes: " + OpenSslError());
-    }
+    TheGenerator().Fill(reinterpret_cast<uint8_t*>(&value), sizeof value);
     if (value < limit) return value % count;
   }
 }

@@ -16,7 +16,7 @@ class CryptoError final : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// AES-256-CBC with PKCS7 padding, over OpenSSL. The key must be 32 bytes and the IV 16.
+/// AES-256-CBC with PKCS7 padding, over mbedTLS. The key must be 32 bytes and the IV 16.
 Bytes AesCbcEncrypt(const Bytes& key, const Bytes& iv, const Bytes& plain);
 Bytes AesCbcDecrypt(const Bytes& key, const Bytes& iv, const Bytes& cipher);
 
@@ -25,7 +25,13 @@ std::string Base64Encode(const Bytes& data);
 /// Strict: anything but a whole, padded standard Base64 text is an error.
 Bytes Base64Decode(std::string_view text);
 
-/// A uniformly drawn number in [0, count), from the system's cryptographic random source.
+/// The SHA-256 digest (32 bytes) of the text.
+Bytes Sha256(std::string_view text);
+
+/// count bytes from a generator seeded from the system's cryptographic random source (the
+/// kernel's on the desktop, the browser's in a page). Throws CryptoError when it fails.
+Bytes RandomBytes(size_t count);
+/// A uniformly drawn number in [0, count), from the same generator.
 uint32_t SecureRandomIndex(uint32_t count);
 
 Bytes ToBytes(std::string_view text);

@@ -51,4 +51,19 @@ TEST(RankingIdentityTest, MadeOnceKeptSealedAndRemadeWhenItCannotBeRead) {
   EXPECT_NE(miro::RandomHex(16), miro::RandomHex(16));
 }
 
+TEST(RankingIdentityTest, AnIdentitySealedByAnEarlierBuildStillOpens) {
+  // The settings of a player whose id was made when the game's crypto was OpenSSL's.
+  testing_support::TempAssets dir;
+  const auto file = dir.Root() / "settings.json";
+  std::ofstream(file) << R"({"values": {
+    "ranking.playerId": {"string": "61882d450b4f3460b63e211626f5eef2"},
+    "ranking.secret": {"string": "aUbhDZZ666hYmNnvgGfJTRCkbGe8PN58clL/qjLexKudyLGRr/KBwNAQt9GbwLb4jOvjnUuus0P+Xg6U/Q9eDRrbpopJSGziUo+mL11nI8EbrDPwKBfzf3qBMUDaX2bJ"}}})";
+  miro::SettingsStore store(file);
+  std::string remark;
+  const auto player = miro::LoadRankingIdentity(store, "a key made before", &remark);
+  EXPECT_EQ(player.playerId, "61882d450b4f3460b63e211626f5eef2");
+  EXPECT_EQ(player.secret, "407765da1fadd3d7815ea694b4c0b647c278460e030c458cd892cf5576486c1a");
+  EXPECT_TRUE(remark.empty()) << remark;
+}
+
 }  // namespace
