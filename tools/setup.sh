@@ -21,7 +21,7 @@ play=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
-  libcpp-httplib-dev libicu-dev libmbedtls-dev libutf8proc-dev zlib1g-dev libspdlog-dev libvorbis-dev
+  libcpp-httplib-dev libmbedtls-dev libutf8proc-dev zlib1g-dev libspdlog-dev libvorbis-dev
   libhiredis-dev  # the ranking server, built with the game
   fonts-dejavu-core
 )

@@ -25,6 +25,7 @@ struct ApiError {
   std::string code;
   std::string message;
   int retryAfter = 0;
+  std::string reason{};  // for bad_name: which part of the name rule refused it
 };
 
 void WriteJson(httplib::Response& res, int status, const json& body) {
@@ -34,6 +35,7 @@ void WriteJson(httplib::Response& res, int status, const json& body) {
 
 void WriteError(httplib::Response& res, const ApiError& e) {
   json error{{"code", e.code}, {"message", e.message}};
+  if (!e.reason.empty()) error["reason"] = e.reason;
   if (e.retryAfter > 0) {
     error["retryAfter"] = e.retryAfter;
     res.set_header("Retry-After", std::to_string(e.retryAfter));
@@ -284,7 +286,7 @@ void RankApi::SubmitScore(const httplib::Request& req, httplib::Response& res) {
     }
     auto name = NormaliseName(StringField(body, "name"));
     if (auto* error = std::get_if<NameError>(&name)) {
-      throw ApiError{400, "bad_name", error->message};
+      throw ApiError{400, "bad_name", error->message, 0, error->reason};
     }
     s.name = std::get<std::string>(std::move(name));
     auto score = body.find("score");
@@ -380,7 +382,7 @@ void RankApi::SearchName(const httplib::Request& req, httplib::Response& res) {
     int board = BoardOf(req);
     auto prefix = NormaliseSearch(req.get_param_value("name"));
     if (auto* error = std::get_if<NameError>(&prefix)) {
-      throw ApiError{400, "bad_name", error->message};
+      throw ApiError{400, "bad_name", error->message, 0, error->reason};
     }
     int limit = QueryInt(req, "limit", kMaxSearchResults, 1, kMaxSearchResults);
     auto found = store_.Search(board, std::get<std::string>(prefix), limit);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "RankFixture.h"
+#include "testing/NameCases.h"
 
 namespace rank::test {
 namespace {
@@ -185,6 +186,36 @@ TEST_P(BoardApi, NamesAreNormalised) {
     Reply r = Submit(MakePlayer(n++), c.sent, 10);
     EXPECT_EQ(r.status, 200) << c.sent << " " << r.body;
     EXPECT_EQ(r.body["name"], c.stored);
+  }
+}
+
+// The table the game's tests check too: the server keeps and refuses the same names, and its
+// refusal says which part of the rule it was.
+TEST_P(BoardApi, NamesFollowTheSharedTable) {
+  Start();
+  unsigned n = 0;
+  for (const names::testing::NameCase& c : names::testing::LoadNameCases(MIRO_NAME_CASES)) {
+    // Not every case is valid UTF-8, so the body is written by hand around the raw name.
+    Player p = MakePlayer(++n);
+    std::string quoted = c.text;
+    if (c.fault != "not_utf8")
+      quoted = json(c.text).dump();
+    else
+      quoted = "\"" + c.text + "\"";
+    Reply r =
+        PostRaw("/v1/boards/0/scores", "{\"playerId\":\"" + p.id + "\",\"secret\":\"" + p.secret +
+                                           "\",\"score\":1,\"name\":" + quoted + "}");
+    if (c.name) {
+      EXPECT_EQ(r.status, 200) << c.why << ": " << r.body;
+      EXPECT_EQ(r.body["name"], *c.name) << c.why;
+    } else if (c.fault == "not_utf8") {
+      // The JSON reader refuses invalid UTF-8 before the name rule sees it.
+      EXPECT_EQ(r.body["error"]["code"], "bad_json") << c.why;
+    } else {
+      EXPECT_EQ(r.status, 400) << c.why;
+      EXPECT_EQ(r.body["error"]["code"], "bad_name") << c.why << ": " << r.body;
+      EXPECT_EQ(r.body["error"]["reason"], c.fault) << c.why;
+    }
   }
 }
 

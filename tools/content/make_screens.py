@@ -264,7 +264,7 @@ CREDITS = [
     (0, "MUSIC AND SOUND", "The Miro Run team, played with FluidSynth\nand the FluidR3 GM soundfont (MIT)"),
     (1, "FONTS", "Motoya L Maruberi: Apache License 2.0\nM+ 1: SIL Open Font License 1.1"),
     (1, "BUILT WITH", "SDL2 (zlib licence), Box2D (MIT)\nSQLite (public domain)\nOpenSSL (Apache License 2.0)\n"
-                      "nlohmann/json, spdlog, cpp-httplib (MIT)\nICU (Unicode licence)"),
+                      "nlohmann/json, spdlog, cpp-httplib (MIT)\nutf8proc (MIT)"),
 ]
 
 
