@@ -174,6 +174,10 @@ void RigidBody::AddForce(Vec2 force) {
   pendingForce = pendingForce + force;
 }
 
+void RigidBody::MovePosition(Vec2 worldPosition) {
+  moveTarget = worldPosition;
+}
+
 void Collider::Describe(FieldReader& f) {
   f.Field("offset", offset);
   f.Field("isTrigger", isTrigger);
@@ -421,6 +425,14 @@ void PhysicsWorld::syncBefore() {
       // A body that moved along with the origin stays where it is in Box2D.
       const bool still = originMoved ? Within(at, ToBox2DV(p), kWithOrigin) : Near(at, ToBox2DV(p));
       if (!still || rb->body->GetAngle() != angle) rb->body->SetTransform(ToBox2D(p), angle);
+      // A kinematic body asked to move goes there by velocity, so that its contacts carry.
+      rb->moving = rb->moveTarget && rb->body->GetType() == b2_kinematicBody;
+      if (rb->moving) {
+        const Vec2 to = ToBox2DV(*rb->moveTarget);
+        const Vec2 from = V2(rb->body->GetPosition());
+        rb->body->SetLinearVelocity(B2((to - from) * (1 / Runtime::kFixedDeltaTime)));
+      }
+      rb->moveTarget.reset();
     } else if (!rb->written || !Near(p, rb->lastWritten)) {
       // Moved by code (by its parent, say): it jumps there and keeps its velocity.
       rb->body->SetTransform(ToBox2D(p), rb->fixedRotation ? 0.0f : angle);
@@ -463,7 +475,13 @@ void PhysicsWorld::syncBefore() {
 
 void PhysicsWorld::syncAfter() {
   for (RigidBody* rb : bodies) {
-    if (rb->body->GetType() != b2_dynamicBody || !rb->body->IsEnabled()) continue;
+    if (rb->moving) {
+      // It went where it was asked to and stops there until it is asked again.
+      rb->moving = false;
+      rb->body->SetLinearVelocity(b2Vec2(0, 0));
+    } else if (rb->body->GetType() != b2_dynamicBody || !rb->body->IsEnabled()) {
+      continue;
+    }
     Object& o = rb->GetObject();
     // The world position plus the step's motion: an axis the step did not move keeps its value
     // exactly (the origin's offset would round it).

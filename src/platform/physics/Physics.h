@@ -47,6 +47,10 @@ class RigidBody final : public Component {
   /// Force mode: the force acts during the next physics step only (a force of 900 on a body of
   /// mass 1 for one 0.02 s step adds 18 units/s).
   void AddForce(Vec2 force);
+  /// For a kinematic body: it travels to this world position during the next physics step, at
+  /// the velocity that takes it there, so that what rests on it is carried (a moving platform);
+  /// its object follows after the step. Call it before each step it should move in.
+  void MovePosition(Vec2 worldPosition);
 
  protected:
   void OnCreate() override;
@@ -58,7 +62,9 @@ class RigidBody final : public Component {
   b2Body* body = nullptr;
   Vec2 pendingForce;
   std::optional<Vec2> pendingVelocity;
-  Vec2 lastWritten;  // the position written back after the last step
+  std::optional<Vec2> moveTarget;  // MovePosition's, for the next step
+  bool moving = false;             // moved by MovePosition in the step under way
+  Vec2 lastWritten;                // the position written back after the last step
   bool written = false;
   Vec2 stepFrom;            // the body's position in Box2D when the last step began
   Vec2 stepFromWorld;       // and the object's then

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 
 #include "platform/physics/Physics.h"
 #include "support/TestRuntime.h"
@@ -166,6 +167,58 @@ TEST_F(PhysicsTest, ABodyStandingOnScrollingGroundStaysExactlyWhereItIs) {
     ASSERT_EQ(below->collider, &shape) << "frame " << frame;
     ASSERT_NEAR(below->point.x, -5.0f, 1e-4);
   }
+}
+
+/// Moves its kinematic body up and down inside its parent, one MovePosition a step, as a moving
+/// platform does: `amplitude` above and below where it started, once round every `period`.
+struct Bobber final : miro::Component {
+  float amplitude = 1.5f;
+  float period = 2;
+  float t = 0;
+  miro::Vec3 start;
+  void OnStart() override { start = GetObject().LocalPosition(); }
+  miro::Vec2 LocalAt(float at) const {
+    return {start.x, start.y + amplitude * std::sin(6.2831853f * at / period)};
+  }
+  void OnFixedUpdate() override {
+    t += miro::Runtime::kFixedDeltaTime;
+    GetObject().GetComponent<RigidBody>()->MovePosition(
+        GetObject().Parent()->TransformPoint(LocalAt(t)));
+  }
+};
+
+TEST_F(PhysicsTest, AKinematicBodyMovedByPositionCarriesWhatRestsOnIt) {
+  // On scrolling ground, as a platform in an area is: the carrying must not depend on it.
+  auto& ground = Box("ground", {0, -6}, {400, 1});
+  Object& scroller = rt->CreateObject("scroller");
+  scroller.AddComponent<Scroller>().ground = &ground.GetObject();
+  Object& platform = rt->CreateObject("platform", &ground.GetObject());
+  platform.SetLocalPosition({-2, 4, 0});  // its top at y -1.5 in the world
+  platform.SetActive(false);
+  platform.AddComponent<RigidBody>().bodyType = miro::BodyType::Kinematic;
+  platform.AddComponent<BoxCollider>().size = {3, 1};
+  Bobber& bob = platform.AddComponent<Bobber>();
+  platform.SetActive(true);
+  RigidBody& rider = Body("rider", {-5, 0.5f}, 3);
+  // The rider scrolls with the ground: it stands where the platform will pass under it.
+  rider.GetObject().SetParent(&ground.GetObject());
+  rider.GetObject().SetLocalPosition({-2, 5.2f, 0});
+  rt.Frames(20);
+  float lowest = 1e9f, highest = -1e9f;
+  for (int frame = 0; frame < 180; ++frame) {
+    rt.Frames(1);
+    const float top = platform.GetComponent<BoxCollider>()->GetBounds().max.y;
+    const float feet =
+        rider.GetObject().Children()[0]->GetComponent<BoxCollider>()->GetBounds().min.y;
+    // Standing on it all the way, up and down (a step's travel of slack).
+    ASSERT_NEAR(feet, top, 0.08f) << "frame " << frame;
+    // The object is where its body went, and where it was asked to be.
+    const float asked = ground.GetObject().TransformPoint(bob.LocalAt(bob.t)).y;
+    ASSERT_NEAR(platform.Position().y, asked, 1e-3f) << "frame " << frame;
+    lowest = std::min(lowest, top);
+    highest = std::max(highest, top);
+  }
+  EXPECT_GT(highest - lowest, 2.8f);  // it really went up and down its three units
 }
 
 TEST_F(PhysicsTest, AnEventAboutAnObjectDestroyedEarlierInTheDispatchIsNotDelivered) {
