@@ -14,6 +14,8 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/EventSystem.h"
 #include "player/Gimmick.h"
 #include "player/Player.h"
 #include "player/PlayerAnimator.h"
@@ -43,24 +45,25 @@ void DemoAutopilot::OnDestroy() {
   if (rt.GetInputSource() == this) rt.SetInputSource(previous);
 }
 
-void DemoAutopilot::OnUpdate() {
-  // A craft as soon as the craft button could be pressed: through the HUD's button, as a
-  // player would, while it is shown and usable; without a HUD, once a craft is possible and the
-  // last craft's time (the button's disabled gauge) has run out.
-  craftButtonWait = std::max(0.0f, craftButtonWait - miro::Time::DeltaTime());
+miro::Button* DemoAutopilot::craftButtonToTap() const {
+  // As a player would: the HUD's craft button, while it is shown and can be pressed, and
+  // nothing in front of it where the finger goes.
   ItemManager* items = ItemManager::GetInstance();
-  KaloInGameManager* run = KaloInGameManager::GetInstance();
-  if (!items || !run || !run->Controller() || !items->CanCraft()) return;
+  if (!items || !items->CanCraft()) return nullptr;
   InGameUIScreen* hud = items->TryGetUIScreen();
-  CraftButton* button = hud ? hud->GetCraftButton() : nullptr;
-  if (!button) {
-    if (craftButtonWait > 0) return;
-    const CharacterViewData* form = run->Controller()->Craft();
-    if (form && form->paramData) craftButtonWait = form->paramData->time;
-  } else if (button->Enable() && button->GetCraftButton() &&
-             button->GetCraftButton()->IsInteractable()) {
-    button->GetCraftButton()->Click();
-  }
+  CraftButton* craft = hud ? hud->GetCraftButton() : nullptr;
+  miro::Button* button = craft && craft->Enable() ? craft->GetCraftButton() : nullptr;
+  if (!button || !button->IsInteractable()) return nullptr;
+  const auto& hits = miro::Runtime::Current()->Ui().RaycastAll(craftTapAt(*button));
+  if (hits.empty() || miro::EventSystem::ButtonOf(*hits.front().object) != button) return nullptr;
+  return button;
+}
+
+miro::Vec2 DemoAutopilot::craftTapAt(const miro::Button& button) {
+  const miro::RectTransform* rect = button.GetObject().GetComponent<miro::RectTransform>();
+  if (!rect) return {};
+  const miro::Rect r = rect->ScreenRect();
+  return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
 }
 
 namespace {
@@ -361,12 +364,27 @@ void DemoAutopilot::Poll(miro::Input& input, uint64_t frame) {
   // play, so that a paused run goes on exactly as it would have.
   if (miro::Runtime::Current()->Paused()) return;
   ++playFrames;
-  // A tap lasts one frame; taps at least six frames apart, as a quick finger does.
-  if (playFrames < lastTap + 6) return;
-  watchForm();
-  if (ThePlayer() && shouldJump()) {
-    const miro::Vec2 centre = miro::Runtime::Current()->ScreenSize() * 0.5f;
-    input.PressPointer(centre);
-    lastTap = playFrames;
+  // Its taps are a finger's: down in one frame, up in the next.
+  if (lifting) {
+    input.ReleasePointer(input.PointerPosition());
+    lifting = false;
+  }
+  // Taps at least six frames apart, as a quick finger does.
+  if (playFrames >= lastTap + 6) {
+    watchForm();
+    if (ThePlayer() && shouldJump()) {
+      const miro::Vec2 centre = miro::Runtime::Current()->ScreenSize() * 0.5f;
+      input.PressPointer(centre);
+      lifting = true;
+      lastTap = playFrames;
+      return;
+    }
+  }
+  // A craft as soon as the craft button could be pressed: a quick tap on it, down and up in
+  // this frame, so that it crafts where a player's tap on it would.
+  if (const miro::Button* button = craftButtonToTap()) {
+    const miro::Vec2 at = craftTapAt(*button);
+    input.PressPointer(at);
+    input.ReleasePointer(at);
   }
 }

@@ -99,11 +99,3 @@ void CraftButton::OnCompleteMaskAnimation() {
   SetEnable(enable);
   if (miro::Button* b = craftButton.Get()) b->SetEnabled(true);
 }
-
-void CraftButton::OnUpdate() {
-  // The shortcut: right mouse button or left Shift, as a tap on the button would.
-  const miro::Input& input = miro::Runtime::Current()->GetInput();
-  if (!input.RightDown() && !input.KeyDown("LeftShift")) return;
-  if (maskAnimation.IsPlaying() || !enable) return;
-  if (miro::Button* b = craftButton.Get()) b->Click();
-}

@@ -12,8 +12,9 @@ class RectTransform;
 class PlayerController;
 
 /// The button that crafts. Shown only while a craft is possible (the craft-ready sound plays
-/// when it appears); a tap, the right mouse button or the left Shift key crafts; then a gauge
-/// drains over the new form's time, while the button cannot be used.
+/// when it appears); a tap, the right mouse button or the left Shift key crafts (the button's
+/// authored shortcuts, which click it where taps do); then a gauge drains over the new form's
+/// time, while the button cannot be used.
 class CraftButton final : public miro::Component {
  public:
   void Describe(miro::FieldReader& f) override;
@@ -32,9 +33,6 @@ class CraftButton final : public miro::Component {
   miro::Button* GetCraftButton() const;
   bool GaugeRunning() const { return maskAnimation.IsPlaying(); }
   float MaskHeight() const { return maskHeight; }
-
- protected:
-  void OnUpdate() override;
 
  private:
   miro::RectTransform* maskRect() const;

@@ -24,13 +24,10 @@ RayLauncher::Hits RayLauncher::CircleCastAll(miro::Vec2 startPos, float radius, 
 }
 
 bool RayLauncher::IsUiTouch() const {
+  // The event system cast the press once, at the start of the frame; its answer is kept.
   miro::Runtime& rt = *miro::Runtime::Current();
   const auto layer = rt.Settings().LayerIndex("UIButton");
-  if (!layer) return false;
-  for (const miro::RaycastResult& hit : rt.Ui().RaycastAll(rt.GetInput().PointerPosition())) {
-    if (hit.object->Layer() == *layer) return true;
-  }
-  return false;
+  return layer && (rt.Ui().LayersUnderPress() & (1u << *layer)) != 0;
 }
 
 uint32_t RayLauncher::MaskWithout(std::initializer_list<const char*> layers) {

@@ -59,7 +59,7 @@ class RayLauncher final {
   /// A mask admitting every layer but the named ones, as the probes' callers build them.
   static uint32_t MaskWithout(std::initializer_list<const char*> layers);
 
-  /// Whether the pointer is on a control: a picture of a canvas, under the pointer, whose
-  /// object is on the "UIButton" layer.
+  /// Whether this frame's press is on a control: a picture of a canvas, under the press, whose
+  /// object is on the "UIButton" layer. Asks what the UI's press cast found (no cast of its own).
   bool IsUiTouch() const;
 };

@@ -46,13 +46,20 @@ TEST_F(RayLauncherTest, ACircleStartingInsideAColliderReportsIt) {
   EXPECT_EQ(ray.CircleCast({0, 0.2f}, 0.25f, {0, -1}, 0.1f, withoutDefault), nullptr);
 }
 
-struct PointerAt final : miro::InputSource {
+struct PressAt final : miro::InputSource {
   miro::Vec2 at;
-  void Poll(miro::Input& input, uint64_t) override { input.MovePointer(at); }
+  bool press = true;  // else the pointer only moves there
+  void Poll(miro::Input& input, uint64_t) override {
+    if (press) {
+      input.PressPointer(at);
+    } else {
+      input.MovePointer(at);
+    }
+  }
 };
 
-TEST_F(RayLauncherTest, ThePointerTouchesUiOnlyOverAControlOnTheButtonLayer) {
-  PointerAt pointer;
+TEST_F(RayLauncherTest, APressTouchesUiOnlyOverAControlOnTheButtonLayer) {
+  PressAt pointer;
   rt->SetInputSource(&pointer);
   rt->SetScreenSize({1920, 1080});
   miro::Object& canvas = rt->CreateObject("canvas");
@@ -82,6 +89,11 @@ TEST_F(RayLauncherTest, ThePointerTouchesUiOnlyOverAControlOnTheButtonLayer) {
     rt.Frames(1);
     EXPECT_EQ(ray.IsUiTouch(), c.touch) << c.at.x << "," << c.at.y;
   }
+  pointer.press = false;
+  pointer.at = {500, 1000};
+  rt.Frames(1);
+  EXPECT_FALSE(ray.IsUiTouch()) << "a pointer over the button without a press this frame";
+  pointer.press = true;
   button.SetActive(false);
   pointer.at = {500, 1000};
   rt.Frames(1);

@@ -20,6 +20,7 @@ class Input final {
   bool PointerHeld() const { return pointerHeld; }
   bool RightDown() const { return rightDown; }
   bool KeyDown(std::string_view key) const { return keysDown.contains(key); }
+  bool AnyKeyDown() const { return !keysDown.empty(); }
   Vec2 PointerPosition() const { return pointer; }
   /// Text typed this frame, UTF-8: from a keyboard, a phone's on-screen keyboard or an input
   /// method (a Japanese one sends whole words when they are chosen). Empty unless text input is on.

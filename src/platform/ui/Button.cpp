@@ -38,6 +38,7 @@ void Button::Describe(FieldReader& f) {
   f.Field("disabledColor", disabledColor);
   f.Field("pressedSprite", pressedSprite);
   f.Field("disabledSprite", disabledSprite);
+  f.Field("shortcuts", shortcuts);
 }
 
 bool Button::IsInteractable() const {

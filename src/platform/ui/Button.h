@@ -32,9 +32,12 @@ class ClickEvent final {
 ///
 /// While pressed it is tinted `pressedColor`; while not interactable, `disabledColor` (with the
 /// pressed or disabled picture instead of its image's own, when given). A button whose component
-/// is disabled cannot be clicked and keeps its normal look.
+/// is disabled cannot be clicked and keeps its normal look. `shortcuts` name keys (as Input names
+/// them) or "MouseRight" that click it too, at the point of the frame where taps click, while it
+/// can be clicked and its object runs (not while the game is paused, unless it keeps running).
 ///
-///   {"type": "Button", "pressedColor": [0.8, 0.8, 0.8, 1], "disabledSprite": "ui/craft_off.svg"}
+///   {"type": "Button", "pressedColor": [0.8, 0.8, 0.8, 1], "disabledSprite": "ui/craft_off.svg",
+///    "shortcuts": ["MouseRight", "LeftShift"]}
 class Button final : public Component {
  public:
   bool interactable = true;
@@ -43,6 +46,7 @@ class Button final : public Component {
   Color disabledColor{0.6f, 0.6f, 0.6f, 0.6f};
   std::string pressedSprite;
   std::string disabledSprite;
+  std::vector<std::string> shortcuts;
   ClickEvent onClick;
 
   void Describe(FieldReader& f) override;

@@ -101,21 +101,51 @@ Button* EventSystem::Pressed() const {
   return pressed.Get();
 }
 
+Object* EventSystem::UnderPress() const {
+  return underPress.Get();
+}
+
 void EventSystem::Process(const Input& input) {
+  underPress.Reset();
+  layersUnderPress = 0;
+  clickShortcuts(input);
   if (!input.PointerDown() && !input.PointerUp()) return;
-  auto buttonAt = [this](Vec2 at) -> Button* {
-    const auto& hits = RaycastAll(at);
-    return hits.empty() ? nullptr : ButtonOf(*hits.front().object);
-  };
   // A tap within one frame (down and up together) presses and releases in that order.
   if (input.PointerDown()) {
-    Button* b = buttonAt(input.PointerDownPosition());
+    const auto& hits = RaycastAll(input.PointerDownPosition());
+    for (const RaycastResult& hit : hits) layersUnderPress |= 1u << (hit.object->Layer() & 31);
+    Button* b = nullptr;
+    if (!hits.empty()) {
+      underPress = hits.front().object->GetHandle();
+      b = ButtonOf(*hits.front().object);
+    }
     pressed = Handle<Button>(b && b->IsInteractable() ? b : nullptr);
   }
   if (input.PointerUp()) {
     Button* down = pressed.Get();
     pressed.Reset();
-    if (down && buttonAt(input.PointerPosition()) == down && down->IsInteractable()) down->Click();
+    // A release clicks only the button it was pressed on; with none pressed there is nothing
+    // to look for.
+    if (!down) return;
+    const auto& hits = RaycastAll(input.PointerPosition());
+    if (!hits.empty() && ButtonOf(*hits.front().object) == down && down->IsInteractable())
+      down->Click();
+  }
+}
+
+void EventSystem::clickShortcuts(const Input& input) {
+  if (!input.RightDown() && !input.AnyKeyDown()) return;
+  const Runtime* rt = Runtime::Current();
+  if (!rt) return;
+  rt->FindComponents(buttons);
+  for (Button* b : buttons) {
+    if (b->shortcuts.empty() || !b->IsInteractable() || !rt->RunsNow(*b)) continue;
+    for (const std::string& name : b->shortcuts) {
+      if (name == "MouseRight" ? input.RightDown() : input.KeyDown(name)) {
+        b->Click();
+        break;
+      }
+    }
   }
 }
 

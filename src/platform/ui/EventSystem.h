@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +27,10 @@ struct RaycastResult {
 /// frame, right after input, it turns pointer presses and releases into button clicks: a
 /// press goes to the button of the front-most element under the pointer (nothing, when that
 /// element belongs to no button: a panel in front blocks what is behind it), and a release on
-/// that same button clicks it.
+/// that same button clicks it. A button's shortcuts (keys, or "MouseRight") click it at the same
+/// point of the frame. A press is cast once: what was under it is kept for the rest of the
+/// frame (`UnderPress`, `LayersUnderPress`), so the game's own "is this a touch on the UI"
+/// asks no second cast.
 class EventSystem final {
  public:
   /// Every ray cast target under a screen pixel (origin top left) on an enabled canvas, front
@@ -41,13 +45,23 @@ class EventSystem final {
   void Process(const Input& input);
   /// The button held down now, or nullptr.
   Button* Pressed() const;
+  /// The front-most element under this frame's press, or nullptr (no press this frame, or
+  /// nothing under it).
+  Object* UnderPress() const;
+  /// The layers (bit n for layer n) of every element under this frame's press; 0 without one.
+  uint32_t LayersUnderPress() const { return layersUnderPress; }
 
   /// Told of every click (from the pointer or from code), for the event log.
   std::function<void(Button&)> onClick;
 
  private:
+  void clickShortcuts(const Input& input);
+
   Handle<Button> pressed;
+  Handle<Object> underPress;
+  uint32_t layersUnderPress = 0;
   // Kept from cast to cast.
+  std::vector<Button*> buttons;
   mutable std::vector<Canvas*> canvases;
   mutable std::vector<RaycastResult> backToFront;
   mutable std::vector<RaycastResult> results;

@@ -43,14 +43,12 @@ void Slider::OnUpdate() {
   Runtime& rt = *Runtime::Current();
   const Input& input = rt.GetInput();
   if (input.PointerDown() && !dragging) {
-    // Pressed when the front-most thing under the pointer is the slider or a part of it.
-    const auto& hits = rt.Ui().RaycastAll(input.PointerDownPosition());
-    if (!hits.empty()) {
-      for (const Object* o = hits.front().object; o; o = o->Parent()) {
-        if (o == &GetObject()) {
-          dragging = true;
-          break;
-        }
+    // Pressed when the front-most thing under the press (as the UI's press cast found it) is
+    // the slider or a part of it.
+    for (const Object* o = rt.Ui().UnderPress(); o; o = o->Parent()) {
+      if (o == &GetObject()) {
+        dragging = true;
+        break;
       }
     }
   }

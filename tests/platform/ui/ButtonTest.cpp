@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Input.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
@@ -28,12 +29,25 @@ class PointerScript final : public miro::InputSource {
   void Up(uint64_t frame, Vec2 at) {
     events[frame].push_back([at](miro::Input& i) { i.ReleasePointer(at); });
   }
+  void On(uint64_t frame, std::function<void(miro::Input&)> what) {
+    events[frame].push_back(std::move(what));
+  }
   void Poll(miro::Input& input, uint64_t frame) override {
     for (auto& e : events[frame]) e(input);
   }
 
  private:
   std::map<uint64_t, std::vector<std::function<void(miro::Input&)>>> events;
+};
+
+/// Notes, in its every-frame hook, how many clicks the frame has seen so far.
+class ClickWatcher final : public miro::Component {
+ public:
+  const int* clicks = nullptr;
+  std::vector<int> seen;
+
+ protected:
+  void OnUpdate() override { seen.push_back(*clicks); }
 };
 
 class ButtonTest : public ::testing::Test {
@@ -200,6 +214,80 @@ TEST_F(ButtonTest, APanelInFrontBlocksAndAMaskLimitsWhereChildrenAreHit) {
   EXPECT_EQ(rt->Ui().RaycastAll(At(75, 75)).front().object, &masked.GetObject());
   EXPECT_TRUE(rt->Ui().RaycastAll(At(150, 75)).empty())
       << "outside the mask the button is not there";
+}
+
+// A shortcut clicks where a tap clicks, at the input step before the frame's hooks run, and only
+// while a tap could click the button; not while the game is paused, unless the button's tree
+// keeps running.
+TEST_F(ButtonTest, ShortcutsClickAtTheInputStepWhileATapCould) {
+  Button& craft = MakeButton("craft", 100, 100);
+  craft.shortcuts = {"MouseRight", "LeftShift"};
+  int clicks = 0;
+  craft.onClick.AddListener([&] { ++clicks; });
+  ClickWatcher& watcher = rt->CreateObject("watcher").AddComponent<ClickWatcher>();
+  watcher.clicks = &clicks;
+  rt.Frames(1);
+  auto right = [](miro::Input& in) { in.PressRight(); };
+  auto shift = [](miro::Input& in) { in.PressKey("LeftShift"); };
+  auto space = [](miro::Input& in) { in.PressKey("Space"); };
+  auto tap = [](miro::Input& in) {
+    in.PressPointer(At(150, 150));
+    in.ReleasePointer(At(150, 150));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(miro::Input&)> input;
+    std::function<void()> before;  // sets the button up
+    int clicks;
+  };
+  const Case cases[] = {
+      {"right button", right, [] {}, 1},
+      {"left shift", shift, [] {}, 1},
+      {"another key", space, [] {}, 0},
+      {"a tap in one frame, for comparison", tap, [] {}, 1},
+      {"not interactable", shift, [&] { craft.interactable = false; }, 0},
+      {"hidden", right, [&] { craft.GetObject().SetActive(false); }, 0},
+      {"paused", shift, [&] { rt->SetPaused(true); }, 0},
+      {"paused, kept running", shift,
+       [&] {
+         rt->SetPaused(true);
+         canvasObject.AddComponent<miro::UpdateWhenPaused>();
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    craft.interactable = true;
+    craft.GetObject().SetActive(true);
+    rt->SetPaused(false);
+    c.before();
+    rt.Frames(1);  // a pause starts with the next frame
+    clicks = 0;
+    watcher.seen.clear();
+    script.On(rt->FrameCount() + 1, c.input);
+    rt.Frames(1);
+    EXPECT_EQ(clicks, c.clicks) << c.what;
+    if (!rt->Paused()) {
+      ASSERT_EQ(watcher.seen.size(), 1u) << c.what;
+      EXPECT_EQ(watcher.seen[0], c.clicks) << c.what << ": clicked before the frame's hooks";
+    }
+  }
+  EXPECT_EQ(clicked.size(), 4u);
+}
+
+// The press is cast once: what is under it stays known for the rest of its frame.
+TEST_F(ButtonTest, WhatIsUnderAPressIsKeptForItsFrame) {
+  Button& a = MakeButton("a", 100, 100);
+  a.GetObject().SetLayer(5);
+  script.Down(rt->FrameCount() + 1, At(150, 150));
+  rt.Frames(1);
+  EXPECT_EQ(rt->Ui().UnderPress(), &a.GetObject());
+  EXPECT_EQ(rt->Ui().LayersUnderPress(), 1u << 5);
+  rt.Frames(1);
+  EXPECT_EQ(rt->Ui().UnderPress(), nullptr) << "no press in this frame";
+  EXPECT_EQ(rt->Ui().LayersUnderPress(), 0u);
+  script.Down(rt->FrameCount() + 1, At(1500, 900));
+  rt.Frames(1);
+  EXPECT_EQ(rt->Ui().UnderPress(), nullptr) << "nothing under it";
 }
 
 }  // namespace
