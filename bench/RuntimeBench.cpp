@@ -16,7 +16,9 @@ namespace {
 struct Spinner final : miro::Component {
   float angle = 0;
   float speed = 90;
-  void Describe(miro::FieldReader& f) override { f.Field("speed", speed); }
+  void Describe(miro::FieldReader& f) override {
+    f.Field("speed", speed, -miro::bounds::kDegrees, miro::bounds::kDegrees);
+  }
   void OnUpdate() override { angle += speed * miro::Time::DeltaTime(); }
 };
 

@@ -9,7 +9,7 @@ class DestroyScoreObject final : public miro::Component {
   int BaseScore() const { return score; }
   bool IsIgnore() const { return ignoreEnemyCount; }
   void Describe(miro::FieldReader& f) override {
-    f.Field("score", score);
+    f.Field("score", score, 0, miro::bounds::kScore);
     f.Field("ignoreEnemyCount", ignoreEnemyCount);
   }
 

@@ -12,7 +12,7 @@
 
 void Killer::Describe(miro::FieldReader& f) {
   f.Field("rigidBody", rigidBody);
-  f.Field("movePower", movePower);
+  f.Field("movePower", movePower, 0, miro::bounds::kSpeed);
   f.Field("root", root);
 }
 
@@ -33,7 +33,8 @@ void Killer::MoveStart() {
 
 void KillerTrigger::Describe(miro::FieldReader& f) {
   f.Field("warningObjectPrefab", warningObjectPrefab);
-  f.Field("screenXDistance", screenXDistance);
+  f.Field("screenXDistance", screenXDistance, -miro::bounds::kCoordinate,
+          miro::bounds::kCoordinate);
 }
 
 void KillerTrigger::Initialize() {

@@ -47,7 +47,9 @@ class KillerTrigger final : public miro::Component {
 class KillerWarningObject final : public miro::Component {
  public:
   float waitTime = 2;
-  void Describe(miro::FieldReader& f) override { f.Field("waitTime", waitTime); }
+  void Describe(miro::FieldReader& f) override {
+    f.Field("waitTime", waitTime, 0, miro::bounds::kSeconds);
+  }
 
  protected:
   void OnCreate() override;

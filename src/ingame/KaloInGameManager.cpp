@@ -42,8 +42,8 @@ void KaloInGameManager::Describe(miro::FieldReader& f) {
   f.Field("killerTriggerPrefab", killerTriggerPrefab);
   f.Field("underGameOverColliderPrefabs", underGameOverColliderPrefabs);
   f.Field("crushingGameOverColliderPrefabs", crushingGameOverColliderPrefabs);
-  f.Field("timeScaleAddValue", timeScaleAddValue);
-  f.Field("timeScaleMaxValue", timeScaleMaxValue);
+  f.Field("timeScaleAddValue", timeScaleAddValue, 0, kMaxTimeScale);
+  f.Field("timeScaleMaxValue", timeScaleMaxValue, 1, kMaxTimeScale);
 }
 
 void KaloInGameManager::Initialize() {

@@ -17,6 +17,9 @@ struct CharacterViewData;
 /// scale past the authored stages and ends the run with its result record.
 class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameManager> {
  public:
+  /// The physics catches up at most eight fixed steps a frame; far past this it falls behind.
+  static constexpr float kMaxTimeScale = 8;
+
   KaloInGameManager();
   ~KaloInGameManager() override;
   miro::Object* InGameObjectRoot() const { return inGameObjectRoot.Get(); }

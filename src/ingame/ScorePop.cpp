@@ -13,8 +13,8 @@
 void ScorePop::Describe(miro::FieldReader& f) {
   f.Field("label", label);
   f.Field("rect", rect);
-  f.Field("rise", rise);
-  f.Field("time", time);
+  f.Field("rise", rise, -miro::bounds::kCoordinate, miro::bounds::kCoordinate);
+  f.Field("time", time, 0, miro::bounds::kSeconds);
 }
 
 namespace {

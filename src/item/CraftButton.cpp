@@ -13,7 +13,7 @@
 void CraftButton::Describe(miro::FieldReader& f) {
   f.Field("thisRectTransform", thisRectTransform);
   f.Field("mask", mask);
-  f.Field("maskHeight", maskHeight);
+  f.Field("maskHeight", maskHeight, 0, miro::bounds::kCoordinate);
   f.Field("craftButton", craftButton);
   f.Field("disableButton", disableButton);
 }

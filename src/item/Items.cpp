@@ -3,15 +3,20 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 
+namespace {
+// Items a pickup counts as, and blocks of a colour a recipe needs.
+constexpr int kMaxCount = 1000;
+}  // namespace
+
 std::string_view ColorName(ItemToyBlock::Color color) {
   return miro::EnumName(color);
 }
 
 void ItemObject::Describe(miro::FieldReader& f) {
-  f.Field("getCount", getCount);
+  f.Field("getCount", getCount, 0, kMaxCount);
   f.Field("particleType", particleType);
   f.Field("particlePos", particlePos);
-  f.Field("basicPoint", basicPoint);
+  f.Field("basicPoint", basicPoint, 0, miro::bounds::kScore);
 }
 
 void ItemObject::OnCreate() {
@@ -34,7 +39,7 @@ void ItemToyBlock::Describe(miro::FieldReader& f) {
 
 void ItemRecipe::NeedPair::Describe(miro::FieldReader& f) {
   f.Field("color", color);
-  f.Field("needCount", needCount);
+  f.Field("needCount", needCount, 0, kMaxCount);
 }
 
 void ItemRecipe::RecipeData::Describe(miro::FieldReader& f) {

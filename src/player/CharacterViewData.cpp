@@ -1,21 +1,21 @@
 #include "player/CharacterViewData.h"
 
 void CraftParamData::Describe(miro::FieldReader& f) {
-  f.Field("jumpNum", jumpNum);
-  f.Field("time", time);
-  f.Field("scoreBonusMagnification", scoreBonusMagnification);
-  f.Field("getToyBlockBonusMagnification", getToyBlockBonusMagnification);
-  f.Field("enemyKillBonusMagnification", enemyKillBonusMagnification);
-  f.Field("stageSpeed", stageSpeed);
-  f.Field("backStageSpeed", backStageSpeed);
+  f.Field("jumpNum", jumpNum, 1, kMaxJumpNum);
+  f.Field("time", time, 0, miro::bounds::kSeconds);
+  f.Field("scoreBonusMagnification", scoreBonusMagnification, 0, miro::bounds::kFactor);
+  f.Field("getToyBlockBonusMagnification", getToyBlockBonusMagnification, 0, miro::bounds::kFactor);
+  f.Field("enemyKillBonusMagnification", enemyKillBonusMagnification, 0, miro::bounds::kFactor);
+  f.Field("stageSpeed", stageSpeed, 0, miro::bounds::kSpeed);
+  f.Field("backStageSpeed", backStageSpeed, 0, miro::bounds::kSpeed);
   f.Field("enemyKill", enemyKill);
-  f.Field("jumpPowerMagnification", jumpPowerMagnification);
+  f.Field("jumpPowerMagnification", jumpPowerMagnification, 0, miro::bounds::kFactor);
 }
 
 void CharacterViewData::AnimationData::Describe(miro::FieldReader& f) {
   f.Field("type", type);
   f.Field("name", name);
-  f.Field("speed", speed);
+  f.Field("speed", speed, 0, miro::bounds::kFactor);
   f.Field("nextAnimation", nextAnimation);
 }
 
@@ -24,7 +24,7 @@ void CharacterViewData::Describe(miro::FieldReader& f) {
   f.Field("mainColliderPrefab", mainColliderPrefab);
   f.Field("triggerColliderPrefab", triggerColliderPrefab);
   f.Field("jumpParticleRootPrefab", jumpParticleRootPrefab);
-  f.Field("viewOffset", viewOffset);
+  f.Field("viewOffset", viewOffset, -miro::bounds::kCoordinate, miro::bounds::kCoordinate);
   f.Field("animationData", animationData);
   f.Field("paramData", paramData);
   f.Field("animationPack", animationPack);

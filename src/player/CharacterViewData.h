@@ -11,6 +11,8 @@
 
 /// A form's game parameters (a data asset; the defaults are a new asset's).
 struct CraftParamData {
+  static constexpr int kMaxJumpNum = 20;
+
   int jumpNum = 2;
   float time = 0;
   float scoreBonusMagnification = 1;

@@ -23,11 +23,11 @@ using miro::Runtime;
 
 void PlayerController::Describe(miro::FieldReader& f) {
   f.Field("defaultViewData", defaultViewData);
-  f.Field("jumpPower", jumpPower);
-  f.Field("bouncePower", bouncePower);
-  f.Field("gravityScale", gravityScale);
+  f.Field("jumpPower", jumpPower, 0, miro::bounds::kSpeed);
+  f.Field("bouncePower", bouncePower, 0, miro::bounds::kSpeed);
+  f.Field("gravityScale", gravityScale, 0, miro::bounds::kFactor);
   f.Field("viewDataContainer", viewDataContainer);
-  f.Field("craftBonusScore", craftBonusScore);
+  f.Field("craftBonusScore", craftBonusScore, 0, miro::bounds::kScore);
 }
 
 Player* PlayerController::GetPlayer() const {

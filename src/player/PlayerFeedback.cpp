@@ -13,7 +13,7 @@
 
 void PlayerTopMarker::Describe(miro::FieldReader& f) {
   f.Field("marker", marker);
-  f.Field("inset", inset);
+  f.Field("inset", inset, -miro::bounds::kCoordinate, miro::bounds::kCoordinate);
 }
 
 void PlayerTopMarker::OnStart() {
@@ -43,9 +43,9 @@ void PlayerTopMarker::OnUpdate() {
 
 void PlayerHurtFeedback::Describe(miro::FieldReader& f) {
   f.Field("flashColor", flashColor);
-  f.Field("flashTime", flashTime);
-  f.Field("shakeTime", shakeTime);
-  f.Field("shakeSize", shakeSize);
+  f.Field("flashTime", flashTime, 0, miro::bounds::kSeconds);
+  f.Field("shakeTime", shakeTime, 0, miro::bounds::kSeconds);
+  f.Field("shakeSize", shakeSize, 0, miro::bounds::kCoordinate);
 }
 
 void PlayerHurtFeedback::Play() {
@@ -82,8 +82,8 @@ void PlayerHurtFeedback::OnDrawScreen(miro::ScreenDrawer& drawer) {
 }
 
 void SquashAway::Describe(miro::FieldReader& f) {
-  f.Field("squash", squash);
-  f.Field("time", time);
+  f.Field("squash", squash, -miro::bounds::kFactor, miro::bounds::kFactor);
+  f.Field("time", time, 0, miro::bounds::kSeconds);
 }
 
 void SquashAway::OnUpdate() {

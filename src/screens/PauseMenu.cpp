@@ -25,7 +25,7 @@ void PauseMenu::Describe(miro::FieldReader& f) {
   f.Field("resumeButton", resumeButton);
   f.Field("titleButton", titleButton);
   f.Field("countText", countText);
-  f.Field("countStepTime", countStepTime);
+  f.Field("countStepTime", countStepTime, 0.01, miro::bounds::kSeconds);
 }
 
 void PauseMenu::OnCreate() {

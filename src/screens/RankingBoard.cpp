@@ -110,7 +110,7 @@ void RankingBoard::Describe(miro::FieldReader& f) {
   f.Field("listViewport", listViewport);
   f.Field("listContent", listContent);
   f.Field("rowTemplate", rowTemplate);
-  f.Field("rowHeight", rowHeight);
+  f.Field("rowHeight", rowHeight, 1, miro::bounds::kCoordinate);
 }
 
 miro::SettingsStore& RankingBoard::settings() const {

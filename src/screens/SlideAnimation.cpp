@@ -26,8 +26,8 @@ void SlideAnimation::Describe(miro::FieldReader& f) {
   f.Field("ease", ease);
   f.Field("endPos", endPos);
   f.Field("endEase", endEase);
-  f.Field("moveTime", moveTime);
-  f.Field("waitTime", waitTime);
+  f.Field("moveTime", moveTime, 0, miro::bounds::kSeconds);
+  f.Field("waitTime", waitTime, 0, miro::bounds::kSeconds);
 }
 
 void SlideAnimation::SetInitPos() {

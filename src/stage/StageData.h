@@ -14,10 +14,12 @@ struct AreaPrefabData {
 struct StageData {
   /// One row: a list of area templates and its selection weight (0 is never drawn).
   struct AreaSelectData {
+    static constexpr int kMaxRateSelect = 1000000;
+
     int RateSelect = 0;
     miro::DataRef<::AreaPrefabData> AreaPrefabData;
     void Describe(miro::FieldReader& f) {
-      f.Field("RateSelect", RateSelect);
+      f.Field("RateSelect", RateSelect, 0, kMaxRateSelect);
       f.Field("AreaPrefabData", AreaPrefabData);
     }
   };

@@ -63,7 +63,7 @@ void StageScrollBehaviour::Background::UpdateSpriteAlfa(float speedFade) {
 
 void StageScrollLayer::Describe(miro::FieldReader& f) {
   f.Field("suffix", suffix);
-  f.Field("rate", rate);
+  f.Field("rate", rate, -miro::bounds::kFactor, miro::bounds::kFactor);
 }
 
 void StageScrollLayer::Follow(const miro::Image& picture, double distance, float panelWidth) {
@@ -83,7 +83,7 @@ void StageScrollLayer::Follow(const miro::Image& picture, double distance, float
 }
 
 void StageScrollBehaviour::Describe(miro::FieldReader& f) {
-  f.Field("marginPixel", marginPixel);
+  f.Field("marginPixel", marginPixel, 0, miro::bounds::kCoordinate);
   f.Field("spritesBackground", spritesBackground);
   f.Field("backgrounds", backgrounds);
 }

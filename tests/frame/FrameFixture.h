@@ -19,7 +19,7 @@ struct TestScreen : UIScreenBase {
   int exitFrames = 0;
   std::string label = "screen";
   void Describe(miro::FieldReader& f) override {
-    f.Field("exitFrames", exitFrames);
+    f.Field("exitFrames", exitFrames, 0, 1000);
     f.Field("label", label);
   }
   void Note(const std::string& s) {

@@ -11,33 +11,12 @@
 
 namespace miro {
 
-namespace {
-float ReadRanged(const nlohmann::json& j, const FieldContext& ctx, float low, float high,
-                 const char* what) {
-  if (!j.is_number()) ctx.Fail(std::string("expected ") + what + ", got " + JsonTypeName(j));
-  const double v = j.get<double>();
-  if (!std::isfinite(v) || v < low || v > high) {
-    ctx.Fail(fmt::format("{} is outside {}..{} ({})", j.dump(), low, high, what));
-  }
-  return static_cast<float>(v);
-}
-}  // namespace
-
-void ReadValue(const nlohmann::json& j, DecibelValue& out, const FieldContext& ctx) {
-  out.value =
-      ReadRanged(j, ctx, AudioMixer::kMinDecibel, AudioMixer::kMaxDecibel, "a gain in decibels");
-}
-
-void ReadValue(const nlohmann::json& j, LinearVolume& out, const FieldContext& ctx) {
-  out.value = ReadRanged(j, ctx, 0, 1, "a volume from 0 to 1");
-}
-
 // ---- mixer ----
 
 void AudioMixerGroup::Describe(FieldReader& f) {
   f.Field("name", name);
   f.Field("volumeParameter", volumeParameter);
-  f.Field("volume", volume);
+  f.Field("volume", volume, AudioMixer::kMinDecibel, AudioMixer::kMaxDecibel);
 }
 
 void AudioMixer::Describe(FieldReader& f) {
@@ -50,7 +29,7 @@ void AudioMixer::OnCreate() {
     auto state = std::make_shared<AudioGroupState>();
     state->name = g.name;
     state->volumeParameter = g.volumeParameter;
-    state->volume = g.volume.value;
+    state->volume = g.volume;
     states.push_back(std::move(state));
   }
 }
@@ -101,7 +80,7 @@ void AudioSource::Describe(FieldReader& f) {
   f.Field("clip", clip);
   f.Field("loop", loop);
   f.Field("stream", stream);
-  f.Field("volume", volume);
+  f.Field("volume", volume, 0, 1);
   f.Field("output", output);
   f.Field("group", group);
 }
@@ -144,7 +123,7 @@ AudioSystem::VoiceDef AudioSource::voiceDef(bool looped, double delay) const {
   AudioSystem::VoiceDef def;
   def.clip = clip.Shared();
   def.group = groupState;
-  def.volume = volume.value;
+  def.volume = volume;
   def.streamed = stream;
   def.loop = looped;
   def.delay = delay;

@@ -13,22 +13,11 @@
 
 namespace miro {
 
-/// A gain in decibels as authored: a number from -80 (silence) to +20.
-struct DecibelValue {
-  float value = 0;
-};
-/// A linear volume as authored: a number from 0 (silence) to 1 (full).
-struct LinearVolume {
-  float value = 1;
-};
-void ReadValue(const nlohmann::json& j, DecibelValue& out, const FieldContext& ctx);
-void ReadValue(const nlohmann::json& j, LinearVolume& out, const FieldContext& ctx);
-
 /// One group of a mixer as authored: {"name": "SE", "volumeParameter": "SEVolume", "volume": 0}.
 struct AudioMixerGroup {
   std::string name;
   std::string volumeParameter;  // exposed: set and read by this name; none when empty
-  DecibelValue volume;
+  float volume = 0;             // decibels, AudioMixer::kMinDecibel to kMaxDecibel
   void Describe(FieldReader& f);
 };
 
@@ -36,7 +25,7 @@ struct AudioMixerGroup {
 /// by the group's exposed parameter name.
 class AudioMixer final : public Component {
  public:
-  static constexpr float kMinDecibel = -80;
+  static constexpr float kMinDecibel = -80;  // silence
   static constexpr float kMaxDecibel = 20;
 
   void Describe(FieldReader& f) override;
@@ -90,7 +79,7 @@ class AudioSource final : public Component {
   AudioClipRef clip;
   bool loop = false;
   bool stream = false;
-  LinearVolume volume;
+  float volume = 1;  // linear, 0 (silence) to 1 (full)
   Handle<AudioMixer> output;
   std::string group;
   uint64_t owner = 0;

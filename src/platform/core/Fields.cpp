@@ -1,6 +1,7 @@
 #include "platform/core/Fields.h"
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <sstream>
 
@@ -65,11 +66,23 @@ void ReadValue(const nlohmann::json& j, bool& out, const FieldContext& ctx) {
   out = j.get<bool>();
 }
 
+namespace {
+/// A whole number as it was written (1000000000, not 1e+09); others to a float's precision.
+std::string NumberText(double v) {
+  std::ostringstream out;
+  if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 1e15) {
+    out << static_cast<long long>(v);
+  } else {
+    out << std::setprecision(7) << v;
+  }
+  return out.str();
+}
+}  // namespace
+
 void CheckRange(double value, double min, double max, const FieldContext& ctx) {
   if (value >= min && value <= max) return;
-  std::ostringstream what;
-  what << "the value " << value << " is out of range (" << min << " to " << max << ")";
-  ctx.Fail(what.str());
+  ctx.Fail("the value " + NumberText(value) + " is out of range (" + NumberText(min) + " to " +
+           NumberText(max) + ")");
 }
 
 void ReadValue(const nlohmann::json& j, int& out, const FieldContext& ctx) {
@@ -135,6 +148,7 @@ void ReadValue(const nlohmann::json& j, Color& out, const FieldContext& ctx) {
   }
   float v[4] = {1, 1, 1, 1};
   ReadNumbers(j, v, 3, 4, ctx, "a colour [r, g, b] or [r, g, b, a] with values 0..1");
+  for (size_t i = 0; i < 4; ++i) CheckRanges(v[i], 0, 1, ctx.Index(i));
   out = {v[0], v[1], v[2], v[3]};
 }
 

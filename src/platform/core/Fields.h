@@ -108,6 +108,58 @@ std::string JsonTypeName(const nlohmann::json& j);
 /// Throws a ContentError naming the field unless min <= value <= max.
 void CheckRange(double value, double min, double max, const FieldContext& ctx);
 
+/// Bounds that many authored numbers share. Every number is read with its range (see
+/// FieldReader::Field); a field's own bound stands beside its Describe.
+namespace bounds {
+/// A position, offset or size: world units, or canvas units of a 1920x1080 reference.
+inline constexpr double kCoordinate = 1e6;
+/// A duration or a wait, in seconds.
+inline constexpr double kSeconds = 3600;
+/// An angle in degrees (key frames turn several times round).
+inline constexpr double kDegrees = 36000;
+/// A drawing order among siblings, sprites or canvases.
+inline constexpr double kOrder = 1e6;
+/// Points won at once, and a score (the ranking board keeps scores up to this).
+inline constexpr double kScore = 1e8;
+/// A speed, push or force: world units a second, or the game's authored stage speeds.
+inline constexpr double kSpeed = 1e4;
+/// A factor applied to a speed, a score or a push.
+inline constexpr double kFactor = 1000;
+}  // namespace bounds
+
+/// The numbers an authored field can hold: each is read with its range.
+template <class T>
+struct IsRangedNumber : std::bool_constant<std::is_same_v<T, int> || std::is_same_v<T, float> ||
+                                           std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3>> {};
+template <class T>
+struct IsRangedNumber<std::vector<T>> : IsRangedNumber<T> {};
+template <class T>
+concept RangedNumber = IsRangedNumber<T>::value;
+
+/// Throws a ContentError naming the field (and the coordinate or list index) unless every
+/// number of the value lies in [min, max]. The field's name is only built for an error.
+inline void CheckRanges(double value, double min, double max, const FieldContext& ctx) {
+  if (!(value >= min && value <= max)) CheckRange(value, min, max, ctx);
+}
+inline void CheckRanges(const Vec2& v, double min, double max, const FieldContext& ctx) {
+  if (!(v.x >= min && v.x <= max)) CheckRange(v.x, min, max, ctx.Index(0));
+  if (!(v.y >= min && v.y <= max)) CheckRange(v.y, min, max, ctx.Index(1));
+}
+inline void CheckRanges(const Vec3& v, double min, double max, const FieldContext& ctx) {
+  CheckRanges(Vec2{v.x, v.y}, min, max, ctx);
+  if (!(v.z >= min && v.z <= max)) CheckRange(v.z, min, max, ctx.Index(2));
+}
+template <class T>
+void CheckRanges(const std::vector<T>& values, double min, double max, const FieldContext& ctx) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    const T& v = values[i];
+    if constexpr (std::is_arithmetic_v<T>) {
+      if (v >= min && v <= max) continue;
+    }
+    CheckRanges(v, min, max, ctx.Index(i));
+  }
+}
+
 template <NamedEnum E>
 void ReadValue(const nlohmann::json& j, E& out, const FieldContext& ctx) {
   if (!j.is_string()) ctx.Fail("expected the name of a value, got " + JsonTypeName(j));
@@ -196,32 +248,31 @@ class FieldReader final {
 
   /// Reads the field when it is authored; otherwise the value keeps its default.
   template <class T>
-  void Field(std::string_view name, T& value) {
+  requires(!RangedNumber<T>) void Field(std::string_view name, T& value) {
     auto it = fields.find(name);
     used.insert(std::string(name));
     if (it == fields.end()) return;
     ReadValue(*it, value, context.At(name));
   }
 
-  /// Reads a count, rate or size that must lie in [min, max] (for a vector: each coordinate).
-  /// A value outside is an error naming the field; an unauthored value keeps its default.
-  template <class T>
-  requires(std::is_same_v<T, int> || std::is_same_v<T, float> ||
-           std::is_same_v<T, Vec2>) void Field(std::string_view name, T& value, double min,
-                                               double max) {
+  /// A number is read with its range: Field(name, value, min, max). A modded file must not
+  /// give a jump count of -1 or a size of 1e30 to code that never expected one.
+  template <RangedNumber T>
+  void Field(std::string_view name, T& value) = delete;
+
+  /// Reads a number (a vector: each coordinate; a list: each entry) that must lie in
+  /// [min, max]. A value outside is an error naming the field; an unauthored value keeps its
+  /// default.
+  template <RangedNumber T>
+  void Field(std::string_view name, T& value, double min, double max) {
     auto it = fields.find(name);
     used.insert(std::string(name));
     if (it == fields.end()) return;
     const FieldContext at = context.At(name);
     T read{};
     ReadValue(*it, read, at);
-    if constexpr (std::is_same_v<T, Vec2>) {
-      CheckRange(read.x, min, max, at.Index(0));
-      CheckRange(read.y, min, max, at.Index(1));
-    } else {
-      CheckRange(read, min, max, at);
-    }
-    value = read;
+    CheckRanges(read, min, max, at);
+    value = std::move(read);
   }
 
   /// An error naming the field, for rules that join fields (a grid's size and its cells).

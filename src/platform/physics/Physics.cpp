@@ -144,8 +144,8 @@ struct PhysicsWorld::Filter final : b2ContactFilter {
 
 void RigidBody::Describe(FieldReader& f) {
   f.Field("bodyType", bodyType);
-  f.Field("mass", mass);
-  f.Field("gravityScale", gravityScale);
+  f.Field("mass", mass, kMinMass, kMaxMass);
+  f.Field("gravityScale", gravityScale, -kMaxGravityScale, kMaxGravityScale);
   f.Field("fixedRotation", fixedRotation);
 }
 
@@ -179,13 +179,13 @@ void RigidBody::MovePosition(Vec2 worldPosition) {
 }
 
 void Collider::Describe(FieldReader& f) {
-  f.Field("offset", offset);
+  f.Field("offset", offset, -bounds::kCoordinate, bounds::kCoordinate);
   f.Field("isTrigger", isTrigger);
 }
 
 void BoxCollider::Describe(FieldReader& f) {
   Collider::Describe(f);
-  f.Field("size", size);
+  f.Field("size", size, 0, bounds::kCoordinate);
 }
 
 void Collider::OnCreate() {

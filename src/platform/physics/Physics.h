@@ -33,6 +33,10 @@ struct Bounds {
 /// others jump to their object before each step.
 class RigidBody final : public Component {
  public:
+  static constexpr float kMinMass = 0.001f;
+  static constexpr float kMaxMass = 1e6f;
+  static constexpr float kMaxGravityScale = 1000;
+
   explicit RigidBody(BodyType type = BodyType::Dynamic) : bodyType(type) {}
 
   BodyType bodyType = BodyType::Dynamic;

@@ -12,16 +12,16 @@ namespace miro {
 void AnimationPack::Part::Describe(FieldReader& f) {
   f.Field("name", name);
   f.Field("sprite", sprite);
-  f.Field("pivot", pivot);
+  f.Field("pivot", pivot, -kMaxPartSize, kMaxPartSize);
   f.Field("size", size, -kMaxPartSize, kMaxPartSize);
-  f.Field("order", order);
+  f.Field("order", order, -bounds::kOrder, bounds::kOrder);
 }
 
 void AnimationPack::Key::Describe(FieldReader& f) {
   f.Field("frame", frame, 0, kMaxFrames);
-  f.Field("position", position);
-  f.Field("rotation", rotation);
-  f.Field("scale", scale);
+  f.Field("position", position, -bounds::kCoordinate, bounds::kCoordinate);
+  f.Field("rotation", rotation, -bounds::kDegrees, bounds::kDegrees);
+  f.Field("scale", scale, -kMaxPartSize, kMaxPartSize);
   f.Field("visible", visible);
 }
 
@@ -46,7 +46,7 @@ void AnimationPack::Describe(FieldReader& f) {
 
 void AnimationRoot::Describe(FieldReader& f) {
   f.Field("pack", pack);
-  f.Field("order", order);
+  f.Field("order", order, -bounds::kOrder, bounds::kOrder);
   f.Field("flipX", flipX);
 }
 

@@ -7,7 +7,7 @@
 namespace miro {
 
 void Camera::Describe(FieldReader& f) {
-  f.Field("orthographicSize", orthographicSize);
+  f.Field("orthographicSize", orthographicSize, kMinSize, bounds::kCoordinate);
   f.Field("backgroundColor", backgroundColor);
 }
 

@@ -9,6 +9,8 @@ namespace miro {
 /// width follows the screen's aspect ratio. The camera looks from its object's position.
 class Camera final : public Component {
  public:
+  static constexpr float kMinSize = 0.01f;  // half the view's height, world units
+
   float orthographicSize = 5.4f;
   Color backgroundColor{0.42f, 0.70f, 0.95f, 1};
 

@@ -7,9 +7,9 @@ namespace miro {
 void SpriteRenderer::Describe(FieldReader& f) {
   f.Field("sprite", sprite);
   f.Field("color", color);
-  f.Field("order", order);
-  f.Field("size", size);
-  f.Field("pivot", pivot);
+  f.Field("order", order, -bounds::kOrder, bounds::kOrder);
+  f.Field("size", size, 0, bounds::kCoordinate);
+  f.Field("pivot", pivot, -bounds::kCoordinate, bounds::kCoordinate);
   f.Field("flipX", flipX);
 }
 

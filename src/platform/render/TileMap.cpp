@@ -9,30 +9,34 @@ namespace miro {
 namespace {
 // The largest grid a map may have, as the Tiled reader allows it.
 constexpr int kMaxCells = 4000000;
+// Tiled's tile ids leave the top three bits for the flips.
+constexpr int kMaxTileId = (1 << 29) - 1;
+constexpr int kMaxTilePixels = 1 << 16;
+constexpr int kAllFlips = 7;  // the three flip bits
 }  // namespace
 
 void TileSheet::Describe(FieldReader& f) {
-  f.Field("firstgid", firstgid);
+  f.Field("firstgid", firstgid, 1, kMaxTileId);
   f.Field("image", image);
-  f.Field("tileWidth", tileWidth);
-  f.Field("tileHeight", tileHeight);
-  f.Field("columns", columns);
-  f.Field("tileCount", tileCount);
-  f.Field("margin", margin);
-  f.Field("spacing", spacing);
+  f.Field("tileWidth", tileWidth, 1, kMaxTilePixels);
+  f.Field("tileHeight", tileHeight, 1, kMaxTilePixels);
+  f.Field("columns", columns, 1, kMaxTileId);
+  f.Field("tileCount", tileCount, 0, kMaxTileId);
+  f.Field("margin", margin, 0, kMaxTilePixels);
+  f.Field("spacing", spacing, 0, kMaxTilePixels);
 }
 
 void TileMap::Describe(FieldReader& f) {
-  f.Field("left", left);
-  f.Field("top", top);
+  f.Field("left", left, -bounds::kCoordinate, bounds::kCoordinate);
+  f.Field("top", top, -bounds::kCoordinate, bounds::kCoordinate);
   f.Field("width", width, 0, kMaxCells);
   f.Field("height", height, 0, kMaxCells);
   if (int64_t{width} * height > kMaxCells) f.Fail("width", "the grid has more than 4000000 cells");
-  f.Field("cells", cells);
-  f.Field("flips", flips);
+  f.Field("cells", cells, 0, kMaxTileId);
+  f.Field("flips", flips, 0, kAllFlips);
   f.Field("tilesets", tilesets);
-  f.Field("order", order);
-  f.Field("opacity", opacity);
+  f.Field("order", order, -bounds::kOrder, bounds::kOrder);
+  f.Field("opacity", opacity, 0, 1);
 }
 
 void TileMap::OnCreate() {

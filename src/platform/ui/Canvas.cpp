@@ -29,11 +29,11 @@ Vec2 CurrentScreen() {
 }  // namespace
 
 void RectTransform::Describe(FieldReader& f) {
-  f.Field("anchorMin", anchorMin);
-  f.Field("anchorMax", anchorMax);
-  f.Field("pivot", pivot);
-  f.Field("anchoredPosition", anchoredPosition);
-  f.Field("sizeDelta", sizeDelta);
+  f.Field("anchorMin", anchorMin, -kMaxFraction, kMaxFraction);
+  f.Field("anchorMax", anchorMax, -kMaxFraction, kMaxFraction);
+  f.Field("pivot", pivot, -kMaxFraction, kMaxFraction);
+  f.Field("anchoredPosition", anchoredPosition, -bounds::kCoordinate, bounds::kCoordinate);
+  f.Field("sizeDelta", sizeDelta, -bounds::kCoordinate, bounds::kCoordinate);
 }
 
 Canvas* RectTransform::GetCanvas() const {
@@ -105,9 +105,9 @@ void RectTransform::SetPosition(Vec2 p) {
 void Canvas::Describe(FieldReader& f) {
   f.Field("renderMode", renderMode);
   f.Field("scaleWithScreen", scaleWithScreen);
-  f.Field("referenceResolution", referenceResolution);
-  f.Field("match", match);
-  f.Field("sortingOrder", sortingOrder);
+  f.Field("referenceResolution", referenceResolution, 1, bounds::kCoordinate);
+  f.Field("match", match, 0, 1);
+  f.Field("sortingOrder", sortingOrder, -bounds::kOrder, bounds::kOrder);
 }
 
 float Canvas::ScaleFactor(Vec2 screen) const {
@@ -141,7 +141,7 @@ void Image::Describe(FieldReader& f) {
   Graphic::Describe(f);
   f.Field("sprite", sprite);
   f.Field("preserveAspect", preserveAspect);
-  f.Field("wrapOffset", wrapOffset);
+  f.Field("wrapOffset", wrapOffset, -bounds::kCoordinate, bounds::kCoordinate);
 }
 
 void Mask::Describe(FieldReader&) {}

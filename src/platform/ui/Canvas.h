@@ -18,6 +18,8 @@ class Canvas;
 ///   anchors apart: the rectangle stretches with the parent, sizeDelta is added to the span.
 class RectTransform final : public Component {
  public:
+  static constexpr float kMaxFraction = 100;  // anchors and pivot, in parts of a rectangle
+
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};

@@ -11,7 +11,7 @@
 namespace miro {
 
 void Slider::Describe(FieldReader& f) {
-  f.Field("value", value);
+  f.Field("value", value, 0, 1);
   f.Field("fill", fill);
   f.Field("handle", handle);
 }

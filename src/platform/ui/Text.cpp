@@ -19,13 +19,13 @@ void Text::Describe(FieldReader& f) {
   Graphic::Describe(f);
   f.Field("text", text);
   f.Field("font", font);
-  f.Field("fontSize", fontSize);
+  f.Field("fontSize", fontSize, 1, kMaxFontSize);
   f.Field("alignment", alignment);
-  f.Field("lineSpacing", lineSpacing);
+  f.Field("lineSpacing", lineSpacing, 0, kMaxLineSpacing);
   f.Field("shrinkToFit", shrinkToFit);
-  f.Field("outlineWidth", outlineWidth);
+  f.Field("outlineWidth", outlineWidth, 0, kMaxFontSize);
   f.Field("outlineColor", outlineColor);
-  f.Field("shadowOffset", shadowOffset);
+  f.Field("shadowOffset", shadowOffset, -kMaxFontSize, kMaxFontSize);
   f.Field("shadowColor", shadowColor);
 }
 

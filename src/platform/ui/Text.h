@@ -17,6 +17,9 @@ namespace miro {
 /// not take its taps.
 class Text final : public Graphic {
  public:
+  static constexpr float kMaxFontSize = 1000;  // canvas units; also outlines and shadows
+  static constexpr float kMaxLineSpacing = 100;
+
   enum class Alignment {
     UpperLeft,
     UpperCenter,

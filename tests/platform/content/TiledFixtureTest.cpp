@@ -25,7 +25,7 @@ struct FixtureMarker final : miro::Component {
   int points = 1;
   std::string picture;
   void Describe(miro::FieldReader& f) override {
-    f.Field("points", points);
+    f.Field("points", points, 0, 1000);
     f.Field("picture", picture);
   }
 };

@@ -303,7 +303,7 @@ class MapTemplateTest : public ::testing::Test {
  protected:
   struct Marker final : miro::Component {
     int points = 1;
-    void Describe(miro::FieldReader& f) override { f.Field("points", points); }
+    void Describe(miro::FieldReader& f) override { f.Field("points", points, 0, 1000); }
   };
   static void SetUpTestSuite() { testing_support::Registry().Add<Marker>("Marker"); }
 

@@ -30,7 +30,7 @@ namespace {
 
 struct Target final : miro::Component {
   int value = 0;
-  void Describe(miro::FieldReader& f) override { f.Field("value", value); }
+  void Describe(miro::FieldReader& f) override { f.Field("value", value, -1000, 1000); }
 };
 
 struct Other final : miro::Component {};
@@ -60,15 +60,15 @@ struct Sample final : miro::Component {
   bool createdWithTarget = false;
 
   void Describe(miro::FieldReader& f) override {
-    f.Field("speed", speed);
-    f.Field("count", count);
+    f.Field("speed", speed, -100, 100);
+    f.Field("count", count, 0, 10);
     f.Field("flag", flag);
     f.Field("text", text);
-    f.Field("offset", offset);
-    f.Field("place", place);
+    f.Field("offset", offset, -1000, 1000);
+    f.Field("place", place, -1000, 1000);
     f.Field("tint", tint);
     f.Field("mood", mood);
-    f.Field("list", list);
+    f.Field("list", list, 0, 9);
     f.Field("target", target);
     f.Field("anchor", anchor);
     f.Field("prefab", prefab);
@@ -320,7 +320,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "components[0](Target).value", "does not fit a whole-number field"},
         BadCase{"PositionOutOfTheWorld", R"({"position":[0,3e38,0]})", "position[1]",
                 "out of range"},
-        BadCase{"ScaleOutOfTheWorld", R"({"scale":[1e7,1]})", "scale[0]", "out of range"}),
+        BadCase{"ScaleOutOfTheWorld", R"({"scale":[1e7,1]})", "scale[0]", "out of range"},
+        // Every number is read with its range, which the error names.
+        BadCase{"NumberBelowItsRange", R"({"components":[{"type":"Sample","count":-1}]})",
+                "components[0](Sample).count", "the value -1 is out of range (0 to 10)"},
+        BadCase{"NumberAboveItsRange", R"({"components":[{"type":"Sample","speed":100.5}]})",
+                "components[0](Sample).speed", "out of range (-100 to 100)"},
+        BadCase{"CoordinateOutOfItsRange",
+                R"({"components":[{"type":"Sample","place":[0,0,1001]}]})",
+                "components[0](Sample).place[2]", "out of range"},
+        BadCase{"ListItemOutOfItsRange", R"({"components":[{"type":"Sample","list":[1,2,10]}]})",
+                "components[0](Sample).list[2]", "out of range (0 to 9)"},
+        BadCase{"ColourChannelPastOne", R"({"components":[{"type":"Sample","tint":[1,2,0]}]})",
+                "components[0](Sample).tint[1]", "out of range (0 to 1)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TemplateTest, ABadSceneObjectIsReportedAndTheRestStillLoads) {
