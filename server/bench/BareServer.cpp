@@ -1,5 +1,6 @@
-// The benchmark's yardstick: the ranking server's HTTP layer with handlers that answer 200 and
-// do nothing else. --port N (0 picks one), --port-file FILE, --threads N.
+// The benchmark's yardstick: the ranking server's HTTP layer (the same limits, I/O threads and
+// workers) with a handler that answers 200 and does nothing else. --port N (0 picks one),
+// --port-file FILE, --threads N.
 #include <signal.h>
 
 #include <cstdlib>
@@ -7,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "GuardedServer.h"
+#include "HttpServer.h"
 
 int main(int argc, char** argv) {
   int port = 0;
@@ -19,13 +20,17 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--port-file") == 0) portFile = argv[i + 1];
   }
   signal(SIGPIPE, SIG_IGN);
-  rank::GuardedServer server(rank::ConnectionLimits{});
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads > 0 ? threads : 1); };
-  server.Get(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
-  server.Post(".*", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
-  port = port == 0 ? server.bind_to_any_port("127.0.0.1")
-                   : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (port <= 0) return 1;
+  rank::HttpServer server(rank::ConnectionLimits{}, rank::ProxyTrust{}, threads > 0 ? threads : 1);
+  server.SetHandler([](const rank::HttpRequest&, rank::HttpResponse& res) {
+    res.status = 200;
+    res.SetContent("{}", "application/json; charset=utf-8");
+  });
+  try {
+    port = server.Listen("127.0.0.1", port);
+  } catch (const std::exception&) {
+    return 1;
+  }
   if (!portFile.empty()) std::ofstream(portFile) << port << "\n";
-  return server.listen_after_bind() ? 0 : 1;
+  server.Run();
+  return 0;
 }

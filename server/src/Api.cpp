@@ -1,6 +1,6 @@
 #include "Api.h"
 
-#include <openssl/sha.h>
+#include <mbedtls/sha256.h>
 #include <spdlog/spdlog.h>
 
 #include <array>
@@ -18,8 +18,9 @@ using nlohmann::json;
 
 constexpr int kMaxSearchResults = 20;
 constexpr int kMaxJsonDepth = 2;
+constexpr const char* kJsonType = "application/json; charset=utf-8";
 
-// A refusal with its stable code; thrown inside a handler and written by Guard.
+// A refusal with its stable code; thrown inside a handler and written by Handle.
 struct ApiError {
   int status;
   std::string code;
@@ -28,55 +29,37 @@ struct ApiError {
   std::string reason{};  // for bad_name: which part of the name rule refused it
 };
 
-void WriteJson(httplib::Response& res, int status, const json& body) {
+void WriteJson(HttpResponse& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json; charset=utf-8");
+  res.SetContent(body.dump(), kJsonType);
 }
 
-void WriteError(httplib::Response& res, const ApiError& e) {
+void WriteError(HttpResponse& res, const ApiError& e) {
   json error{{"code", e.code}, {"message", e.message}};
   if (!e.reason.empty()) error["reason"] = e.reason;
   if (e.retryAfter > 0) {
     error["retryAfter"] = e.retryAfter;
-    res.set_header("Retry-After", std::to_string(e.retryAfter));
+    res.SetHeader("Retry-After", std::to_string(e.retryAfter));
   }
   WriteJson(res, e.status, json{{"error", error}});
 }
 
-// Runs a handler, turning refusals and store failures into JSON errors. Store messages go to
-// the log, never to the client.
-template <class Handler>
-void Guard(httplib::Response& res, Handler&& handler) {
-  try {
-    handler();
-  } catch (const ApiError& e) {
-    WriteError(res, e);
-  } catch (const StoreUnavailable& e) {
-    spdlog::error("store unavailable: {}", e.what());
-    WriteError(res, {503, "unavailable", "The ranking store cannot be reached; try again."});
-  } catch (const std::exception& e) {
-    spdlog::error("request failed: {}", e.what());
-    WriteError(res, {500, "internal", "The server failed to answer."});
-  }
-}
-
-int BoardOf(const httplib::Request& req) {
-  auto board = ParseBoard(req.matches[1].str());
+int BoardOf(const std::string& text) {
+  auto board = ParseBoard(text);
   if (!board) throw ApiError{400, "bad_board", "The board must be a number from 0 to 99."};
   return *board;
 }
 
-std::string PlayerOf(const httplib::Request& req) {
-  std::string id = req.matches[2].str();
+void CheckPlayer(const std::string& id) {
   if (!IsPlayerId(id)) {
     throw ApiError{400, "bad_player", "The player id must be 32 lowercase hex digits."};
   }
-  return id;
 }
 
-int QueryInt(const httplib::Request& req, const char* key, int fallback, int low, int high) {
-  if (!req.has_param(key)) return fallback;
-  auto value = ParseIntInRange(req.get_param_value(key), low, high);
+int QueryInt(const HttpRequest& req, const char* key, int fallback, int low, int high) {
+  auto text = req.Query(key);
+  if (!text) return fallback;
+  auto value = ParseIntInRange(*text, low, high);
   if (!value) {
     throw ApiError{400, "bad_limit",
                    std::string(key) + " must be a number from " + std::to_string(low) + " to " +
@@ -119,8 +102,9 @@ std::optional<Cursor> DecodeCursor(const std::string& text, std::int64_t maxScor
 }
 
 std::string Sha256Hex(const std::string& text) {
-  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest.data());
+  std::array<unsigned char, 32> digest{};
+  mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                     digest.data(), 0);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (unsigned char byte : digest) {
@@ -157,237 +141,231 @@ const std::string& StringField(const json& body, const char* key) {
   return it->get_ref<const std::string&>();
 }
 
+// The parts of a path between slashes: "/v1/boards/0/top" is {"v1", "boards", "0", "top"}.
+std::vector<std::string> Parts(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t begin = 1;
+  while (begin <= path.size()) {
+    size_t slash = path.find('/', begin);
+    parts.push_back(path.substr(begin, slash - begin));
+    if (slash == std::string::npos) break;
+    begin = slash + 1;
+  }
+  return parts;
+}
+
+const ApiError kNotFound{404, "not_found", "There is nothing here."};
+
 }  // namespace
 
-RankApi::RankApi(RankStore& store, ApiSettings settings, RateLimiters limiters)
-    : store_(store), settings_(settings), limiters_(std::move(limiters)) {}
+RankApi::RankApi(RankStore& store, StoreHealth& health, ApiSettings settings, RateLimiters limiters,
+                 std::unique_ptr<StaticFiles> web)
+    : store_(store),
+      health_(health),
+      settings_(settings),
+      limiters_(std::move(limiters)),
+      web_(std::move(web)) {}
 
-void RankApi::Install(GuardedServer& server) {
-  server.set_payload_max_length(settings_.maxBodyBytes);
-  server.Get("/v1/health", [this](auto& req, auto& res) { Health(req, res); });
-  server.Post(R"(/v1/boards/([^/]+)/scores)",
-              [this](auto& req, auto& res) { SubmitScore(req, res); });
-  server.Get(R"(/v1/boards/([^/]+)/top)", [this](auto& req, auto& res) { TopOfBoard(req, res); });
-  server.Get(R"(/v1/boards/([^/]+)/around/([^/]+))",
-             [this](auto& req, auto& res) { AroundPlayer(req, res); });
-  server.Get(R"(/v1/boards/([^/]+)/players/([^/]+))",
-             [this](auto& req, auto& res) { OnePlayer(req, res); });
-  server.Get(R"(/v1/boards/([^/]+)/search)",
-             [this](auto& req, auto& res) { SearchName(req, res); });
-  for (const PageFile& file : BoardPageFiles()) {
-    server.Get(file.path, [this, &file](const httplib::Request& req, httplib::Response& res) {
-      if (!AllowRead(req, res)) return;
-      res.set_header(
-          "Content-Security-Policy",
-          "default-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
-      res.set_header("Cache-Control", "no-cache");
-      res.set_content(std::string(file.content), std::string(file.contentType));
-    });
-  }
-
-  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-
-  // Answers httplib refuses on its own (unknown path, body too large, unreadable request) get
-  // the same JSON shape as ours.
-  server.set_error_handler(
-      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        switch (res.status) {
-          case 404:
-            WriteError(res, {404, "not_found", "There is nothing here."});
-            break;
-          case 413:
-            WriteError(res, {413, "body_too_large", "The body is too large."});
-            break;
-          case 414:
-            WriteError(res, {414, "uri_too_long", "The request line is too long."});
-            break;
-          case 500:
-            WriteError(res, {500, "internal", "The server failed to answer."});
-            break;
-          default:
-            WriteError(res, {res.status, "bad_request", "The request cannot be read."});
-            break;
-        }
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        WriteError(res, {500, "internal", "The server failed to answer."});
-      });
-
-  // One line per request. Paths only: queries and bodies stay out of the log.
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    if (GuardedServer::RequestRefused()) return;
-    spdlog::info("{} {} {} {} {:.2f}ms", req.remote_addr, req.method, req.path, res.status,
-                 GuardedServer::RequestMillis());
-  });
-  server.SetEarlyRefusalLogger([](const EarlyRefusal& r) {
-    spdlog::info("{} - - {} {:.2f}ms {}", r.remoteAddr, r.status, r.millis, r.code);
-  });
+bool RankApi::Quick(const HttpRequest& req, HttpResponse& res) {
+  if (req.path != "/v1/health" || (req.method != "GET" && req.method != "HEAD")) return false;
+  Health(res);
+  return true;
 }
 
-std::string RankApi::ClientAddress(const httplib::Request& req) const {
-  if (settings_.trustForwardedFor && req.has_header("X-Forwarded-For")) {
-    // The last hop is the one our load balancer added; earlier ones are the client's to forge.
-    std::string chain = req.get_header_value("X-Forwarded-For");
-    auto comma = chain.rfind(',');
-    std::string last = comma == std::string::npos ? chain : chain.substr(comma + 1);
-    auto first = last.find_first_not_of(' ');
-    auto past = last.find_last_not_of(' ');
-    if (first != std::string::npos) return last.substr(first, past - first + 1);
-  }
-  return req.remote_addr;
-}
-
-bool RankApi::AllowRead(const httplib::Request& req, httplib::Response& res) {
-  bool allowed = true;
-  Guard(res, [&] {
-    if (int wait = limiters_.readsPerAddress->Take(ClientAddress(req)); wait > 0) {
-      allowed = false;
-      throw ApiError{429, "rate_limited", "Too many requests; try again later.", wait};
+void RankApi::Handle(const HttpRequest& req, HttpResponse& res) {
+  try {
+    const bool read = req.method == "GET" || req.method == "HEAD";
+    std::vector<std::string> parts = Parts(req.path);
+    if (parts.size() >= 4 && parts.size() <= 5 && parts[0] == "v1" && parts[1] == "boards") {
+      const std::string& what = parts[3];
+      if (parts.size() == 4 && what == "scores" && req.method == "POST") {
+        return SubmitScore(req, res);
+      }
+      if (read && parts.size() == 4 && what == "top") return TopOfBoard(req, res);
+      if (read && parts.size() == 4 && what == "search") return SearchName(req, res);
+      if (read && parts.size() == 5 && what == "around") {
+        return AroundPlayer(req, res, parts[4]);
+      }
+      if (read && parts.size() == 5 && what == "players") {
+        return OnePlayer(req, res, parts[4]);
+      }
     }
-  });
-  return allowed;
+    if (web_ && web_->Serve(req, res)) return;
+    if (read) {
+      for (const PageFile& file : BoardPageFiles()) {
+        if (req.path == file.path) return ServePage(req, res);
+      }
+    }
+    throw kNotFound;
+  } catch (const ApiError& e) {
+    WriteError(res, e);
+  } catch (const StoreUnavailable& e) {
+    // Store messages go to the log, never to the client.
+    spdlog::error("store unavailable: {}", e.what());
+    health_.Failed();
+    WriteError(res,
+               {503, "unavailable", "The ranking store cannot be reached or written; try again.",
+                settings_.retryAfterSeconds});
+  } catch (const std::exception& e) {
+    spdlog::error("request failed: {}", e.what());
+    WriteError(res, {500, "internal", "The server failed to answer."});
+  }
 }
 
-void RankApi::Health(const httplib::Request&, httplib::Response& res) {
+void RankApi::ServePage(const HttpRequest& req, HttpResponse& res) {
+  TakeRead(req);
+  for (const PageFile& file : BoardPageFiles()) {
+    if (req.path != file.path) continue;
+    std::string content(file.content);
+    // The link to the game shows when this server serves it.
+    static constexpr std::string_view kHiddenLink = R"(<a id="play" href="/play/" hidden>)";
+    if (auto at = content.find(kHiddenLink); web_ && at != std::string::npos) {
+      content.replace(at, kHiddenLink.size(), R"(<a id="play" href="/play/">)");
+    }
+    res.SetHeader("Content-Security-Policy",
+                  "default-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
+    res.SetHeader("Cache-Control", "no-cache");
+    res.SetContent(std::move(content), std::string(file.contentType));
+  }
+}
+
+void RankApi::TakeRead(const HttpRequest& req) {
+  if (int wait = limiters_.readsPerAddress->Take(req.clientAddress); wait > 0) {
+    throw ApiError{429, "rate_limited", "Too many requests; try again later.", wait};
+  }
+}
+
+void RankApi::Health(HttpResponse& res) {
   std::string kind(store_.Kind());
-  if (store_.Healthy()) {
+  if (health_.Ready()) {
     WriteJson(res, 200, json{{"status", "ok"}, {"store", kind}});
   } else {
-    WriteJson(
-        res, 503,
-        json{{"status", "unavailable"},
-             {"store", kind},
-             {"error", {{"code", "unavailable"}, {"message", "The store cannot be reached."}}}});
+    WriteJson(res, 503,
+              json{{"status", "unavailable"},
+                   {"store", kind},
+                   {"error",
+                    {{"code", "unavailable"},
+                     {"message", "The store cannot be reached or cannot take writes."}}}});
+    res.SetHeader("Retry-After", std::to_string(settings_.retryAfterSeconds));
   }
 }
 
-void RankApi::SubmitScore(const httplib::Request& req, httplib::Response& res) {
-  Guard(res, [&] {
-    std::string address = ClientAddress(req);
-    if (int wait = limiters_.submitsPerAddress->Take(address); wait > 0) {
-      throw ApiError{429, "rate_limited", "Too many submits from this address; try again later.",
-                     wait};
-    }
-    int board = BoardOf(req);
-    json body = ParseBody(req.body);
+void RankApi::SubmitScore(const HttpRequest& req, HttpResponse& res) {
+  const std::string& address = req.clientAddress;
+  if (int wait = limiters_.submitsPerAddress->Take(address); wait > 0) {
+    throw ApiError{429, "rate_limited", "Too many submits from this address; try again later.",
+                   wait};
+  }
+  int board = BoardOf(Parts(req.path)[2]);
+  json body = ParseBody(req.body);
 
-    Submission s;
-    s.board = board;
-    s.playerId = StringField(body, "playerId");
-    if (!IsPlayerId(s.playerId)) {
-      throw ApiError{400, "bad_player", "playerId must be 32 lowercase hex digits."};
+  Submission s;
+  s.board = board;
+  s.playerId = StringField(body, "playerId");
+  if (!IsPlayerId(s.playerId)) {
+    throw ApiError{400, "bad_player", "playerId must be 32 lowercase hex digits."};
+  }
+  const std::string& secret = StringField(body, "secret");
+  if (!IsSecret(secret)) {
+    throw ApiError{400, "bad_field", "secret must be 64 lowercase hex digits."};
+  }
+  auto name = NormaliseName(StringField(body, "name"));
+  if (auto* error = std::get_if<NameError>(&name)) {
+    throw ApiError{400, "bad_name", error->message, 0, error->reason};
+  }
+  s.name = std::get<std::string>(std::move(name));
+  auto score = body.find("score");
+  if (score == body.end() || !score->is_number()) {
+    throw ApiError{400, "bad_field", "score must be a number."};
+  }
+  std::string range =
+      "score must be a whole number from 0 to " + std::to_string(settings_.maxScore) + ".";
+  if (score->is_number_float()) throw ApiError{400, "bad_score", range};
+  if (score->is_number_unsigned()) {
+    if (score->get<std::uint64_t>() > static_cast<std::uint64_t>(settings_.maxScore)) {
+      throw ApiError{400, "bad_score", range};
     }
-    const std::string& secret = StringField(body, "secret");
-    if (!IsSecret(secret)) {
-      throw ApiError{400, "bad_field", "secret must be 64 lowercase hex digits."};
-    }
-    auto name = NormaliseName(StringField(body, "name"));
-    if (auto* error = std::get_if<NameError>(&name)) {
-      throw ApiError{400, "bad_name", error->message, 0, error->reason};
-    }
-    s.name = std::get<std::string>(std::move(name));
-    auto score = body.find("score");
-    if (score == body.end() || !score->is_number()) {
-      throw ApiError{400, "bad_field", "score must be a number."};
-    }
-    std::string range =
-        "score must be a whole number from 0 to " + std::to_string(settings_.maxScore) + ".";
-    if (score->is_number_float()) throw ApiError{400, "bad_score", range};
-    if (score->is_number_unsigned()) {
-      if (score->get<std::uint64_t>() > static_cast<std::uint64_t>(settings_.maxScore)) {
-        throw ApiError{400, "bad_score", range};
-      }
-      s.score = static_cast<std::int64_t>(score->get<std::uint64_t>());
-    } else {
-      s.score = score->get<std::int64_t>();
-      if (s.score < 0 || s.score > settings_.maxScore) throw ApiError{400, "bad_score", range};
-    }
-    s.secretHash = Sha256Hex(secret);
+    s.score = static_cast<std::int64_t>(score->get<std::uint64_t>());
+  } else {
+    s.score = score->get<std::int64_t>();
+    if (s.score < 0 || s.score > settings_.maxScore) throw ApiError{400, "bad_score", range};
+  }
+  s.secretHash = Sha256Hex(secret);
 
-    // The player's own limit counts only submits that prove the player: a stranger who knows
-    // an id cannot spend it.
-    if (store_.CheckSecret(s.playerId, s.secretHash) == SecretCheck::Mismatch) {
-      throw ApiError{403, "wrong_secret", "The secret does not match this player."};
-    }
-    if (int wait = limiters_.submitsPerPlayer->Take(s.playerId); wait > 0) {
-      throw ApiError{429, "rate_limited", "Too many submits from this player; try again later.",
-                     wait};
-    }
-    SubmitOutcome outcome = store_.Submit(s);
-    if (outcome.wrongSecret) {
-      throw ApiError{403, "wrong_secret", "The secret does not match this player."};
-    }
-    WriteJson(res, 200,
-              json{{"board", board},
-                   {"playerId", s.playerId},
-                   {"name", s.name},
-                   {"best", outcome.best},
-                   {"rank", outcome.rank},
-                   {"improved", outcome.improved}});
-  });
+  // The player's own limit counts only submits that prove the player: a stranger who knows
+  // an id cannot spend it.
+  if (store_.CheckSecret(s.playerId, s.secretHash) == SecretCheck::Mismatch) {
+    throw ApiError{403, "wrong_secret", "The secret does not match this player."};
+  }
+  if (int wait = limiters_.submitsPerPlayer->Take(s.playerId); wait > 0) {
+    throw ApiError{429, "rate_limited", "Too many submits from this player; try again later.",
+                   wait};
+  }
+  // A checked, allowed submission: what verifies a run before it is ranked goes here, ahead of
+  // the one write.
+  SubmitOutcome outcome = store_.Submit(s);
+  if (outcome.wrongSecret) {
+    throw ApiError{403, "wrong_secret", "The secret does not match this player."};
+  }
+  WriteJson(res, 200,
+            json{{"board", board},
+                 {"playerId", s.playerId},
+                 {"name", s.name},
+                 {"best", outcome.best},
+                 {"rank", outcome.rank},
+                 {"improved", outcome.improved}});
 }
 
-void RankApi::TopOfBoard(const httplib::Request& req, httplib::Response& res) {
-  if (!AllowRead(req, res)) return;
-  Guard(res, [&] {
-    int board = BoardOf(req);
-    int limit = QueryInt(req, "limit", 100, 1, 100);
-    std::optional<Cursor> after;
-    if (req.has_param("cursor")) {
-      after = DecodeCursor(req.get_param_value("cursor"), settings_.maxScore);
-      if (!after) throw ApiError{400, "bad_cursor", "The cursor is not one this server gave."};
-    }
-    TopPage page = store_.Top(board, limit, after);
-    json next = nullptr;
-    if (page.more && !page.entries.empty()) next = EncodeCursor(page.entries.back());
-    WriteJson(res, 200,
-              json{{"board", board}, {"entries", EntriesJson(page.entries)}, {"nextCursor", next}});
-  });
+void RankApi::TopOfBoard(const HttpRequest& req, HttpResponse& res) {
+  TakeRead(req);
+  int board = BoardOf(Parts(req.path)[2]);
+  int limit = QueryInt(req, "limit", 100, 1, 100);
+  std::optional<Cursor> after;
+  if (auto cursor = req.Query("cursor")) {
+    after = DecodeCursor(*cursor, settings_.maxScore);
+    if (!after) throw ApiError{400, "bad_cursor", "The cursor is not one this server gave."};
+  }
+  TopPage page = store_.Top(board, limit, after);
+  json next = nullptr;
+  if (page.more && !page.entries.empty()) next = EncodeCursor(page.entries.back());
+  WriteJson(res, 200,
+            json{{"board", board}, {"entries", EntriesJson(page.entries)}, {"nextCursor", next}});
 }
 
-void RankApi::AroundPlayer(const httplib::Request& req, httplib::Response& res) {
-  if (!AllowRead(req, res)) return;
-  Guard(res, [&] {
-    int board = BoardOf(req);
-    std::string player = PlayerOf(req);
-    int count = QueryInt(req, "count", 5, 1, 10);
-    auto entries = store_.Around(board, player, count);
-    if (!entries) throw ApiError{404, "unknown_player", "This player has no score on this board."};
-    WriteJson(res, 200, json{{"board", board}, {"entries", EntriesJson(*entries)}});
-  });
+void RankApi::AroundPlayer(const HttpRequest& req, HttpResponse& res, const std::string& id) {
+  TakeRead(req);
+  int board = BoardOf(Parts(req.path)[2]);
+  CheckPlayer(id);
+  int count = QueryInt(req, "count", 5, 1, 10);
+  auto entries = store_.Around(board, id, count);
+  if (!entries) throw ApiError{404, "unknown_player", "This player has no score on this board."};
+  WriteJson(res, 200, json{{"board", board}, {"entries", EntriesJson(*entries)}});
 }
 
-void RankApi::OnePlayer(const httplib::Request& req, httplib::Response& res) {
-  if (!AllowRead(req, res)) return;
-  Guard(res, [&] {
-    int board = BoardOf(req);
-    std::string player = PlayerOf(req);
-    auto entry = store_.Player(board, player);
-    if (!entry) throw ApiError{404, "unknown_player", "This player has no score on this board."};
-    WriteJson(res, 200,
-              json{{"board", board},
-                   {"playerId", entry->playerId},
-                   {"name", entry->name},
-                   {"score", entry->score},
-                   {"rank", entry->rank}});
-  });
+void RankApi::OnePlayer(const HttpRequest& req, HttpResponse& res, const std::string& id) {
+  TakeRead(req);
+  int board = BoardOf(Parts(req.path)[2]);
+  CheckPlayer(id);
+  auto entry = store_.Player(board, id);
+  if (!entry) throw ApiError{404, "unknown_player", "This player has no score on this board."};
+  WriteJson(res, 200,
+            json{{"board", board},
+                 {"playerId", entry->playerId},
+                 {"name", entry->name},
+                 {"score", entry->score},
+                 {"rank", entry->rank}});
 }
 
-void RankApi::SearchName(const httplib::Request& req, httplib::Response& res) {
-  if (!AllowRead(req, res)) return;
-  Guard(res, [&] {
-    int board = BoardOf(req);
-    auto prefix = NormaliseSearch(req.get_param_value("name"));
-    if (auto* error = std::get_if<NameError>(&prefix)) {
-      throw ApiError{400, "bad_name", error->message, 0, error->reason};
-    }
-    int limit = QueryInt(req, "limit", kMaxSearchResults, 1, kMaxSearchResults);
-    auto found = store_.Search(board, std::get<std::string>(prefix), limit);
-    WriteJson(res, 200, json{{"board", board}, {"entries", EntriesJson(found)}});
-  });
+void RankApi::SearchName(const HttpRequest& req, HttpResponse& res) {
+  TakeRead(req);
+  int board = BoardOf(Parts(req.path)[2]);
+  auto prefix = NormaliseSearch(req.Query("name").value_or(""));
+  if (auto* error = std::get_if<NameError>(&prefix)) {
+    throw ApiError{400, "bad_name", error->message, 0, error->reason};
+  }
+  int limit = QueryInt(req, "limit", kMaxSearchResults, 1, kMaxSearchResults);
+  auto found = store_.Search(board, std::get<std::string>(prefix), limit);
+  WriteJson(res, 200, json{{"board", board}, {"entries", EntriesJson(found)}});
 }
 
 }  // namespace rank

@@ -4,16 +4,17 @@
 #include <memory>
 #include <string>
 
-#include "GuardedServer.h"
+#include "Http.h"
 #include "RateLimiter.h"
+#include "StaticFiles.h"
 #include "Store.h"
+#include "StoreHealth.h"
 
 namespace rank {
 
 struct ApiSettings {
   std::int64_t maxScore = 100'000'000;
-  std::size_t maxBodyBytes = 4096;
-  bool trustForwardedFor = false;  // behind a load balancer that sets X-Forwarded-For
+  int retryAfterSeconds = 5;  // told to clients while the store cannot take writes
 };
 
 struct RateLimiters {
@@ -22,28 +23,37 @@ struct RateLimiters {
   std::unique_ptr<RateLimiter> readsPerAddress;
 };
 
-// The /v1 routes, the board page and the request log, installed on a server.
+// The /v1 routes, the board page and the web build at /play/. The client's address is the
+// request's (after trusted proxies: HttpServer).
 class RankApi final {
  public:
-  RankApi(RankStore& store, ApiSettings settings, RateLimiters limiters);
+  // `web` may be null: no /play/.
+  RankApi(RankStore& store, StoreHealth& health, ApiSettings settings, RateLimiters limiters,
+          std::unique_ptr<StaticFiles> web);
 
-  void Install(GuardedServer& server);
+  // Answers the health check on the I/O thread (it never waits for the store); false for
+  // every other request.
+  bool Quick(const HttpRequest& req, HttpResponse& res);
+  // Every other request, on a worker.
+  void Handle(const HttpRequest& req, HttpResponse& res);
 
  private:
-  void Health(const httplib::Request& req, httplib::Response& res);
-  void SubmitScore(const httplib::Request& req, httplib::Response& res);
-  void TopOfBoard(const httplib::Request& req, httplib::Response& res);
-  void AroundPlayer(const httplib::Request& req, httplib::Response& res);
-  void OnePlayer(const httplib::Request& req, httplib::Response& res);
-  void SearchName(const httplib::Request& req, httplib::Response& res);
+  void Health(HttpResponse& res);
+  void SubmitScore(const HttpRequest& req, HttpResponse& res);
+  void TopOfBoard(const HttpRequest& req, HttpResponse& res);
+  void AroundPlayer(const HttpRequest& req, HttpResponse& res, const std::string& id);
+  void OnePlayer(const HttpRequest& req, HttpResponse& res, const std::string& id);
+  void SearchName(const HttpRequest& req, HttpResponse& res);
+  void ServePage(const HttpRequest& req, HttpResponse& res);
 
-  // False (and the 429 written) when the read limit of the caller's address is spent.
-  bool AllowRead(const httplib::Request& req, httplib::Response& res);
-  std::string ClientAddress(const httplib::Request& req) const;
+  // Throws the 429 when the read limit of the caller's address is spent.
+  void TakeRead(const HttpRequest& req);
 
   RankStore& store_;
+  StoreHealth& health_;
   ApiSettings settings_;
   RateLimiters limiters_;
+  std::unique_ptr<StaticFiles> web_;
 };
 
 }  // namespace rank

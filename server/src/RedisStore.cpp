@@ -1,9 +1,9 @@
 #include "RedisStore.h"
 
-#include <openssl/crypto.h>
-
 #include <charconv>
 #include <stdexcept>
+
+#include "Validation.h"
 
 namespace rank {
 namespace {
@@ -156,9 +156,14 @@ std::int64_t ToInt(const RedisValue& v) {
   return out;
 }
 
+// Redis refusing a write for want of memory or of its disk, or as a replica, is the store being
+// unable to write now; any other error is ours.
 RedisValue Checked(RedisValue v) {
-  if (v.type == RedisValue::Type::Error) throw std::runtime_error("Redis: " + v.text);
-  return v;
+  if (v.type != RedisValue::Type::Error) return v;
+  for (const char* cannotWrite : {"OOM", "MISCONF", "READONLY", "LOADING", "BUSY", "MASTERDOWN"}) {
+    if (v.text.rfind(cannotWrite, 0) == 0) throw StoreUnavailable("Redis: " + v.text);
+  }
+  throw std::runtime_error("Redis: " + v.text);
 }
 
 // Entries from a flat list, starting at item `from`, the first at rank `firstRank`.
@@ -193,12 +198,19 @@ bool RedisStore::Healthy() {
   }
 }
 
+bool RedisStore::CanWrite() {
+  try {
+    RedisValue v = client_->Command({"SET", prefix_ + "probe", "1"});
+    return v.type == RedisValue::Type::Status;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 SecretCheck RedisStore::CheckSecret(const std::string& playerId, const std::string& secretHash) {
   RedisValue stored = Checked(client_->Command({"HGET", prefix_ + "secrets", playerId}));
   if (stored.type == RedisValue::Type::Nil) return SecretCheck::Unknown;
-  bool same = stored.text.size() == secretHash.size() &&
-              CRYPTO_memcmp(stored.text.data(), secretHash.data(), secretHash.size()) == 0;
-  return same ? SecretCheck::Match : SecretCheck::Mismatch;
+  return SameSecretHash(stored.text, secretHash) ? SecretCheck::Match : SecretCheck::Mismatch;
 }
 
 SubmitOutcome RedisStore::Submit(const Submission& s) {

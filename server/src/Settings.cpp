@@ -23,6 +23,24 @@ std::function<bool(Settings&, const std::string&)> IntInto(int Settings::*field,
   };
 }
 
+std::function<bool(Settings&, const std::string&)> CountInto(std::size_t ConnectionLimits::*field,
+                                                             int low, int high) {
+  return [=](Settings& s, const std::string& v) {
+    auto n = ParseIntInRange(v, low, high);
+    if (n) s.limits.*field = static_cast<std::size_t>(*n);
+    return n.has_value();
+  };
+}
+
+bool YesNo(const std::string& v, bool& out) {
+  if (v == "1" || v == "true" || v == "yes") {
+    out = true;
+    return true;
+  }
+  out = false;
+  return v == "0" || v == "false" || v == "no";
+}
+
 std::function<bool(Settings&, const std::string&)> MillisInto(
     std::chrono::milliseconds ConnectionLimits::*field) {
   return [=](Settings& s, const std::string& v) {
@@ -75,24 +93,14 @@ const std::vector<Option>& Options() {
          if (n) s.api.maxScore = *n;
          return n.has_value();
        }},
-      {"max-body",
-       [](Settings& s, const std::string& v) {
-         auto n = ParseIntInRange(v, 64, 1 << 20);
-         if (n) s.api.maxBodyBytes = static_cast<size_t>(*n);
-         return n.has_value();
-       }},
-      {"max-head",
-       [](Settings& s, const std::string& v) {
-         auto n = ParseIntInRange(v, 512, 1 << 20);
-         if (n) s.limits.maxHeadBytes = static_cast<size_t>(*n);
-         return n.has_value();
-       }},
-      {"max-headers",
-       [](Settings& s, const std::string& v) {
-         auto n = ParseIntInRange(v, 4, 1000);
-         if (n) s.limits.maxHeaderCount = static_cast<size_t>(*n);
-         return n.has_value();
-       }},
+      {"max-body", CountInto(&ConnectionLimits::maxBodyBytes, 64, 1 << 20)},
+      {"max-head", CountInto(&ConnectionLimits::maxHeadBytes, 512, 1 << 20)},
+      {"max-headers", CountInto(&ConnectionLimits::maxHeaderCount, 4, 1000)},
+      {"max-connections", CountInto(&ConnectionLimits::maxConnections, 1, 1'000'000)},
+      {"max-connections-per-address",
+       CountInto(&ConnectionLimits::maxConnectionsPerAddress, 1, 1'000'000)},
+      {"max-queued", CountInto(&ConnectionLimits::maxQueued, 1, 1'000'000)},
+      {"head-timeout-ms", MillisInto(&ConnectionLimits::headTimeout)},
       {"request-timeout-ms", MillisInto(&ConnectionLimits::requestTimeout)},
       {"read-timeout-ms", MillisInto(&ConnectionLimits::readTimeout)},
       {"write-timeout-ms", MillisInto(&ConnectionLimits::writeTimeout)},
@@ -102,9 +110,41 @@ const std::vector<Option>& Options() {
       {"read-rate", RateInto(&Settings::readRate)},
       {"trust-forwarded-for",
        [](Settings& s, const std::string& v) {
-         s.api.trustForwardedFor = v == "1" || v == "true" || v == "yes";
-         return s.api.trustForwardedFor || v == "0" || v == "false" || v == "no";
+         bool yes = false;
+         if (YesNo(v, yes)) {
+           s.trustedHops = yes ? 1 : 0;
+           return true;
+         }
+         auto n = ParseIntInRange(v, 0, 32);
+         if (n) s.trustedHops = *n;
+         return n.has_value();
        }},
+      {"trusted-proxy",
+       [](Settings& s, const std::string& v) {
+         s.trustedProxies.clear();
+         size_t begin = 0;
+         while (begin <= v.size()) {
+           size_t comma = v.find(',', begin);
+           auto range = AddressRange::Parse(v.substr(begin, comma - begin));
+           if (!range) return false;
+           s.trustedProxies.push_back(*range);
+           if (comma == std::string::npos) break;
+           begin = comma + 1;
+         }
+         return true;
+       }},
+      {"retry-after",
+       [](Settings& s, const std::string& v) {
+         auto n = ParseIntInRange(v, 1, 3600);
+         if (n) s.api.retryAfterSeconds = *n;
+         return n.has_value();
+       }},
+      {"web",
+       [](Settings& s, const std::string& v) {
+         s.webDir = v;
+         return true;
+       }},
+      {"web-isolation", [](Settings& s, const std::string& v) { return YesNo(v, s.webIsolation); }},
   };
   return options;
 }
@@ -127,20 +167,34 @@ const char* SettingsHelp() {
   --port N               port to listen on (default 8080; 0 picks a free one)
   --port-file FILE       write the port there once listening
   --sync full|normal     SQLite: full survives a power cut, normal only a crash (default full)
-  --threads N            requests served at once (default 16)
+  --threads N            requests worked on at once, each holding a store connection
+                         (default 16); connections themselves take no thread
   --max-score N          highest score taken (default 100000000)
-  --max-body BYTES       largest request body (default 4096)
+  --max-body BYTES       largest request body, chunked or not (default 4096)
   --max-head BYTES       largest request line and headers together (default 8192)
   --max-headers N        most header lines (default 64)
-  --request-timeout-ms N time a request may take to arrive (default 10000)
-  --read-timeout-ms N    longest wait for the client's next bytes (default 5000)
-  --write-timeout-ms N   longest wait to send (default 5000)
-  --keep-alive-ms N      idle time before a connection is closed (default 5000)
+  --max-connections N    connections open at once, in all (default 20000)
+  --max-connections-per-address N
+                         connections open at once from one address (default 256; trusted
+                         proxies are not counted)
+  --max-queued N         requests waiting for a worker before 503 (default 2048)
+  --head-timeout-ms N    time a request line and headers may take from their first byte
+                         (default 5000)
+  --request-timeout-ms N time a whole request may take to arrive (default 10000)
+  --read-timeout-ms N    longest silence within a request, or before a new connection's first
+                         request (default 5000)
+  --write-timeout-ms N   longest time to send an answer (default 5000)
+  --keep-alive-ms N      idle time between requests before a connection is closed (default 5000)
+  --retry-after S        Retry-After told while the store cannot take writes (default 5)
   --player-rate N/S      submits per player: N at once, N more every S seconds (default 6/60)
   --address-rate N/S     submits per client address (default 30/60)
   --read-rate N/S        reads per client address (default 600/60); 0 turns a limit off
-  --trust-forwarded-for 1  take the client address from the last X-Forwarded-For entry
-                         (only behind a load balancer that sets it)
+  --trust-forwarded-for N  N proxies in front add X-Forwarded-For: the client is the entry N
+                         from the right over every X-Forwarded-For line (0 or no: off)
+  --trusted-proxy A,B/BITS  the proxies' addresses instead: the client is the first address
+                         from the right that is not one of them
+  --web DIR              serve the web build in DIR at /play/ (the board page links to it)
+  --web-isolation yes    send the cross-origin isolation headers (COOP, COEP) with /play/
 
 Every flag can also be set as an environment variable: --read-rate is MIRO_RANK_READ_RATE.
 )";

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "Api.h"
-#include "GuardedServer.h"
+#include "ForwardedFor.h"
+#include "HttpServer.h"
 #include "RateLimiter.h"
 
 namespace rank {
@@ -23,6 +24,10 @@ struct Settings {
   int threads = 16;
   ApiSettings api;
   ConnectionLimits limits;
+  int trustedHops = 0;                       // proxies in front that add X-Forwarded-For
+  std::vector<AddressRange> trustedProxies;  // or their addresses
+  std::string webDir;                        // served at /play/ when set
+  bool webIsolation = false;                 // COOP/COEP on /play/
   RateRule playerRate{6, 60};
   RateRule addressRate{30, 60};
   RateRule readRate{600, 60};

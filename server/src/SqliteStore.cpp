@@ -1,11 +1,12 @@
 #include "SqliteStore.h"
 
-#include <openssl/crypto.h>
 #include <sqlite3.h>
 
 #include <map>
 #include <stdexcept>
 #include <utility>
+
+#include "Validation.h"
 
 namespace rank {
 namespace {
@@ -16,6 +17,24 @@ class SqliteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A failure of the disk or of the file rather than of the statement: the store cannot be
+// written (or read) now, and may be later.
+[[noreturn]] void ThrowFailure(sqlite3* db, int rc) {
+  std::string message = std::string("sqlite: ") + sqlite3_errmsg(db);
+  switch (rc & 0xFF) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+      throw StoreUnavailable(message);
+    default:
+      throw SqliteError(message);
+  }
+}
 
 }  // namespace
 
@@ -45,11 +64,9 @@ class SqliteStore::Connection {
 
   void Exec(const char* sql) {
     char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-      std::string message = error ? error : sqlite3_errmsg(db_);
-      sqlite3_free(error);
-      throw SqliteError(std::string("sqlite: ") + message);
-    }
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK) ThrowFailure(db_, rc);
   }
 
   // A prepared statement, bound by position; steps row by row; resets itself when done.
@@ -75,7 +92,7 @@ class SqliteStore::Connection {
       int rc = sqlite3_step(stmt_);
       if (rc == SQLITE_ROW) return true;
       if (rc == SQLITE_DONE) return false;
-      throw SqliteError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+      ThrowFailure(db_, rc);
     }
     std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
     std::string Text(int column) const {
@@ -86,7 +103,7 @@ class SqliteStore::Connection {
 
    private:
     void Check(int rc) const {
-      if (rc != SQLITE_OK) throw SqliteError(std::string("sqlite: ") + sqlite3_errmsg(db_));
+      if (rc != SQLITE_OK) ThrowFailure(db_, rc);
     }
     sqlite3* db_;
     sqlite3_stmt* stmt_;
@@ -97,10 +114,8 @@ class SqliteStore::Connection {
     auto found = statements_.find(sql);
     if (found == statements_.end()) {
       sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
-          SQLITE_OK) {
-        throw SqliteError(std::string("sqlite: ") + sqlite3_errmsg(db_));
-      }
+      int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+      if (rc != SQLITE_OK) ThrowFailure(db_, rc);
       found = statements_.emplace(sql, stmt).first;
     }
     return Query(db_, found->second);
@@ -233,15 +248,28 @@ bool SqliteStore::Healthy() {
   }
 }
 
+bool SqliteStore::CanWrite() {
+  try {
+    Lease c(*this);
+    std::lock_guard writer(writeMutex_);
+    // Rewrites the counter's page unchanged: the commit needs the disk as a submit does.
+    c->WriteTransaction([&] {
+      auto q = c->Prepare("UPDATE counters SET value = value WHERE name = 'seq'");
+      q.Step();
+      return true;
+    });
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 SecretCheck SqliteStore::CheckSecret(const std::string& playerId, const std::string& secretHash) {
   Lease c(*this);
   auto q = c->Prepare("SELECT secret_hash FROM players WHERE player_id = ?1");
   q.Bind(playerId);
   if (!q.Step()) return SecretCheck::Unknown;
-  std::string stored = q.Text(0);
-  bool same = stored.size() == secretHash.size() &&
-              CRYPTO_memcmp(stored.data(), secretHash.data(), stored.size()) == 0;
-  return same ? SecretCheck::Match : SecretCheck::Mismatch;
+  return SameSecretHash(q.Text(0), secretHash) ? SecretCheck::Match : SecretCheck::Mismatch;
 }
 
 SubmitOutcome SqliteStore::Submit(const Submission& s) {
@@ -253,9 +281,7 @@ SubmitOutcome SqliteStore::Submit(const Submission& s) {
       auto q = c->Prepare("SELECT secret_hash FROM players WHERE player_id = ?1");
       q.Bind(s.playerId);
       if (q.Step()) {
-        std::string stored = q.Text(0);
-        if (stored.size() != s.secretHash.size() ||
-            CRYPTO_memcmp(stored.data(), s.secretHash.data(), stored.size()) != 0) {
+        if (!SameSecretHash(q.Text(0), s.secretHash)) {
           outcome.wrongSecret = true;
           return false;
         }

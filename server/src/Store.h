@@ -46,7 +46,8 @@ struct TopPage {
 
 enum class SecretCheck { Unknown, Match, Mismatch };
 
-// The store cannot be reached (the request may be retried); answered 503.
+// The store cannot be reached or cannot take the write (a full disk, Redis down or out of
+// memory); the request may be retried. Answered 503, and the server reports itself not ready.
 class StoreUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -59,7 +60,10 @@ class RankStore {
   virtual ~RankStore() = default;
 
   virtual std::string_view Kind() const = 0;
+  // Whether the store answers a read.
   virtual bool Healthy() = 0;
+  // Whether the store takes a small write now (one that changes nothing a client sees).
+  virtual bool CanWrite() = 0;
 
   virtual SecretCheck CheckSecret(const std::string& playerId, const std::string& secretHash) = 0;
 

@@ -1,5 +1,10 @@
 #include "Validation.h"
 
+// mbedTLS 2.28's constant_time.h declares its functions without C linkage.
+extern "C" {
+#include <mbedtls/constant_time.h>
+}
+
 #include <algorithm>
 
 #include "PlayerName.h"
@@ -36,6 +41,10 @@ bool IsPlayerId(std::string_view text) {
 }
 bool IsSecret(std::string_view text) {
   return IsLowerHex(text, 64);
+}
+
+bool SameSecretHash(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && mbedtls_ct_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::variant<std::string, NameError> NormaliseName(std::string_view raw) {

@@ -19,6 +19,9 @@ std::optional<int> ParseIntInRange(std::string_view text, int low, int high);
 bool IsPlayerId(std::string_view text);  // 32 lowercase hex digits
 bool IsSecret(std::string_view text);    // 64 lowercase hex digits
 
+// Whether two secrets' hashes are the same, in a time that does not tell where they differ.
+bool SameSecretHash(std::string_view a, std::string_view b);
+
 struct NameError {
   std::string reason;   // a stable key: names::NameFaultKey
   std::string message;  // a sentence for a person

@@ -3,8 +3,8 @@
 #include <signal.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
+#include <sys/resource.h>
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "Api.h"
-#include "GuardedServer.h"
+#include "HttpServer.h"
 #include "Settings.h"
 #include "StoreFactory.h"
 
@@ -57,6 +57,24 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // Every connection is a descriptor: take all the process may have.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+
+  std::unique_ptr<rank::StaticFiles> web;
+  if (!settings->webDir.empty()) {
+    std::error_code missing;
+    if (!std::filesystem::is_directory(settings->webDir, missing)) {
+      std::fprintf(stderr, "miro-rank-server: --web %s: not a folder (see --help)\n",
+                   settings->webDir.c_str());
+      return 2;
+    }
+    web = std::make_unique<rank::StaticFiles>(settings->webDir, settings->webIsolation);
+  }
+
   std::unique_ptr<rank::RankStore> store;
   rank::RateLimiters limiters;
   try {
@@ -67,44 +85,42 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  rank::GuardedServer server(settings->limits);
-  int threads = settings->threads;
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  rank::RankApi api(*store, settings->api, std::move(limiters));
-  api.Install(server);
+  int port = 0;
+  {
+    rank::StoreHealth health(*store);
+    rank::RankApi api(*store, health, settings->api, std::move(limiters), std::move(web));
+    rank::HttpServer server(settings->limits,
+                            rank::ProxyTrust(settings->trustedHops, settings->trustedProxies),
+                            settings->threads);
+    server.SetQuickHandler([&api](const rank::HttpRequest& req, rank::HttpResponse& res) {
+      return api.Quick(req, res);
+    });
+    server.SetHandler(
+        [&api](const rank::HttpRequest& req, rank::HttpResponse& res) { api.Handle(req, res); });
+    try {
+      port = server.Listen(settings->host, settings->port);
+    } catch (const std::exception& e) {
+      spdlog::critical("{}", e.what());
+      return 1;
+    }
+    if (!settings->portFile.empty() && !WritePortFile(settings->portFile, port)) {
+      spdlog::critical("cannot write the port file {}", settings->portFile);
+      return 1;
+    }
+    spdlog::info("listening on {}:{} with the {} store", settings->host, port, store->Kind());
 
-  int port = settings->port;
-  if (port == 0) {
-    port = server.bind_to_any_port(settings->host);
-  } else if (!server.bind_to_port(settings->host, port)) {
-    port = -1;
-  }
-  if (port <= 0) {
-    spdlog::critical("cannot listen on {}:{}", settings->host, settings->port);
-    return 1;
-  }
-  if (!settings->portFile.empty() && !WritePortFile(settings->portFile, port)) {
-    spdlog::critical("cannot write the port file {}", settings->portFile);
-    return 1;
-  }
-  spdlog::info("listening on {}:{} with the {} store", settings->host, port, store->Kind());
-
-  std::atomic<bool> stopRequested = false;
-  std::thread stopper([&server, &stopRequested, stopSignals] {
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    stopRequested = true;
-    spdlog::info("signal {}: finishing the requests in flight", received);
-    server.stop();
-  });
-
-  bool served = server.listen_after_bind();
-  // When the server ended by itself, the stopper is still waiting: wake it.
-  if (stopper.joinable()) {
+    std::thread stopper([&server, stopSignals] {
+      int received = 0;
+      sigwait(&stopSignals, &received);
+      spdlog::info("signal {}: finishing the requests in flight", received);
+      server.Stop();
+    });
+    server.Run();
+    // When the server ended by itself, the stopper is still waiting: wake it.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
   }
   store.reset();
   spdlog::info("stopped");
-  return served || stopRequested ? 0 : 1;
+  return 0;
 }
