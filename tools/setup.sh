@@ -22,7 +22,7 @@ play=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
   libcpp-httplib-dev libmbedtls-dev libutf8proc-dev zlib1g-dev libspdlog-dev libvorbis-dev
-  libhiredis-dev  # the ranking server, built with the game
+  libhiredis-dev libboost-dev  # the ranking server (hiredis, Boost.Beast), built with the game
   fonts-dejavu-core
 )
 test=(
@@ -32,6 +32,7 @@ test=(
   openssl                   # the save files' interop test
   xvfb xauth python3 python3-tk  # the window focus test
   redis-server redis-tools chromium wrk  # the ranking server's suites, board page and bench
+  nginx-light ssl-cert util-linux  # the ranking server's deployment test (nginx in front, TLS)
 )
 web=(
   emscripten node-acorn  # the compiler; its optimiser needs acorn at -O2

@@ -198,7 +198,7 @@ bool RedisStore::Healthy() {
   }
 }
 
-bool RedisStore::CanWrite() {
+bool RedisStore::CanWrite(bool) {
   try {
     RedisValue v = client_->Command({"SET", prefix_ + "probe", "1"});
     return v.type == RedisValue::Type::Status;

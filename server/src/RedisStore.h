@@ -21,7 +21,7 @@ class RedisStore final : public RankStore {
 
   std::string_view Kind() const override { return "redis"; }
   bool Healthy() override;
-  bool CanWrite() override;
+  bool CanWrite(bool ample) override;
   SecretCheck CheckSecret(const std::string& playerId, const std::string& secretHash) override;
   SubmitOutcome Submit(const Submission& submission) override;
   TopPage Top(int board, int limit, const std::optional<Cursor>& after) override;

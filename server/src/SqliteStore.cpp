@@ -227,6 +227,7 @@ SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections
         "CREATE TABLE IF NOT EXISTS counters(name TEXT PRIMARY KEY, value INTEGER NOT NULL)"
         "  WITHOUT ROWID;"
         "INSERT OR IGNORE INTO counters VALUES('seq', 0);"
+        "CREATE TABLE IF NOT EXISTS health_probe(id INTEGER PRIMARY KEY, pad BLOB);"
         "PRAGMA user_version = 1;");
     return true;
   });
@@ -248,13 +249,15 @@ bool SqliteStore::Healthy() {
   }
 }
 
-bool SqliteStore::CanWrite() {
+bool SqliteStore::CanWrite(bool ample) {
   try {
     Lease c(*this);
     std::lock_guard writer(writeMutex_);
-    // Rewrites the counter's page unchanged: the commit needs the disk as a submit does.
+    // The commit needs the disk as a submit does: one small row rewritten, or 32 kB of pages
+    // (several submits' worth) written over the last probe's.
     c->WriteTransaction([&] {
-      auto q = c->Prepare("UPDATE counters SET value = value WHERE name = 'seq'");
+      auto q = c->Prepare("INSERT OR REPLACE INTO health_probe VALUES(1, zeroblob(?1))");
+      q.Bind(ample ? 32768 : 0);
       q.Step();
       return true;
     });

@@ -22,7 +22,7 @@ class SqliteStore final : public RankStore {
 
   std::string_view Kind() const override { return "sqlite"; }
   bool Healthy() override;
-  bool CanWrite() override;
+  bool CanWrite(bool ample) override;
   SecretCheck CheckSecret(const std::string& playerId, const std::string& secretHash) override;
   SubmitOutcome Submit(const Submission& submission) override;
   TopPage Top(int board, int limit, const std::optional<Cursor>& after) override;

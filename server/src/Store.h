@@ -62,8 +62,10 @@ class RankStore {
   virtual std::string_view Kind() const = 0;
   // Whether the store answers a read.
   virtual bool Healthy() = 0;
-  // Whether the store takes a small write now (one that changes nothing a client sees).
-  virtual bool CanWrite() = 0;
+  // Whether the store takes a write now (one that changes nothing a client sees): a small one,
+  // or with `ample` one the size of several submits, so that a store that was full is
+  // reported able only once a submit fits again.
+  virtual bool CanWrite(bool ample) = 0;
 
   virtual SecretCheck CheckSecret(const std::string& playerId, const std::string& secretHash) = 0;
 

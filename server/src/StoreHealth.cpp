@@ -25,7 +25,7 @@ void StoreHealth::Failed() {
 
 bool StoreHealth::Probe() {
   try {
-    return store_.Healthy() && store_.CanWrite();
+    return store_.Healthy() && store_.CanWrite(!ready_);
   } catch (const std::exception&) {
     return false;
   }

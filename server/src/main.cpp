@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // A file size limit makes a write fail (the store reports itself unable), not the process.
+  signal(SIGXFSZ, SIG_IGN);
 
   // Every connection is a descriptor: take all the process may have.
   rlimit files{};

@@ -11,7 +11,7 @@ Reply ToReply(const httplib::Result& result) {
   return reply;
 }
 
-ServerProcess& RankTest::Start(std::vector<std::string> args) {
+ServerProcess& RankTest::Start(std::vector<std::string> args, std::vector<std::string> launcher) {
   std::vector<std::string> full{"--player-rate", "0", "--address-rate", "0",
                                 "--read-rate",   "0", "--sync",         "normal"};
   if (OnRedis()) {
@@ -22,16 +22,17 @@ ServerProcess& RankTest::Start(std::vector<std::string> args) {
   }
   full.insert(full.end(), args.begin(), args.end());
   lastArgs_ = full;
+  lastLauncher_ = launcher;
   client_.reset();
   server_.reset();
-  server_ = std::make_unique<ServerProcess>(dir_.Path(), full);
+  server_ = std::make_unique<ServerProcess>(dir_.Path(), full, launcher);
   return *server_;
 }
 
 ServerProcess& RankTest::Restart() {
   client_.reset();
   server_.reset();
-  server_ = std::make_unique<ServerProcess>(dir_.Path(), lastArgs_);
+  server_ = std::make_unique<ServerProcess>(dir_.Path(), lastArgs_, lastLauncher_);
   return *server_;
 }
 

@@ -42,7 +42,7 @@ class RankTest : public ::testing::TestWithParam<std::string> {
   bool OnRedis() const { return GetParam() == "redis"; }
 
   // Starts the server; rate limits are off unless `args` sets them.
-  ServerProcess& Start(std::vector<std::string> args = {});
+  ServerProcess& Start(std::vector<std::string> args = {}, std::vector<std::string> launcher = {});
   // Starts it again on the same store, after a stop or a kill.
   ServerProcess& Restart();
 
@@ -55,6 +55,7 @@ class RankTest : public ::testing::TestWithParam<std::string> {
 
   TempDir dir_;
   std::vector<std::string> lastArgs_;
+  std::vector<std::string> lastLauncher_;
   std::unique_ptr<RedisProcess> redis_;
   std::unique_ptr<ServerProcess> server_;
   std::unique_ptr<httplib::Client> client_;

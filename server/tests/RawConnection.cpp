@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,8 +12,14 @@
 
 namespace rank::test {
 
-RawConnection::RawConnection(int port) {
+RawConnection::RawConnection(int port, const char* source) {
   fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  if (source) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &local.sin_addr);
+    bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -48,6 +55,34 @@ std::string RawConnection::ReadAll(std::chrono::milliseconds timeout) {
     out.append(buffer, static_cast<size_t>(n));
   }
   return out;
+}
+
+bool RawConnection::ClosedWithin(std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  char buffer[4096];
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    if (recv(fd_, buffer, sizeof(buffer), 0) <= 0) return true;
+  }
+  return false;
+}
+
+int ResponseCount(const std::string& response) {
+  int count = 0;
+  for (size_t at = response.find("HTTP/1."); at != std::string::npos;
+       at = response.find("HTTP/1.", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+long RaiseDescriptorLimit() {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  return static_cast<long>(files.rlim_cur);
 }
 
 int StatusOf(const std::string& response) {

@@ -136,13 +136,15 @@ RedisProcess::RedisProcess(const std::filesystem::path& dir) {
   throw std::runtime_error("redis-server did not start");
 }
 
-ServerProcess::ServerProcess(const std::filesystem::path& dir, std::vector<std::string> args)
+ServerProcess::ServerProcess(const std::filesystem::path& dir, std::vector<std::string> args,
+                             std::vector<std::string> launcher)
     : dir_(dir), log_(dir / "server.log") {
   std::filesystem::path portFile = dir / "port";
   std::filesystem::remove(portFile);
   std::vector<std::string> argv{MIRO_RANK_SERVER_BINARY, "--port", "0", "--port-file",
                                 portFile.string()};
   argv.insert(argv.end(), args.begin(), args.end());
+  argv.insert(argv.begin(), launcher.begin(), launcher.end());
   process_ = std::make_unique<ChildProcess>(argv, log_);
   auto until = Clock::now() + 20s;
   while (port_ == 0) {

@@ -52,6 +52,7 @@ class RedisProcess {
   explicit RedisProcess(const std::filesystem::path& dir);
   int Port() const { return port_; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  void Kill() { process_.reset(); }
 
  private:
   int port_ = 0;
@@ -61,7 +62,9 @@ class RedisProcess {
 // miro-rank-server on a port of its own choosing, waited for until it answers.
 class ServerProcess {
  public:
-  ServerProcess(const std::filesystem::path& dir, std::vector<std::string> args);
+  // `launcher` runs the server (its argv goes after the launcher's), e.g. in a namespace.
+  ServerProcess(const std::filesystem::path& dir, std::vector<std::string> args,
+                std::vector<std::string> launcher = {});
   ~ServerProcess();
 
   int Port() const { return port_; }
