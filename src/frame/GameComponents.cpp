@@ -31,6 +31,7 @@
 #include "screens/RankingRow.h"
 #include "screens/ResultUIScreen.h"
 #include "screens/SafeAreaPadding.h"
+#include "screens/SettingRow.h"
 #include "screens/SlideAnimation.h"
 #include "screens/SoundSettingPanel.h"
 #include "screens/TitleUIScreen.h"
@@ -49,6 +50,7 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<KaloUIScreenManager>("KaloUIScreenManager");
   registry.Add<SoundManager>("SoundManager");
   registry.Add<SoundSettingPanel>("SoundSettingPanel");
+  registry.Add<SettingRow>("SettingRow");
   registry.Add<SoundSettingButton>("SoundSettingButton");
   registry.Add<KaloInGameManager>("KaloInGameManager");
   registry.Add<StageManager>("StageManager");

@@ -2,23 +2,23 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Handle.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/Text.h"
+#include "screens/SettingRow.h"
 
-/// The sound settings over whatever screen opened it: a slider for the music, one for the
-/// effects and a mute switch, each heard at once. What the player sets is kept in the settings
-/// store when a slider is let go, when the mute changes and when the panel closes. It runs while
-/// the game is paused, so the pause panel can open it too.
+/// The settings over whatever screen opened it: one row per setting (SettingRow: the music's
+/// and the effects' volumes, the mute), each heard at once, and a close button. What the player
+/// sets is kept in the settings store when a row's change is done, and every row's value when
+/// the panel closes. It
+/// runs while the game is paused, so the pause panel can open it too. Its rows are made from a
+/// list by tools/content/make_screens.py.
 class SoundSettingPanel final : public miro::Component {
  public:
   static constexpr std::string_view TemplatePath = "UI/SoundSettingPanel";
-  static constexpr std::string_view MuteOnText = "MUTE: ON";
-  static constexpr std::string_view MuteOffText = "MUTE: OFF";
 
   /// Opens the panel on top of everything, or gives the one already open.
   static SoundSettingPanel* Open();
@@ -33,16 +33,9 @@ class SoundSettingPanel final : public miro::Component {
 
  protected:
   void OnCreate() override;
-  void OnStart() override;
 
  private:
-  void showValues();
-  void showMute();
-
-  miro::Handle<miro::Slider> bgmSlider;
-  miro::Handle<miro::Slider> seSlider;
-  miro::Handle<miro::Button> muteButton;
-  miro::Handle<miro::Text> muteLabel;
+  std::vector<miro::Handle<SettingRow>> rows;
   miro::Handle<miro::Button> closeButton;
   bool closing = false;
 };

@@ -8,6 +8,7 @@
 #include "frame/GameEvents.h"
 #include "platform/core/Log.h"
 #include "platform/store/SettingsStore.h"
+#include "system/GameSettings.h"
 
 // ---- SoundSetting ----
 
@@ -16,28 +17,16 @@ SoundSetting::SoundSetting() {
   data.emplace(std::string(BGM), 0.0);
 }
 
-namespace {
-float SavedVolume(const miro::SettingsStore& store, std::string_view key) {
-  const float v = store.GetFloat(std::string(key), 1.0f);
-  if (std::isnan(v)) {
-    miro::Log::Warning(
-        fmt::format("{}: {} is not a volume; full volume is used", store.File().string(), key));
-    return 1.0f;
-  }
-  return std::clamp(v, 0.0f, 1.0f);
-}
-}  // namespace
-
 void SoundSetting::LoadSettingFile() {
   // Full volume and sound on unless something else was saved, also when nothing can be read.
-  SetSEVolume(1.0f);
-  SetBGMVolume(1.0f);
-  mute = false;
+  SetSEVolume(GameSettings::SEVolume.Default());
+  SetBGMVolume(GameSettings::BGMVolume.Default());
+  mute = GameSettings::SoundMute.Default();
   try {
     const miro::SettingsStore& store = miro::SettingsStore::Player();
-    SetSEVolume(SavedVolume(store, SEVolumeKey));
-    SetBGMVolume(SavedVolume(store, BGMVolumeKey));
-    mute = store.GetInt(std::string(MuteKey), 0) != 0;
+    SetSEVolume(GameSettings::SEVolume.Get(store));
+    SetBGMVolume(GameSettings::BGMVolume.Get(store));
+    mute = GameSettings::SoundMute.Get(store);
   } catch (const std::exception& e) {
     miro::Log::Warning(std::string("the saved sound settings cannot be read: ") + e.what());
   }
@@ -46,9 +35,9 @@ void SoundSetting::LoadSettingFile() {
 void SoundSetting::SaveSettingFile() const {
   try {
     miro::SettingsStore& store = miro::SettingsStore::Player();
-    store.SetFloat(std::string(SEVolumeKey), SEVolume());
-    store.SetFloat(std::string(BGMVolumeKey), BGMVolume());
-    store.SetInt(std::string(MuteKey), mute ? 1 : 0);
+    GameSettings::SEVolume.Set(SEVolume(), store);
+    GameSettings::BGMVolume.Set(BGMVolume(), store);
+    GameSettings::SoundMute.Set(mute, store);
     store.Save();
   } catch (const std::exception& e) {
     miro::Log::Warning(std::string("the sound settings are not kept: ") + e.what());
@@ -74,6 +63,15 @@ void SoundManager::OnStart() {
   _soundSetting.LoadSettingFile();
   SetSEVolum(_soundSetting.SEVolume());
   SetBGMVolum(_soundSetting.BGMVolume());
+  // What a settings panel (or anything else) sets is heard at once.
+  miro::SettingsStore& store = miro::SettingsStore::Player();
+  settingWatches.clear();
+  settingWatches.push_back(store.OnChange(std::string(GameSettings::SEVolume.Key()),
+                                          [this] { SetSEVolum(GameSettings::SEVolume.Get()); }));
+  settingWatches.push_back(store.OnChange(std::string(GameSettings::BGMVolume.Key()),
+                                          [this] { SetBGMVolum(GameSettings::BGMVolume.Get()); }));
+  settingWatches.push_back(store.OnChange(std::string(GameSettings::SoundMute.Key()),
+                                          [this] { SetMute(GameSettings::SoundMute.Get()); }));
   miro::Runtime::Current()->DontDestroyOnLoad(GetObject());
 }
 

@@ -10,6 +10,7 @@
 #include "frame/SingletonComponent.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/core/Fields.h"
+#include "platform/store/SettingsStore.h"
 
 /// The game's sounds. A key's value is the index of its source in the sound manager's source
 /// list and of its name in the name list.
@@ -44,14 +45,11 @@ struct miro::EnumNames<AudioKey> {
 };
 
 /// The two linear volumes (0 silent, 1 full) by channel name, and the player's mute. They are
-/// kept in the player's settings store ("SEVolume", "BGMVolume", "SoundMute").
+/// kept in the player's settings store as GameSettings::SEVolume, BGMVolume and SoundMute.
 class SoundSetting final {
  public:
   static constexpr std::string_view SE = "SE";
   static constexpr std::string_view BGM = "BGM";
-  static constexpr std::string_view SEVolumeKey = "SEVolume";
-  static constexpr std::string_view BGMVolumeKey = "BGMVolume";
-  static constexpr std::string_view MuteKey = "SoundMute";
 
   SoundSetting();
 
@@ -63,7 +61,7 @@ class SoundSetting final {
   void SetMute(bool value) { mute = value; }
 
   /// Reads the saved volumes: full volume and sound on for whatever was never saved; a saved
-  /// value outside 0..1 is brought inside, one that is not a number is reported and read as full.
+  /// value outside 0..1 is brought inside.
   void LoadSettingFile();
   /// Writes the volumes and the mute to the settings store and saves it.
   void SaveSettingFile() const;
@@ -132,4 +130,5 @@ class SoundManager final : public MIROLib::SingletonComponent<SoundManager> {
   std::vector<std::string> _audioNames;
   std::vector<miro::Handle<miro::AudioSource>> _audioDatas;
   SoundSetting _soundSetting;
+  std::vector<miro::SettingsStore::Watch> settingWatches;
 };

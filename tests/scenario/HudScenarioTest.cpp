@@ -288,7 +288,7 @@ TEST_F(HudScenarioTest, TheSoundPanelFromThePauseKeepsWhatThePlayerSets) {
   open.push_back(Tap(75, *button));
   const json panel = Dump(run + " --frames 80 --input " + Script("open.jsonl", open), 80);
   const json* slider = Find(panel, "MusicSlider");
-  const json* mute = Find(panel, "MuteButton");
+  const json* mute = Find(panel, "MuteSwitch");
   const json* close = Find(panel, "CloseButton");
   ASSERT_TRUE(slider && mute && close) << "the panel is open over the pause";
 
@@ -312,7 +312,7 @@ TEST_F(HudScenarioTest, TheSoundPanelFromThePauseKeepsWhatThePlayerSets) {
   for (const json& e : OfType(events, "ui")) clicks.push_back(e["button"].get<std::string>());
   ASSERT_GE(clicks.size(), 3u);
   EXPECT_TRUE(clicks[clicks.size() - 3].ends_with("/Sound"));
-  EXPECT_TRUE(clicks[clicks.size() - 2].ends_with("/MuteButton"));
+  EXPECT_TRUE(clicks[clicks.size() - 2].ends_with("/MuteSwitch"));
   EXPECT_TRUE(clicks[clicks.size() - 1].ends_with("/CloseButton"));
   ASSERT_FALSE(OfType(events, "pause").empty());
   EXPECT_EQ(OfType(events, "pause").back()["paused"], false)

@@ -1,16 +1,21 @@
 // The sound panel through the pointer, as a player uses it: dragging its sliders, tapping its
-// mute and close buttons, and what the settings store keeps afterwards.
+// mute switch and close button, and what the settings store keeps afterwards; its rows follow
+// their settings.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 
 #include "platform/audio/AudioComponents.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Input.h"
 #include "platform/core/Object.h"
 #include "platform/store/Paths.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "screens/SettingRow.h"
 #include "screens/SoundSettingPanel.h"
 #include "support/TestRuntime.h"
 #include "system/SoundManager.h"
@@ -89,9 +94,9 @@ TEST_F(SoundSettingPanelTest, SlidersSetTheVolumesAsTheyMoveAndKeepThemOnRelease
   ASSERT_TRUE(panel);
   Frames(1);
   EXPECT_EQ(SoundSettingPanel::Open(), panel) << "one panel at a time";
-  const miro::Rect music = RectOf("Window/MusicSlider");
+  const miro::Rect music = RectOf("Window/MusicRow/MusicSlider");
   ASSERT_GT(music.width, 100);
-  const miro::Vec2 handle = Middle(RectOf("Window/MusicSlider/Handle"));
+  const miro::Vec2 handle = Middle(RectOf("Window/MusicRow/MusicSlider/Handle"));
   EXPECT_NEAR(handle.x, music.x + music.width, 1) << "full volume: the handle at the right end";
 
   Drag(handle, {music.x + music.width * 0.25f, handle.y});
@@ -101,7 +106,7 @@ TEST_F(SoundSettingPanelTest, SlidersSetTheVolumesAsTheyMoveAndKeepThemOnRelease
   EXPECT_NEAR(Saved().GetFloat("BGMVolume", -1), 0.25f, 0.01f) << "kept on release";
 
   // Dragged past the left end: silence, not below.
-  const miro::Rect effects = RectOf("Window/EffectsSlider");
+  const miro::Rect effects = RectOf("Window/EffectsRow/EffectsSlider");
   Drag(Middle(effects), {effects.x - 200, effects.y + effects.height / 2});
   EXPECT_EQ(Sound().SEVolum(), 0.0f);
   EXPECT_EQ(Parameter("SEVolume"), -80.0f);
@@ -115,11 +120,11 @@ TEST_F(SoundSettingPanelTest, SlidersSetTheVolumesAsTheyMoveAndKeepThemOnRelease
 TEST_F(SoundSettingPanelTest, MuteAndCloseByTaps) {
   panel = SoundSettingPanel::Open();
   Frames(1);
-  const auto* label = Panel().Find("Window/MuteButton/Label")->GetComponent<miro::Text>();
-  EXPECT_EQ(label->GetText(), SoundSettingPanel::MuteOffText);
-  Tap(Middle(RectOf("Window/MuteButton")));
+  const auto* label = Panel().Find("Window/MuteRow/MuteSwitch/Label")->GetComponent<miro::Text>();
+  EXPECT_EQ(label->GetText(), SettingRow::OffText);
+  Tap(Middle(RectOf("Window/MuteRow/MuteSwitch")));
   EXPECT_TRUE(Sound().Mute());
-  EXPECT_EQ(label->GetText(), SoundSettingPanel::MuteOnText);
+  EXPECT_EQ(label->GetText(), SettingRow::OnText);
   EXPECT_EQ(Parameter("BGMVolume"), -80.0f);
   EXPECT_EQ(Parameter("SEVolume"), -80.0f);
   EXPECT_EQ(Saved().GetInt("SoundMute", -1), 1);
@@ -134,9 +139,35 @@ TEST_F(SoundSettingPanelTest, MuteAndCloseByTaps) {
 
   panel = SoundSettingPanel::Open();
   Frames(1);
-  Tap(Middle(RectOf("Window/MuteButton")));
+  Tap(Middle(RectOf("Window/MuteRow/MuteSwitch")));
   EXPECT_FALSE(Sound().Mute());
   EXPECT_EQ(Parameter("BGMVolume"), 0.0f) << "the volumes come back as they were";
+}
+
+TEST_F(SoundSettingPanelTest, ItsRowsShowWhatIsSetElsewhere) {
+  panel = SoundSettingPanel::Open();
+  Frames(1);
+  const auto* label = Panel().Find("Window/MuteRow/MuteSwitch/Label")->GetComponent<miro::Text>();
+  const auto* music = Panel().Find("Window/MusicRow/MusicSlider")->GetComponent<miro::Slider>();
+  Sound().SetMute(true);
+  Sound().SetBGMVolum(0.5f);
+  Sound().SaveSettingFile();
+  EXPECT_EQ(label->GetText(), SettingRow::OnText);
+  EXPECT_FLOAT_EQ(music->Value(), 0.5f);
+}
+
+TEST_F(SoundSettingPanelTest, ARowNamingNoSettingIsRefusedByName) {
+  game.Write("templates/UI/BadRow.json",
+             R"({"components":[{"type":"SettingRow","setting":"Vibration"}]})");
+  try {
+    (*runtime)->Templates().Load("UI/BadRow");
+    FAIL() << "a row of no setting was taken";
+  } catch (const miro::ContentError& e) {
+    EXPECT_EQ(e.Field(), "components[0](SettingRow).setting") << e.what();
+    EXPECT_NE(std::string(e.what()).find("no setting \"Vibration\" (one of: SEVolume"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 TEST_F(SoundSettingPanelTest, TheButtonOpensIt) {

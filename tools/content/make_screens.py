@@ -3,6 +3,7 @@
 
   assets/templates/Screen/TitleUIScreen.json, ResultUIScreen.json, CreditUIScreen.json
   assets/templates/Ranking/RankingBoard.json, RankingRow.json
+  assets/templates/UI/SoundSettingPanel.json (its rows from SETTING_ROWS)
 
 Layouts are in canvas units of the 1920x1080 reference (the canvases keep the height and follow
 the screen's width), y up, positions from the parent's centre unless anchored elsewhere.
@@ -366,8 +367,73 @@ def ranking_board():
     write("Ranking/RankingBoard.json", board)
 
 
+# The settings panel's rows, top to bottom: (name, caption, icon, setting key, widget, sound
+# played when a change is done or None). The key is a setting of src/system/GameSettings.h; a
+# number is a "slider" over its range, a yes-or-no setting a "switch". A new row is a line here.
+SETTING_ROWS = [
+    ("Music", "MUSIC", "ui/note.svg", "BGMVolume", "slider", None),
+    ("Effects", "EFFECTS", "ui/bell.svg", "SEVolume", "slider", "SE_Get_Normal"),
+    ("Mute", "MUTE", "ui/sound_button.svg", "SoundMute", "switch", "SE_Transition"),
+]
+
+
+def sound_panel():
+    brown = "#7a4b22"
+    top, step = 212, 124  # the first row's middle below the window's top, and the rows' pitch
+    rows = []
+    for i, (name, caption, icon, key, widget, sound) in enumerate(SETTING_ROWS):
+        at = f"Window/{name}Row/"
+        row = {"type": "SettingRow", "setting": key}
+        if sound:
+            row["sound"] = sound
+        kids = [
+            node("Icon", rect((110, 0), (72, 72), anchor=(0, 0.5)), image(icon, keep=True)),
+            node("Label", rect((160, 0), (290, 72), anchor=(0, 0.5), pivot=(0, 0.5)),
+                 text(caption, 42, align="MiddleLeft", color=brown)),
+        ]
+        if widget == "slider":
+            row["slider"] = at + name + "Slider#Slider"
+            kids.append(node(name + "Slider", rect((420, 0), (380, 48), anchor=(0, 0.5), pivot=(0, 0.5)),
+                             image("ui/slider_track.svg", hit=True),
+                             {"type": "Slider", "value": 1, "fill": at + name + "Slider/Fill#RectTransform",
+                              "handle": at + name + "Slider/Handle#RectTransform"},
+                             children=[
+                                 node("Fill", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image("ui/slider_fill.svg")),
+                                 node("Handle", rect((0, 0), (88, 88), anchor=(1, 0.5)), image("ui/slider_knob.svg")),
+                             ]))
+        else:
+            row["toggle"] = at + name + "Switch#Button"
+            row["toggleText"] = at + name + "Switch/Label#Text"
+            kids.append(node(name + "Switch", rect((800, 0), (240, 96), anchor=(0, 0.5), pivot=(1, 0.5)),
+                             image("ui/button_pink.svg", hit=True), {"type": "Button"},
+                             children=[node("Label", rect((0, 6), (0, 0), stretch=[0, 0, 1, 1]),
+                                            text("OFF", 40, color="#fff6e3", outline=4, outline_color=brown))]))
+        rows.append(node(f"{name}Row", rect((0, -top - i * step), (900, 110), anchor=(0, 1), pivot=(0, 0.5)),
+                         row, children=kids))
+    height = top + step * (len(SETTING_ROWS) - 1) + 250  # room under the last row for the close button
+    close = node("CloseButton", rect((0, 70), (360, 112), anchor=(0.5, 0), pivot=(0.5, 0)),
+                 image("ui/button.svg", hit=True), {"type": "Button"},
+                 children=[node("Label", rect((0, 6), (0, 0), stretch=[0, 0, 1, 1]),
+                                text("CLOSE", 40, color="#fff6e3", outline=4, outline_color=brown))])
+    window = node("Window", rect((0, 0), (900, height)), image("ui/panel.svg", hit=True), children=[
+        node("Title", rect((0, -36), (820, 96), anchor=(0.5, 1), pivot=(0.5, 1)), text("SOUND", 60, color=brown)),
+        *rows, close])
+    panel = {"name": "SoundSettingPanel", "layer": "UI", "components": [
+        {"type": "Canvas", "renderMode": "Overlay", "scaleWithScreen": True, "referenceResolution": [1920, 1080],
+         "sortingOrder": 100},
+        {"type": "UpdateWhenPaused"},
+        {"type": "SoundSettingPanel", "rows": [f"Window/{r[0]}Row#SettingRow" for r in SETTING_ROWS],
+         "closeButton": "Window/CloseButton#Button"}],
+        "children": [
+            # The dim takes every tap that misses the window: nothing behind the panel reacts.
+            node("Dim", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.12, 0.06, 0.18, 0.55], hit=True)),
+            window]}
+    write("UI/SoundSettingPanel.json", panel)
+
+
 if __name__ == "__main__":
     title_screen()
     result_screen()
     credit_screen()
     ranking_board()
+    sound_panel()

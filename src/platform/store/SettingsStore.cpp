@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/store/AtomicFile.h"
@@ -16,7 +18,17 @@ namespace miro {
 // The file: {"values": {"HighScore": {"float": 1234.5}, "Name": {"string": "Miro"}}}.
 // Each value names its type, so that 3 and 3.0 stay apart and a wrong type is seen as damage.
 
-SettingsStore::SettingsStore(std::filesystem::path f) : file(std::move(f)) {
+struct SettingsStore::Watchers {
+  struct Entry {
+    std::string key;
+    std::function<void()> changed;
+  };
+  std::map<int, Entry> byId;  // in the order they were made
+  int nextId = 1;
+};
+
+SettingsStore::SettingsStore(std::filesystem::path f)
+    : file(std::move(f)), watchers(std::make_shared<Watchers>()) {
   load();
 }
 
@@ -24,8 +36,72 @@ SettingsStore& SettingsStore::Player() {
   // Follows the data directory, which tests and tools point elsewhere.
   static std::unique_ptr<SettingsStore> store;
   const std::filesystem::path file = DataDirectory::Get() / "settings.json";
-  if (!store || store->File() != file) store = std::make_unique<SettingsStore>(file);
+  if (!store) {
+    store = std::make_unique<SettingsStore>(file);
+  } else if (store->File() != file) {
+    store->file = file;
+    store->values.clear();
+    store->load();
+    store->changed(nullptr);
+  }
   return *store;
+}
+
+SettingsStore::Watch SettingsStore::OnChange(std::string key, std::function<void()> changed) {
+  const int id = watchers->nextId++;
+  watchers->byId.emplace(id, Watchers::Entry{std::move(key), std::move(changed)});
+  return Watch(watchers, id);
+}
+
+void SettingsStore::changed(const std::string* key) const {
+  // A watcher may end watches or make new ones while it is called: walk a copy of the ids.
+  std::vector<int> ids;
+  for (const auto& [id, entry] : watchers->byId) {
+    if (!key || entry.key == *key) ids.push_back(id);
+  }
+  for (int id : ids) {
+    auto it = watchers->byId.find(id);
+    if (it == watchers->byId.end()) continue;
+    const std::function<void()> call = it->second.changed;
+    call();
+  }
+}
+
+void SettingsStore::set(const std::string& key, Value value) {
+  auto it = values.find(key);
+  if (it != values.end() && it->second == value) return;
+  values[key] = std::move(value);
+  changed(&key);
+}
+
+void SettingsStore::DeleteKey(const std::string& key) {
+  if (values.erase(key)) changed(&key);
+}
+
+void SettingsStore::DeleteAll() {
+  values.clear();
+  changed(nullptr);
+}
+
+SettingsStore::Watch::Watch(Watch&& other) noexcept
+    : list(std::move(other.list)), id(std::exchange(other.id, 0)) {}
+
+SettingsStore::Watch& SettingsStore::Watch::operator=(Watch&& other) noexcept {
+  if (this != &other) {
+    Watch ended(std::move(*this));
+    list = std::move(other.list);
+    id = std::exchange(other.id, 0);
+  }
+  return *this;
+}
+
+SettingsStore::Watch& SettingsStore::Watch::operator=(const Watch& other) {
+  if (this != &other) *this = Watch();
+  return *this;
+}
+
+SettingsStore::Watch::~Watch() {
+  if (auto l = list.lock()) l->byId.erase(id);
 }
 
 namespace {
@@ -185,7 +261,7 @@ void SettingsStore::SetFloat(const std::string& key, float value) {
     Log::Warning("settings: \"" + key + "\" not set: the value is not a finite number");
     return;
   }
-  values[key] = value;
+  set(key, value);
 }
 
 float SettingsStore::GetFloat(const std::string& key, float fallback) const {
