@@ -22,6 +22,7 @@
 #include "player/Player.h"
 #include "player/PlayerAnimator.h"
 #include "player/PlayerController.h"
+#include "player/PlayerDeathBeat.h"
 #include "player/PlayerFeedback.h"
 #include "player/PlayerParts.h"
 #include "screens/CreditUIScreen.h"
@@ -61,6 +62,7 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<StageScrollLayer>("StageScrollLayer");
   registry.Add<PlayerTopMarker>("PlayerTopMarker");
   registry.Add<PlayerHurtFeedback>("PlayerHurtFeedback");
+  registry.Add<PlayerDeathBeat>("PlayerDeathBeat");
   registry.Add<DefeatEffect>("DefeatEffect");
   registry.Add<SquashAway>("SquashAway");
   registry.Add<ScorePop>("ScorePop");

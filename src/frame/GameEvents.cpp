@@ -73,6 +73,11 @@ void EmitTrample(int count) {
   miro::EventLog::Emit(Trample, {{"count", count}});
 }
 
+void EmitDeath(std::string_view cause) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Death, {{"cause", cause}});
+}
+
 void EmitForm(std::string_view form) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Form, {{"form", form}});

@@ -29,7 +29,8 @@ inline constexpr std::string_view Area = "area";
 
 // The character: {"type":"runstart"} when the movement starts; {"type":"jump","remained":N,
 // "animation":...}; {"type":"land"} when the jumps are refilled; {"type":"trample","count":N};
-// {"type":"damage"}; {"type":"death"} when the death routine calls game over;
+// {"type":"damage"}; {"type":"death","cause":"damage|fall|crush"} when the death's beat ends
+// and calls game over;
 // {"type":"form","form":...} when the form changes.
 inline constexpr std::string_view RunStart = "runstart";
 inline constexpr std::string_view Jump = "jump";
@@ -82,6 +83,7 @@ void EmitKiller(float y);
 void EmitGimmick(std::string_view action);
 void EmitJump(int remained, std::string_view animation);
 void EmitTrample(int count);
+void EmitDeath(std::string_view cause);
 void EmitForm(std::string_view form);
 void EmitParticle(std::string_view name, float x, float y);
 void EmitSound(std::string_view action, std::string_view key);

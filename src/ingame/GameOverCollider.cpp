@@ -26,7 +26,15 @@ void GameOverCollider::OnTriggerEnter(const miro::Collision& c) {
   isDone = true;
   OnTriggerEnter2DCallback(*c.collider);
   GameEvents::EmitZone(TypeName());
-  if (KaloInGameManager* run = KaloInGameManager::GetInstance()) run->GameOver();
+  // The character (its colliders are on its object or under it) shows how it left the view
+  // before the run ends; anything else ends it at once.
+  miro::Object* at = c.object;
+  while (at && !at->GetComponent<Player>()) at = at->Parent();
+  if (at) {
+    at->GetComponent<Player>()->LeaveView(Cause());
+  } else if (KaloInGameManager* run = KaloInGameManager::GetInstance()) {
+    run->GameOver();
+  }
 }
 
 void CrushingGameOverCollider::Initialize() {

@@ -5,9 +5,10 @@
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
 #include "platform/physics/Physics.h"
+#include "player/PlayerDeathBeat.h"
 
 /// A trigger zone that ends the run the first time anything (the layer settings let only the
-/// character through) enters it.
+/// character through) enters it: the character's death beat plays and then the run ends.
 class GameOverCollider : public miro::Component {
  public:
   void Describe(miro::FieldReader& f) override;
@@ -18,6 +19,8 @@ class GameOverCollider : public miro::Component {
   void OnCreate() override;
   void OnTriggerEnter(const miro::Collision& c) override;
   virtual void OnTriggerEnter2DCallback(miro::Collider& other) = 0;
+  /// What entering this zone means for the character.
+  virtual DeathCause Cause() const = 0;
   miro::BoxCollider* Zone() const { return zoneCollider.Get(); }
 
  private:
@@ -32,12 +35,14 @@ class CrushingGameOverCollider final : public GameOverCollider {
 
  protected:
   void OnTriggerEnter2DCallback(miro::Collider& other) override;
+  DeathCause Cause() const override { return DeathCause::Crush; }
 };
 
 /// The zone below the floor: the character fell.
 class UnderFloorGameOverCollider final : public GameOverCollider {
  protected:
   void OnTriggerEnter2DCallback(miro::Collider&) override {}
+  DeathCause Cause() const override { return DeathCause::Fall; }
 };
 
 class ObstacleObject;

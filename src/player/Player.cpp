@@ -105,8 +105,23 @@ void Player::Damage() {
 
 miro::Routine Player::PlayerDeadAnimation() {
   if (PlayerAnimator* animator = playerAnimator.Get()) co_await animator->PlayDeadAnimation();
-  co_await miro::Wait(0.5);
-  GameEvents::EmitSimple(GameEvents::Death);
+  // Half a second, the last of it the view fading to the result.
+  PlayerDeathBeat* beat = GetObject().GetComponent<PlayerDeathBeat>();
+  const float fade = beat ? beat->FadeTime() : 0;
+  co_await miro::Wait(0.5 - fade);
+  if (beat) co_await beat->FadeOut();
+  GameEvents::EmitDeath(DeathCauseName(DeathCause::Damage));
+  if (KaloInGameManager* run = KaloInGameManager::GetInstance()) run->GameOver();
+}
+
+void Player::LeaveView(DeathCause cause) {
+  if (dead) return;
+  dead = true;
+  if (PlayerDeathBeat* beat = GetObject().GetComponent<PlayerDeathBeat>()) {
+    deadAnimRoutine = beat->StartRoutine(beat->EdgeBeat(cause));
+    return;
+  }
+  GameEvents::EmitDeath(DeathCauseName(cause));
   if (KaloInGameManager* run = KaloInGameManager::GetInstance()) run->GameOver();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/physics/Physics.h"
 #include "player/CharacterViewData.h"
 #include "player/PlayerAnimator.h"
+#include "player/PlayerDeathBeat.h"
 
 /// The character's body: its rigid body, the current form's colliders and jump-particle marker,
 /// and its animator. It has no rules of its own; the controller decides and calls in.
@@ -24,6 +25,10 @@ class Player final : public miro::Component {
   void MoveRight(float speed);
   void ResetMoveHorizontalVelocity();
   void Damage();
+  /// The character left the view: it fell below it or was pushed off its left edge. Its death
+  /// beat plays (PlayerDeathBeat) and ends the run; without one the run ends at once. Nothing
+  /// happens while a hit's death plays: that ends the run.
+  void LeaveView(DeathCause cause);
   void PlayAnimation(CharacterViewData::AnimationType type);
 
   bool IsDead() const { return dead; }

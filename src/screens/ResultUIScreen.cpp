@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "frame/KaloUIScreenManager.h"
+#include "frame/SimpleFadeManager.h"
 #include "platform/core/Fields.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
@@ -20,6 +21,7 @@ void ResultUIScreen::Describe(miro::FieldReader& f) {
   f.Field("killEnemyNum", killEnemyNum);
   f.Field("toyBlockNum", toyBlockNum);
   f.Field("starNum", starNum);
+  f.Field("coverFadeTime", coverFadeTime, 0, 5);
 }
 
 miro::Routine ResultUIScreen::OnBoot() {
@@ -40,6 +42,9 @@ miro::Routine ResultUIScreen::OnBoot() {
     });
   }
   if (resultData) ResultSetting(*resultData);
+  // The run ended with the view faded to the cover colour: the result comes out of it.
+  if (SimpleFadeManager* fade = SimpleFadeManager::GetInstance(); fade && fade->FadeAlpha() > 0)
+    StartRoutine(fade->FadeOut(coverFadeTime));
   co_return;
 }
 

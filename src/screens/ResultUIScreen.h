@@ -38,4 +38,5 @@ class ResultUIScreen final : public UIScreenBase {
   miro::Handle<miro::Text> toyBlockNum;
   miro::Handle<miro::Text> starNum;
   std::shared_ptr<ResultToTakeOverData> resultData;
+  float coverFadeTime = 0.3f;  // seconds the cover left by the run's end takes to go
 };

@@ -25,23 +25,19 @@ enum class AudioKey : int32_t {
   BGM_Title = 7,
   BGM_InGame = 8,
   BGM_Resut = 9,
-  SE_Damage = 10
+  SE_Damage = 10,
+  SE_Fall = 11
 };
 
 template <>
 struct miro::EnumNames<AudioKey> {
   static constexpr std::pair<std::string_view, AudioKey> values[] = {
-      {"SE_Craft_Ready", AudioKey::SE_Craft_Ready},
-      {"SE_Craft_End", AudioKey::SE_Craft_End},
-      {"SE_Craft_Start", AudioKey::SE_Craft_Start},
-      {"SE_Defeat_Enemy", AudioKey::SE_Defeat_Enemy},
-      {"SE_Get_Normal", AudioKey::SE_Get_Normal},
-      {"SE_Get_Rare", AudioKey::SE_Get_Rare},
-      {"SE_Transition", AudioKey::SE_Transition},
-      {"BGM_Title", AudioKey::BGM_Title},
-      {"BGM_InGame", AudioKey::BGM_InGame},
-      {"BGM_Resut", AudioKey::BGM_Resut},
-      {"SE_Damage", AudioKey::SE_Damage}};
+      {"SE_Craft_Ready", AudioKey::SE_Craft_Ready}, {"SE_Craft_End", AudioKey::SE_Craft_End},
+      {"SE_Craft_Start", AudioKey::SE_Craft_Start}, {"SE_Defeat_Enemy", AudioKey::SE_Defeat_Enemy},
+      {"SE_Get_Normal", AudioKey::SE_Get_Normal},   {"SE_Get_Rare", AudioKey::SE_Get_Rare},
+      {"SE_Transition", AudioKey::SE_Transition},   {"BGM_Title", AudioKey::BGM_Title},
+      {"BGM_InGame", AudioKey::BGM_InGame},         {"BGM_Resut", AudioKey::BGM_Resut},
+      {"SE_Damage", AudioKey::SE_Damage},           {"SE_Fall", AudioKey::SE_Fall}};
 };
 
 /// The two linear volumes (0 silent, 1 full) by channel name, and the player's mute. They are

@@ -64,6 +64,8 @@ TEST_F(RunTest, TheUnderFloorZoneFiresOnceHoweverManyFall) {
   // The character falls; so does a second body of the player's layer.
   player->GetObject().SetPosition({player->GetObject().Position().x, -7.5f, 0});
   for (int i = 0; i < 60 && Of("zone").empty(); ++i) Frames(1);
+  // The run ends after the fall's beat.
+  for (int i = 0; i < 200 && Of("gameover").empty(); ++i) Frames(1);
   EXPECT_EQ(Of("zone").size(), 1u);
   EXPECT_EQ(Of("gameover").size(), 1u);
   Frames(2);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -277,6 +278,77 @@ TEST_F(HeadlessGameTest, ARunWithoutTapsEndsInAGameOverZone) {
   EXPECT_TRUE(name == "UnderFloorGameOverCollider" || name == "CrushingGameOverCollider") << name;
   ASSERT_EQ(OfType(events, "gameover").size(), 1u);
   EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
+}
+
+/// The runner's orange fur and the mean brightness (0..255) of a screenshot.
+struct ShotLook {
+  int orange = 0;
+  double brightness = 0;
+};
+ShotLook LookAt(const std::filesystem::path& png) {
+  ShotLook look;
+  SDL_Surface* loaded = IMG_Load(png.string().c_str());
+  if (!loaded) return look;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  double sum = 0;
+  for (int y = 0; y < s->h; ++y) {
+    for (int x = 0; x < s->w; ++x) {
+      const uint32_t p = static_cast<uint32_t*>(s->pixels)[y * (s->pitch / 4) + x];
+      const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+      look.orange += r > 230 && g > 140 && g < 200 && b < 110;
+      sum += (r + g + b) / 3.0;
+    }
+  }
+  look.brightness = sum / (static_cast<double>(s->w) * s->h);
+  SDL_FreeSurface(s);
+  return look;
+}
+
+TEST_F(HeadlessGameTest, ARunEndingInAFallShowsItsBeatBeforeTheResult) {
+  // The start area with a pit in it: without a tap the runner falls in.
+  testing_support::TempAssets game;
+  game.CopyGameContent();
+  json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
+  for (int row = 0; row < 11; ++row) {
+    for (int column = 24; column < 31; ++column) map["layers"][1]["data"][row * 40 + column] = 0;
+  }
+  game.Write("maps/AreaStart.tmj", map.dump());
+  const std::string run = "--assets " + game.Root().string() + " --scene ingameScene --seed 2 ";
+  auto events = Events(run + "--frames 700");
+  const auto frameOf = [&](const std::string& type) {
+    for (const json& e : events) {
+      if (e["type"] == type) return e["frame"].get<int>();
+    }
+    return 0;
+  };
+  const int fell = frameOf("zone");
+  ASSERT_GT(fell, 0);
+  ASSERT_EQ(OfType(events, "zone")[0]["name"], "UnderFloorGameOverCollider");
+  int fallSound = 0;
+  for (const json& e : OfType(events, "sound")) {
+    if (e["key"] == "SE_Fall") fallSound = e["frame"];
+  }
+  EXPECT_EQ(fallSound, fell);
+  const int over = frameOf("gameover");
+  EXPECT_GE(over - fell, 50);
+  EXPECT_EQ(OfType(events, "death").at(0)["cause"], "fall");
+  EXPECT_EQ(frameOf("death"), over);
+
+  // As the zone fires the runner is out of sight; in the beat it is back at the bottom edge;
+  // just before the result the view has faded; then the result.
+  const auto shot = [&](int frame) {
+    return dir.Root() / ("beat" + std::to_string(frame) + ".png");
+  };
+  const int posed = fell + 25;
+  events = Events(run + "--frames " + std::to_string(over + 2) + " --screenshot " +
+                  std::to_string(fell) + ":" + shot(fell).string() + " --screenshot " +
+                  std::to_string(posed) + ":" + shot(posed).string() + " --screenshot " +
+                  std::to_string(over) + ":" + shot(over).string());
+  const ShotLook gone = LookAt(shot(fell)), back = LookAt(shot(posed)), faded = LookAt(shot(over));
+  EXPECT_GT(back.orange, gone.orange + 1500);
+  EXPECT_LT(faded.brightness, back.brightness * 0.35);
+  EXPECT_EQ(OfType(events, "screen").back()["name"], "ResultUIScreen");
 }
 
 TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {

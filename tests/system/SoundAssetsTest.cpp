@@ -99,7 +99,7 @@ class SoundAssetsTest : public ::testing::Test {
 };
 
 TEST_F(SoundAssetsTest, LengthsAndFormats) {
-  ASSERT_EQ(sounds->size(), 11u);
+  ASSERT_EQ(sounds->size(), std::size(miro::EnumNames<AudioKey>::values));
   uintmax_t bytes = 0;
   for (const Sound& s : *sounds) {
     SCOPED_TRACE(s.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,11 +142,12 @@ TEST_F(SoundManagerTest, MusicAfterTheDelayEffectsAtOnceOverlapping) {
     if (j["type"] == "sound")
       seen.push_back(j["action"].get<std::string>() + " " + j["key"].get<std::string>());
   }
-  ASSERT_GE(seen.size(), 4u + 11u);
+  const size_t sounds = std::size(miro::EnumNames<AudioKey>::values);
+  ASSERT_GE(seen.size(), 4u + sounds);
   EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),
             (std::vector<std::string>{"play BGM_Title", "oneshot SE_Get_Rare",
                                       "oneshot SE_Get_Rare", "stop SE_Get_Rare"}));
-  EXPECT_EQ(seen.size(), 4u + 11u) << "AllStop stops each of the eleven";
+  EXPECT_EQ(seen.size(), 4u + sounds) << "AllStop stops each sound";
 }
 
 TEST_F(SoundManagerTest, TheAuthoredSourcesMatchTheirKeys) {

@@ -374,12 +374,18 @@ PUFFS = {
     "BreakPuff": {"picture": "effects/spark.svg", "burst": 12, "duration": 0.05, "lifetime": [0.3, 0.5],
                   "speed": [2, 4], "angle": [20, 160], "spin": [-360, 360], "gravity": [0, -8], "size": [0.3, 0.1],
                   "colorStart": "#e0e6eeff", "colorEnd": "#8a919a00"},
+    # Where the character comes back into the view after a fall or a crush.
+    "EdgePuff": {"picture": "effects/puff.svg", "burst": 14, "duration": 0.05, "lifetime": [0.35, 0.6],
+                 "speed": [2, 4], "angle": [0, 360], "gravity": [0, -2], "size": [0.6, 0.2],
+                 "colorStart": "#fff7e6ff", "colorEnd": "#ffd6a000"},
 }
 
 
 def effects():
     for name, d in PUFFS.items():
         write("data/Particle/%s.json" % name, dict({"type": "ParticleDescription"}, **d))
+    write("templates/Effect/EdgePuff.json",
+          {"name": "EdgePuff", "components": [{"type": "ParticleEffect", "effect": "Particle/EdgePuff"}]})
     for name, d in EFFECTS.items():
         write("data/Particle/%s.json" % name, dict({"type": "ParticleDescription"}, **d))
         write("templates/Particle/%s.json" % name,

@@ -1,5 +1,5 @@
-"""The game's eleven sounds as note data: three looping pieces of music in one bright toy-box
-style (marimba, xylophone, music box, glockenspiel, pizzicato, tuba, light drums) and eight
+"""The game's twelve sounds as note data: three looping pieces of music in one bright toy-box
+style (marimba, xylophone, music box, glockenspiel, pizzicato, tuba, light drums) and nine
 effects that each have their own instrument and shape.
 
 Melodies are written bar by bar as "NOTE/BEATS" tokens ("E5/0.5", "r/1" is a rest,
@@ -314,6 +314,22 @@ def se_damage():
     return s, 1.1
 
 
+def se_fall():
+    """The character falls out of the view: a slide whistle drops two octaves in two breaths,
+    a xylophone tumbles down under it, and a soft timpani thump lands far below."""
+    s = effect_song([(0, WHISTLE, 30), (1, XYLOPHONE, 40), (2, TIMPANI, 20), (DRUMS, 0, 30)])
+    breath = 0.45
+    slide(s, 0, "G6", breath, 100, 0, -1, start=0, slide_length=breath, reset=breath + 0.02)
+    s.note(0, breath + 0.04, breath, "G5", 92)
+    s.bend_slide(0, breath + 0.04, breath, 0, -1, steps=24)
+    s.bend(0, 2 * breath + 0.1, 0)
+    for i, p in enumerate(("E6", "C6", "A5", "F5", "D5", "B4", "G4")):
+        s.note(1, 0.08 + i * 0.11, 0.14, p, 98 - 5 * i)
+    s.note(2, 0.9, 0.2, "D2", 112)
+    s.note(DRUMS, 0.9, 0.1, LOW_WOOD, 70)
+    return s, 1.5
+
+
 # name: (build, kind); music loops at its length in beats, effects end after their tail.
 SOUNDS = {
     "BGM_Title": (title, "music"),
@@ -327,4 +343,5 @@ SOUNDS = {
     "SE_Defeat_Enemy": (se_defeat_enemy, "effect"),
     "SE_Transition": (se_transition, "effect"),
     "SE_Damage": (se_damage, "effect"),
+    "SE_Fall": (se_fall, "effect"),
 }
