@@ -2,12 +2,20 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "frame/KaloUIScreenManager.h"
 #include "frame/SimpleFadeManager.h"
 #include "platform/core/Fields.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/Tween.h"
 #include "screens/RankingBoard.h"
 #include "screens/ScreenSound.h"
 #include "screens/TitleUIScreen.h"
@@ -22,6 +30,9 @@ void ResultUIScreen::Describe(miro::FieldReader& f) {
   f.Field("toyBlockNum", toyBlockNum);
   f.Field("starNum", starNum);
   f.Field("coverFadeTime", coverFadeTime, 0, 5);
+  f.Field("newBestMark", newBestMark);
+  f.Field("newBestDelay", newBestDelay, 0, 30);
+  f.Field("rankingOpenDelay", rankingOpenDelay, 0, 30);
 }
 
 miro::Routine ResultUIScreen::OnBoot() {
@@ -60,10 +71,54 @@ void ResultUIScreen::ResultSetting(const ResultToTakeOverData& data) {
 
 void ResultUIScreen::OnInitialize() {
   if (!resultData) return;  // shown only with a result waiting; nothing to compare without one
-  const float best = miro::SettingsStore::Player().GetFloat(HighScoreKey, 0);
-  if (best < static_cast<float>(resultData->finishScore)) {
-    RankingBoard::SubmitAndShow(resultData->finishScore, 0, RankingBoard::Mode::Default);
+  miro::SettingsStore& store = miro::SettingsStore::Player();
+  const int score = resultData->finishScore;
+  newBest = score > 0 && score > store.GetInt(BestScoreKey, 0);
+  if (newBest) {
+    store.SetInt(BestScoreKey, score);
+    try {
+      store.Save();
+    } catch (const std::runtime_error& e) {
+      miro::Log::Warning(e.what());  // the mark still shows; the best is kept in memory
+    }
   }
+  const float best = store.GetFloat(HighScoreKey, 0);
+  StartRoutine(reveal(best < static_cast<float>(score)));
+}
+
+miro::Routine ResultUIScreen::reveal(bool openBoard) {
+  // Owned by this screen: leaving for the title before the board opens leaves it closed (the
+  // best sent is unchanged, so the next such run opens it again).
+  if (newBest) {
+    co_await miro::Wait(newBestDelay);
+    if (miro::Object* mark = newBestMark.Get()) {
+      mark->SetActive(true);
+      if (miro::RectTransform* rect = mark->GetComponent<miro::RectTransform>()) {
+        // Down from a little above, overshooting a touch as a stamp does.
+        const miro::Vec2 rest = rect->anchoredPosition;
+        rect->anchoredPosition = {rest.x, rest.y + 80};
+        const miro::Handle<miro::RectTransform> h(rect);
+        miro::Tweens::To<miro::Vec2>(
+            *mark, [h] { return h ? h->anchoredPosition : miro::Vec2{}; },
+            [h](miro::Vec2 v) {
+              if (miro::RectTransform* r = h.Get()) r->anchoredPosition = v;
+            },
+            rest, 0.35f)
+            .SetEase(miro::Ease::OutBack);
+      }
+      if (miro::Image* picture = mark->GetComponent<miro::Image>()) {
+        picture->color.a = 0;
+        miro::Tweens::Fade(*picture, 1, 0.2f);
+      }
+    }
+    ScreenSound::PlayOneShot("SE_Craft_Ready");
+  }
+  if (!openBoard) co_return;
+  co_await miro::Wait(std::max(0.0f, rankingOpenDelay - (newBest ? newBestDelay : 0)));
+  // The player may have opened it already with the ranking button.
+  const RankingBoard* board = RankingBoard::Find();
+  if (board && board->IsShown()) co_return;
+  RankingBoard::SubmitAndShow(resultData->finishScore, 0, RankingBoard::Mode::Default);
 }
 
 miro::Routine ResultUIScreen::OnExit() {

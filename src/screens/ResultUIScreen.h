@@ -8,16 +8,21 @@
 
 namespace miro {
 class Button;
+class Object;
 class Text;
 }  // namespace miro
 
 /// The outcome of the run that has just ended: stage, score, crafts, enemies, toy blocks and
-/// stars. Plays the result music, opens the ranking board by itself for a new best, and offers
-/// the way back to the title and the ranking board.
+/// stars. Plays the result music, marks a new best score of this device, opens the ranking board
+/// by itself for a score above the best sent (once the values have been on the screen a moment),
+/// and offers the way back to the title and the ranking board.
 class ResultUIScreen final : public UIScreenBase {
  public:
   /// The key of the best score sent to the ranking board, in the player's settings store.
   static constexpr const char* HighScoreKey = "HighScore";
+  /// The best score a run has finished with on this device, sent or not, in the settings store:
+  /// a run above it shows the "new best" mark.
+  static constexpr const char* BestScoreKey = "BestScore";
 
   void Describe(miro::FieldReader& f) override;
 
@@ -27,6 +32,8 @@ class ResultUIScreen final : public UIScreenBase {
 
   /// Fills the six labels from the record, as plain digits.
   void ResultSetting(const ResultToTakeOverData& data);
+  /// Whether this run beat the device's best score.
+  bool IsNewBest() const { return newBest; }
 
  private:
   miro::Handle<miro::Button> transitionTitleButton;
@@ -37,6 +44,13 @@ class ResultUIScreen final : public UIScreenBase {
   miro::Handle<miro::Text> killEnemyNum;
   miro::Handle<miro::Text> toyBlockNum;
   miro::Handle<miro::Text> starNum;
+  /// The mark shows, then (when the board is to open) the board opens over the values.
+  miro::Routine reveal(bool openBoard);
+
   std::shared_ptr<ResultToTakeOverData> resultData;
+  miro::Handle<miro::Object> newBestMark;
+  float newBestDelay = 0.5f;      // seconds before the mark comes down
+  float rankingOpenDelay = 2.2f;  // seconds the values are seen before the board opens
+  bool newBest = false;
   float coverFadeTime = 0.3f;  // seconds the cover left by the run's end takes to go
 };

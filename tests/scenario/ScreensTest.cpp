@@ -147,27 +147,37 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0]["mode"], "default");
   EXPECT_EQ(opens[0]["score"], score);
-  EXPECT_EQ(opens[0]["frame"], shown);
+  // The values are on the screen a while before the board opens over them.
+  const uint64_t opened = opens[0]["frame"];
+  EXPECT_GE(opened, shown + 120);
+  EXPECT_LE(opened, shown + 150);
 
-  // The six values on the result screen, plain digits; the board's name field and send button.
-  dumps = {{shown + 10, {}}};
-  Play(shown + 20, &dumps);
-  const json board = dumps[shown + 10];
+  // The six values on the result screen, plain digits, with the new best's mark (a first run);
+  // then the board's name field and send button.
+  dumps = {{shown + 60, {}}, {opened + 10, {}}};
+  Play(opened + 20, &dumps);
+  const json values = dumps[shown + 60];
+  const json board = dumps[opened + 10];
   const std::string panel = "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/Panel/";
-  EXPECT_EQ((*At(board, panel + "Score"))["text"], std::to_string(score));
-  EXPECT_EQ((*At(board, panel + "Stage/Value"))["text"],
+  EXPECT_EQ((*At(values, panel + "Score"))["text"], std::to_string(score));
+  EXPECT_EQ((*At(values, panel + "Stage/Value"))["text"],
             std::to_string(result["finishStageNum"].get<int>()));
-  EXPECT_EQ((*At(board, panel + "Stars/Value"))["text"],
+  EXPECT_EQ((*At(values, panel + "Stars/Value"))["text"],
             std::to_string(result["getScoreNum"].get<int>()));
-  EXPECT_EQ((*At(board, panel + "Blocks/Value"))["text"],
+  EXPECT_EQ((*At(values, panel + "Blocks/Value"))["text"],
             std::to_string(result["getTyoBlockNum"].get<int>()));
-  EXPECT_EQ((*At(board, panel + "Enemies/Value"))["text"],
+  EXPECT_EQ((*At(values, panel + "Enemies/Value"))["text"],
             std::to_string(result["enemyKillNum"].get<int>()));
-  EXPECT_EQ((*At(board, panel + "Crafts/Value"))["text"],
+  EXPECT_EQ((*At(values, panel + "Crafts/Value"))["text"],
             std::to_string(result["craftNum"].get<int>()));
+  EXPECT_TRUE((*At(values, panel + "NewBest"))["shown"].get<bool>());
+  const json* early = At(values, "RankingBoard/Panel");
+  EXPECT_TRUE(!early || !(*early)["active"].get<bool>())
+      << "the board waits until the values have been seen";
+  EXPECT_EQ(Settings()["values"]["BestScore"]["int"], score);
 
   // A name typed and sent to the local board.
-  const uint64_t typed = shown + 40;
+  const uint64_t typed = opened + 40;
   Add({{"frame", typed}, {"text", "ミロ"}});
   Tap(board, "RankingBoard/Panel/SafeArea/Frame/Entry/SendButton", typed + 5);
   events = Play(typed + 600);
@@ -349,19 +359,21 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
   const uint64_t result = FirstFrame(events, "screen", "name", "ResultUIScreen");
   ASSERT_GT(result, 0u);
 
-  // Result (the board opens for a first best): close the board, back to the title, to the
-  // credits and back to the title again.
-  dumps = {{result + 10, {}}};
-  Play(result + 11, &dumps, run);
-  Tap(dumps[result + 10], "RankingBoard/Panel/SafeArea/Frame/CloseButton", result + 15);
-  Tap(dumps[result + 10], root + "ResultUIScreen/SafeArea/TitleButton", result + 30);
-  dumps = {{result + 60, {}}};
-  Play(result + 61, &dumps, run);
-  Tap(dumps[result + 60], root + "TitleUIScreen/SafeArea/CreditButton", result + 70);
-  dumps = {{result + 100, {}}};
-  Play(result + 101, &dumps, run);
-  Tap(dumps[result + 100], root + "CreditUIScreen/SafeArea/TitleButton", result + 110);
-  events = Play(result + 400, nullptr, run);
+  // Result (the board opens for a first best, once the values have been seen): close the
+  // board, back to the title, to the credits and back to the title again.
+  const uint64_t opened = FirstFrame(events, "ranking", "action", "open");
+  ASSERT_GT(opened, result);
+  dumps = {{opened + 10, {}}};
+  Play(opened + 11, &dumps, run);
+  Tap(dumps[opened + 10], "RankingBoard/Panel/SafeArea/Frame/CloseButton", opened + 15);
+  Tap(dumps[opened + 10], root + "ResultUIScreen/SafeArea/TitleButton", opened + 30);
+  dumps = {{opened + 60, {}}};
+  Play(opened + 61, &dumps, run);
+  Tap(dumps[opened + 60], root + "TitleUIScreen/SafeArea/CreditButton", opened + 70);
+  dumps = {{opened + 100, {}}};
+  Play(opened + 101, &dumps, run);
+  Tap(dumps[opened + 100], root + "CreditUIScreen/SafeArea/TitleButton", opened + 110);
+  events = Play(opened + 400, nullptr, run);
 
   std::vector<std::string> screens;
   for (const json& e : OfType(events, "screen")) screens.push_back(e["name"]);

@@ -237,13 +237,19 @@ def result_screen():
                      label("ScoreCaption", "SCORE", 52, pos=(0, 190), box=(600, 70), color=[0.55, 0.33, 0.15, 1]),
                      label("Score", "0", 150, pos=(0, 85), box=(1000, 160), color=[1, 0.62, 0.15, 1], outline=8),
                      *tile_nodes,
+                     # Comes down beside the score when the run beat the device's best.
+                     node("NewBest", rect((450, 140), (210, 218)), image("ui/new_best.svg", keep=True), active=False,
+                          children=[node("Label", rect((0, 2), (180, 130)),
+                                         text("NEW\nBEST!", 46, outline=6, outline_color=[0.55, 0.16, 0.05, 1],
+                                              shrink=False))]),
                  ])
     refs = {field: f"SafeArea/Panel/{name}/Value#Text" for name, _, _, field in tiles}
     refs["scoreNum"] = "SafeArea/Panel/Score#Text"
     screen = canvas_root(
         "ResultUIScreen", 10,
         dict({"type": "ResultUIScreen", "transitionTitleButton": "SafeArea/TitleButton#Button",
-              "transitionRankingButton": "SafeArea/RankingButton#Button"}, **refs),
+              "transitionRankingButton": "SafeArea/RankingButton#Button", "newBestMark": "SafeArea/Panel/NewBest"},
+             **refs),
         children=[
             backdrop("sunset.svg"), ground(),
             node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.2, 0.08, 0.05, 0.25])),
