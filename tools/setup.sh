@@ -22,6 +22,7 @@ play=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libssl-dev libsqlite3-dev
   libcpp-httplib-dev libmbedtls-dev libutf8proc-dev zlib1g-dev libspdlog-dev libvorbis-dev
+  libpugixml-dev  # Tiled's own .tmx, .tsx and .tx files
   libhiredis-dev libboost-dev  # the ranking server (hiredis, Boost.Beast), built with the game
   fonts-dejavu-core
 )

@@ -14,7 +14,9 @@ import random
 W, H = 2048, 1024
 HILLS_TOP = int(H * 0.3)   # the hills layer covers y 307..1024 of the far picture
 FRONT_TOP = int(H * 0.5)   # the front layer covers y 512..1024
-OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "pictures", "backgrounds")
+# The repository to write into: this one, or MIRO_GENERATE_INTO (tools/content/regenerate.sh --check).
+REPO = os.environ.get("MIRO_GENERATE_INTO") or os.path.join(os.path.dirname(__file__), "..", "..")
+OUT = os.path.join(REPO, "assets", "pictures", "backgrounds")
 
 
 class Svg:
@@ -35,6 +37,7 @@ class Svg:
             self.add(make(x - W))
 
     def write(self, name):
+        os.makedirs(OUT, exist_ok=True)
         with open(os.path.join(OUT, name), "w") as f:
             f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
                     % (W, self.h, W, self.h))

@@ -183,7 +183,10 @@ def main():
     row3()
     inner_corners()
     add('</svg>')
-    path = os.path.join(os.path.dirname(__file__), "tiles.svg")
+    # The repository to write into: this one, or MIRO_GENERATE_INTO (tools/content/regenerate.sh --check).
+    repo = os.environ.get("MIRO_GENERATE_INTO") or os.path.join(os.path.dirname(__file__), "..", "..")
+    path = os.path.join(repo, "tools", "art", "tiles.svg")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
 

@@ -16,7 +16,9 @@ Layout characters, 11 rows of 40 cells:
 import json
 import os
 
-ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "assets")
+# The repository to write into: this one, or MIRO_GENERATE_INTO (tools/content/regenerate.sh --check).
+REPO = os.environ.get("MIRO_GENERATE_INTO") or os.path.join(os.path.dirname(__file__), "..", "..")
+ROOT = os.path.join(REPO, "assets")
 W, H = 40, 11
 
 AREAS = {

@@ -7,7 +7,9 @@ import json
 import math
 import os
 
-ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "assets")
+# The repository to write into: this one, or MIRO_GENERATE_INTO (tools/content/regenerate.sh --check).
+REPO = os.environ.get("MIRO_GENERATE_INTO") or os.path.join(os.path.dirname(__file__), "..", "..")
+ROOT = os.path.join(REPO, "assets")
 
 
 def write(path, data):

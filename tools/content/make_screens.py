@@ -12,7 +12,9 @@ Run from the repository's root: python3 tools/content/make_screens.py
 import json
 import os
 
-ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "templates")
+# The repository to write into: this one, or MIRO_GENERATE_INTO (tools/content/regenerate.sh --check).
+REPO = os.environ.get("MIRO_GENERATE_INTO") or os.path.join(os.path.dirname(__file__), "..", "..")
+ROOT = os.path.join(REPO, "assets", "templates")
 
 INK = [0.35, 0.17, 0.05, 1]        # the brown of the art's outlines
 CREAM = [1, 0.97, 0.9, 1]
@@ -148,7 +150,11 @@ def standing_runner(feet, scale):
     pose (its small turns left out), read from its animation data, so that the title's runner is
     always the game's own.
     feet: where its feet stand (from the bottom centre); scale: pixels per unit of the character."""
-    with open(os.path.join(ROOT, "..", "data", "Player", "MiroRunAnimation.json"), encoding="utf-8") as f:
+    # Written by make_characters.py, which runs first when everything is written again.
+    pack_file = os.path.join(ROOT, "..", "data", "Player", "MiroRunAnimation.json")
+    if not os.path.exists(pack_file):
+        pack_file = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "data", "Player", "MiroRunAnimation.json")
+    with open(pack_file, encoding="utf-8") as f:
         pack = json.load(f)
     pose = {t["part"]: t["keys"][0] for t in next(a for a in pack["animations"] if a["name"] == "Setup")["tracks"]}
     parts = [p for p in sorted(pack["parts"], key=lambda p: p["order"]) if pose.get(p["name"], {}).get("visible", True)]
