@@ -13,14 +13,18 @@ class ContentError final : public std::runtime_error {
   ContentError(const std::string& file, const std::string& field, const std::string& what)
       : std::runtime_error(file + (field.empty() ? "" : ": " + field) + ": " + what),
         fileName(file),
-        fieldName(field) {}
+        fieldName(field),
+        problem(what) {}
 
   const std::string& File() const { return fileName; }
   const std::string& Field() const { return fieldName; }
+  /// What is wrong, without the file and the field.
+  const std::string& Problem() const { return problem; }
 
  private:
   std::string fileName;
   std::string fieldName;
+  std::string problem;
 };
 
 }  // namespace miro

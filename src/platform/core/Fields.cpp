@@ -169,7 +169,7 @@ void ReadValue(const nlohmann::json& j, TemplateRef& out, const FieldContext& ct
   } catch (const ContentError& e) {
     ctx.Fail("the template \"" + path + "\" is bad: " + e.what());
   }
-  if (!target) ctx.Fail("no template \"" + path + "\"");
+  if (!target) ctx.Fail("no template \"" + path + "\"" + ctx.templates->TemplateHint(path));
   out = TemplateRef(path, std::move(target));
 }
 
@@ -190,7 +190,10 @@ FieldReader::FieldReader(const nlohmann::json& f, FieldContext c)
 void FieldReader::CheckAllRead() const {
   for (const auto& [key, _] : fields.items()) {
     if (key == "type") continue;
-    if (!used.contains(key)) context.At(key).Fail("unknown field");
+    if (used.contains(key)) continue;
+    std::string known;
+    for (const std::string& name : used) known += (known.empty() ? "" : ", ") + name;
+    context.At(key).Fail("unknown field (the fields: " + (known.empty() ? "none" : known) + ")");
   }
 }
 

@@ -82,6 +82,31 @@ int DefDepth(const ObjectDef& def) {
   return depth;
 }
 
+/// A reference names no object. When the object would have come from a Tiled map (a layer),
+/// the map is at fault: the error names it and its layers.
+[[noreturn]] void MissingObject(const ObjectDef& root, const PendingReference& ref,
+                                const std::string& file) {
+  const ObjectDef* at = &root;
+  for (std::string_view part : SplitPath(ref.path)) {
+    const ObjectDef* next = FindChildDef(*at, part);
+    if (!next) {
+      const ObjectDef* mapped = at;
+      while (mapped->mapFiles.empty() && mapped->nested) mapped = &mapped->nested->root;
+      if (mapped->mapFiles.empty()) break;
+      std::string layers;
+      for (const std::string& l : mapped->mapLayers) layers += (layers.empty() ? "" : ", ") + l;
+      throw ContentError(mapped->mapFiles.front(), "",
+                         "has no layer \"" + std::string(part) + "\", which " + file + " needs (" +
+                             ref.field +
+                             "); the map's tile layers: " + (layers.empty() ? "none" : layers) +
+                             ". Name the layer \"" + std::string(part) +
+                             "\" in Tiled (double-click its name in the Layers panel)");
+    }
+    at = next;
+  }
+  throw ContentError(file, ref.field, "no object \"" + ref.path + "\"");
+}
+
 }  // namespace
 
 const ObjectDef* FindDef(const ObjectDef& from, std::string_view path) {
@@ -97,6 +122,15 @@ std::string DefName(const ObjectDef& def) {
   if (def.name) return *def.name;
   if (def.nested) return DefName(def.nested->root);
   return "Object";
+}
+
+std::vector<std::string> ComponentNames(const ObjectDef& def) {
+  std::vector<std::string> names =
+      def.nested ? ComponentNames(def.nested->root) : std::vector<std::string>{};
+  for (const ComponentDef& c : def.components) {
+    if (std::find(names.begin(), names.end(), c.type) == names.end()) names.push_back(c.type);
+  }
+  return names;
 }
 
 bool DefHasComponent(const ObjectDef& def, std::string_view type) {
@@ -285,7 +319,12 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
     if (!it->is_object()) at.Fail("expected {\"TypeName\": {fields}}");
     for (const auto& [type, fields] : it->items()) {
       if (!DefHasComponent(def.nested->root, type)) {
-        at.At(type).Fail("the template has no component " + type);
+        std::string known;
+        for (const std::string& name : ComponentNames(def.nested->root)) {
+          known += (known.empty() ? "" : ", ") + name;
+        }
+        at.At(type).Fail("the template has no component " + type +
+                         " (its components: " + (known.empty() ? "none" : known) + ")");
       }
       if (!fields.is_object()) at.At(type).Fail("expected an object of fields");
       ComponentDef cd{type, fields, at.At(type).field, nullptr, nullptr};
@@ -309,10 +348,20 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
     }
     if (!SafeRelativePath(mapFile)) at.At("file").Fail("expected a map file under maps/");
     const TiledMap map = ReadTiledMap(mapRoot / mapFile);
-    const nlohmann::json kids = MapToObjects(map, origin, pictureRoot);
-    for (size_t i = 0; i < kids.size(); ++i) {
-      def.children.push_back(
-          parseObject(kids[i], map.file, "map.children[" + std::to_string(i) + "]"));
+    def.mapFiles.push_back(map.file);
+    def.mapFiles.insert(def.mapFiles.end(), map.files.begin(), map.files.end());
+    for (const TiledTileLayer& l : map.tileLayers) def.mapLayers.push_back(l.group + l.name);
+    for (MapChild& kid : MapToObjects(map, origin, pictureRoot)) {
+      try {
+        def.children.push_back(parseObject(kid.object, map.file, kid.label));
+      } catch (const ContentError& e) {
+        // Named as the designer sees it: the layer, the object, its property.
+        if (e.File() != map.file || !e.Field().starts_with(kid.label)) throw;
+        throw ContentError(
+            map.file,
+            TiledFieldLabel(kid.label, std::string_view(e.Field()).substr(kid.label.size())),
+            e.Problem());
+      }
     }
   }
   if (auto it = j.find("children"); it != j.end()) {
@@ -322,6 +371,51 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
     }
   }
   return def;
+}
+
+void TemplateCache::Clear() {
+  cache.clear();
+  data.clear();
+}
+
+std::vector<std::string> TemplateCache::TemplatePaths(std::string_view folder) const {
+  std::vector<std::string> paths;
+  std::error_code ec;
+  const auto from = templateRoot / folder;
+  for (auto it = std::filesystem::recursive_directory_iterator(from, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".json") continue;
+    auto path = it->path().lexically_relative(templateRoot);
+    path.replace_extension();
+    paths.push_back(path.generic_string());
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+std::string TemplateCache::TemplateHint(std::string_view path) const {
+  const auto slash = path.rfind('/');
+  const std::string folder(slash == std::string_view::npos ? "" : path.substr(0, slash));
+  std::error_code ec;
+  if (!folder.empty() && SafeRelativePath(folder) &&
+      std::filesystem::is_directory(templateRoot / folder, ec)) {
+    std::string list;
+    for (const std::string& p : TemplatePaths(folder)) list += (list.empty() ? "" : ", ") + p;
+    return " (the templates in " + folder + "/: " + list + ")";
+  }
+  std::vector<std::string> top;
+  for (auto it = std::filesystem::directory_iterator(templateRoot, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const auto& p = it->path();
+    if (it->is_directory(ec)) top.push_back(p.filename().string() + "/");
+    if (it->is_regular_file(ec) && p.extension() == ".json") top.push_back(p.stem().string());
+  }
+  std::sort(top.begin(), top.end());
+  std::string list;
+  for (const std::string& t : top) list += (list.empty() ? "" : ", ") + t;
+  return " (a template is named by its folder and name under templates/, such as Folder/Name; "
+         "there: " +
+         list + ")";
 }
 
 void TemplateCache::checkComponent(ComponentDef& def, const std::string& file) {
@@ -356,7 +450,7 @@ void TemplateCache::checkReferences(const ObjectDef& root, const std::string& fi
       probe->Describe(reader);
       for (PendingReference& ref : refs) {
         const ObjectDef* target = FindDef(root, ref.path);
-        if (!target) throw ContentError(file, ref.field, "no object \"" + ref.path + "\"");
+        if (!target) MissingObject(root, ref, file);
         if (ref.component.empty()) continue;
         if (!DefHasComponent(*target, ref.component)) {
           throw ContentError(file, ref.field,

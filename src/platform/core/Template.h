@@ -46,6 +46,10 @@ struct ObjectDef {
   std::vector<ComponentDef> components;
   std::vector<ObjectDef> children;
   std::string where;  // JSON path for errors
+  /// With "map": the Tiled map its first children were made from, then the tilesets and
+  /// templates that map uses (for reloading), and the map's tile layers (for errors).
+  std::vector<std::string> mapFiles;
+  std::vector<std::string> mapLayers;
 };
 
 /// An authored object tree, loaded from templates/<path>.json. An object may name a Tiled map,
@@ -96,6 +100,15 @@ class TemplateCache final {
   std::shared_ptr<const Template> Parse(const std::string& path, const std::string& file,
                                         const std::string& text);
 
+  /// Forgets every template and data asset read, so that the next loads read the files again
+  /// (objects made before keep what they were made from).
+  void Clear();
+  /// The paths of the templates under templates/ (all of them, or those in `folder`), sorted.
+  std::vector<std::string> TemplatePaths(std::string_view folder = "") const;
+  /// A hint naming the templates that could have been meant by a path that names none:
+  /// " (the templates in Item/: Item/Star, ...)", or the folders when the folder is unknown.
+  std::string TemplateHint(std::string_view path) const;
+
  private:
   ObjectDef parseObject(const nlohmann::json& j, const std::string& file, const std::string& where);
   void checkComponent(ComponentDef& def, const std::string& file);
@@ -121,5 +134,7 @@ const ObjectDef* FindDef(const ObjectDef& from, std::string_view path);
 std::string DefName(const ObjectDef& def);
 /// Whether an object made from this definition carries a component of the type.
 bool DefHasComponent(const ObjectDef& def, std::string_view type);
+/// The types of the components an object made from this definition carries, each once.
+std::vector<std::string> ComponentNames(const ObjectDef& def);
 
 }  // namespace miro

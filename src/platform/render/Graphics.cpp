@@ -453,6 +453,7 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
   });
   const Vec2 half = camera->HalfExtents(screen);
   const Vec2 eye = camera->GetObject().Position().xy();
+  const double now = runtime.GameTime();
   for (TileMap* map : maps) {
     if (!map->Enabled() || map->width <= 0) continue;
     const Vec2 corner = map->GetObject().TransformPoint({map->left, map->top});
@@ -487,8 +488,9 @@ void Graphics::drawTileMaps(Runtime& runtime, Vec2 screen) {
           flushBatch();
           batchTexture = texture;
         }
-        // The tile's pixels in the sheet, and the sheet's in its page.
-        const int id = gid - sheet->firstgid;
+        // The tile's pixels in the sheet (an animated tile's frame now), and the sheet's in its
+        // page.
+        const int id = sheet->TileAt(gid - sheet->firstgid, now);
         const int sx = picture.source.x + sheet->margin +
                        (id % sheet->columns) * (sheet->tileWidth + sheet->spacing);
         const int sy = picture.source.y + sheet->margin +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "platform/core/Fields.h"
 
@@ -15,6 +16,16 @@ constexpr int kMaxTilePixels = 1 << 16;
 constexpr int kAllFlips = 7;  // the three flip bits
 }  // namespace
 
+void TileFrame::Describe(FieldReader& f) {
+  f.Field("tile", tile, 0, kMaxTileId);
+  f.Field("duration", duration, 0.001, 3600);
+}
+
+void TileAnimation::Describe(FieldReader& f) {
+  f.Field("tile", tile, 0, kMaxTileId);
+  f.Field("frames", frames);
+}
+
 void TileSheet::Describe(FieldReader& f) {
   f.Field("firstgid", firstgid, 1, kMaxTileId);
   f.Field("image", image);
@@ -24,6 +35,35 @@ void TileSheet::Describe(FieldReader& f) {
   f.Field("tileCount", tileCount, 0, kMaxTileId);
   f.Field("margin", margin, 0, kMaxTilePixels);
   f.Field("spacing", spacing, 0, kMaxTilePixels);
+  f.Field("animations", animations);
+}
+
+void TileSheet::Prepare() {
+  animationOf.assign(animations.empty() ? 0 : static_cast<size_t>(std::max(0, tileCount)), -1);
+  lengths.clear();
+  for (size_t i = 0; i < animations.size(); ++i) {
+    float length = 0;
+    for (const TileFrame& frame : animations[i].frames) length += frame.duration;
+    lengths.push_back(length);
+    const int tile = animations[i].tile;
+    if (tile >= 0 && tile < tileCount && length > 0) {
+      animationOf[static_cast<size_t>(tile)] = static_cast<int>(i);
+    }
+  }
+}
+
+int TileSheet::TileAt(int id, double time) const {
+  if (id < 0 || static_cast<size_t>(id) >= animationOf.size()) return id;
+  const int which = animationOf[static_cast<size_t>(id)];
+  if (which < 0) return id;
+  const TileAnimation& a = animations[static_cast<size_t>(which)];
+  double at =
+      std::fmod(std::max(0.0, time), static_cast<double>(lengths[static_cast<size_t>(which)]));
+  for (const TileFrame& frame : a.frames) {
+    if (at < frame.duration) return frame.tile < tileCount ? frame.tile : id;
+    at -= frame.duration;
+  }
+  return a.frames.back().tile < tileCount ? a.frames.back().tile : id;
 }
 
 void TileMap::Describe(FieldReader& f) {
@@ -37,6 +77,8 @@ void TileMap::Describe(FieldReader& f) {
   f.Field("tilesets", tilesets);
   f.Field("order", order, -bounds::kOrder, bounds::kOrder);
   f.Field("opacity", opacity, 0, 1);
+  f.Field("frameColumn", frameColumn, -kMaxCells, kMaxCells);
+  f.Field("frameColumns", frameColumns, 0, kMaxCells);
 }
 
 void TileMap::OnCreate() {
@@ -44,6 +86,7 @@ void TileMap::OnCreate() {
   cells.resize(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)),
                0);
   bounds = {0, 0, std::max(0, width), std::max(0, height)};
+  for (TileSheet& sheet : tilesets) sheet.Prepare();
 }
 
 int TileMap::FlipsAt(int column, int row) const {
@@ -68,6 +111,10 @@ void TileMap::CompressBounds() {
     }
   }
   bounds = maxC < 0 ? CellBounds{} : CellBounds{minC, minR, maxC - minC + 1, maxR - minR + 1};
+  if (frameColumns > 0) {
+    bounds.column = frameColumn;
+    bounds.width = frameColumns;
+  }
 }
 
 const TileSheet* TileMap::SheetOf(int gid) const {

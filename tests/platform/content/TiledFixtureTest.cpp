@@ -1,81 +1,17 @@
-// Maps written in the Tiled editor (tiled/maps/*.tmx, exported to .tmj by
-// tools/export-tiled-fixtures.sh), read and built the way an area's map is.
-#include <SDL.h>
-#include <SDL_image.h>
-#include <gtest/gtest.h>
-
-#include <array>
-#include <filesystem>
-
-#include "platform/content/TiledMap.h"
-#include "platform/core/ContentError.h"
-#include "platform/core/Fields.h"
-#include "platform/core/Object.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Graphics.h"
-#include "platform/render/TileMap.h"
-#include "support/TestRuntime.h"
+// Maps written by the Tiled editor (tiled/maps/*.tmx, saved again and exported to .tmj by
+// tools/export-tiled-fixtures.sh), read and built the way an area's map is: each case is played
+// from the .tmx and from the .tmj, which must give the same area.
+#include "support/TiledFixture.h"
 
 namespace {
 
 using miro::ContentError;
+using tiled_test::FixtureMarker;
+using tiled_test::TiledFixtureTest;
 
-struct FixtureMarker final : miro::Component {
-  int points = 1;
-  std::string picture;
-  void Describe(miro::FieldReader& f) override {
-    f.Field("points", points, 0, 1000);
-    f.Field("picture", picture);
-  }
-};
-
-class TiledFixtureTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { testing_support::Registry().Add<FixtureMarker>("FixtureMarker"); }
-
-  TiledFixtureTest() {
-    std::filesystem::copy(MIRO_TILED_FIXTURES, assets.Root(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    assets.Write("templates/Thing.json",
-                 R"({"name":"Thing","components":[{"type":"FixtureMarker"}]})");
-  }
-
-  /// An area built from the map, its grid's bottom-left corner at `origin`.
-  miro::Object* Area(const std::string& map, miro::Vec2 origin = {0, 0}) {
-    assets.Write("templates/Area.json", R"({"name":"Area","map":{"file":")" + map +
-                                            R"(","origin":[)" + std::to_string(origin.x) + "," +
-                                            std::to_string(origin.y) + "]}}");
-    return rt->Spawn("Area");
-  }
-  /// The error that building the map is, or "" when it builds.
-  std::string Error(const std::string& map) {
-    assets.Write("templates/Bad.json", R"({"name":"Bad","map":{"file":")" + map + R"("}})");
-    testing_support::TestRuntime fresh(assets.Root());
-    try {
-      fresh->Templates().Load("Bad");
-    } catch (const ContentError& e) {
-      return e.what();
-    }
-    return "";
-  }
-  std::vector<miro::Object*> Things(miro::Object& area) {
-    std::vector<miro::Object*> found;
-    for (miro::Object* child : area.Children()) {
-      if (child->GetComponent<FixtureMarker>()) found.push_back(child);
-    }
-    return found;
-  }
-
-  testing_support::TempAssets assets;
-  std::unique_ptr<testing_support::TestRuntime> rt =
-      std::make_unique<testing_support::TestRuntime>(assets.Root());
-};
-
-TEST_F(TiledFixtureTest, AnInfiniteMapStandsOnItsUsedCells) {
+TEST_P(TiledFixtureTest, AnInfiniteMapStandsOnItsUsedCells) {
   // Cells in use: rows 8 to 10, columns 2 to 7 of a 16 x 16 chunk; a thing just above them.
-  miro::Object* area = Area("infinite.tmj", {0, 0});
+  miro::Object* area = Area("infinite", {0, 0});
   ASSERT_TRUE(area);
   miro::TileMap* floor = area->Find("Floor")->GetComponent<miro::TileMap>();
   floor->CompressBounds();
@@ -94,9 +30,9 @@ TEST_F(TiledFixtureTest, AnInfiniteMapStandsOnItsUsedCells) {
   EXPECT_FLOAT_EQ(things[0]->LocalPosition().y, 3.5f);  // standing on the top row
 }
 
-TEST_F(TiledFixtureTest, LayerOffsetsMoveTilesCollidersAndObjects) {
+TEST_P(TiledFixtureTest, LayerOffsetsMoveTilesCollidersAndObjects) {
   // Floor: one row of four, moved half a cell right and a cell up; things moved 1 right, half down.
-  miro::Object* area = Area("offsets.tmj", {0, 0});
+  miro::Object* area = Area("offsets", {0, 0});
   ASSERT_TRUE(area);
   miro::TileMap* floor = area->Find("Floor")->GetComponent<miro::TileMap>();
   EXPECT_FLOAT_EQ(floor->left, 0.5f);
@@ -112,18 +48,96 @@ TEST_F(TiledFixtureTest, LayerOffsetsMoveTilesCollidersAndObjects) {
   EXPECT_FLOAT_EQ(things[0]->LocalPosition().y, 1);
 }
 
-TEST_F(TiledFixtureTest, HiddenObjectsAndHiddenObjectLayersAreNotSpawned) {
-  miro::Object* area = Area("hidden.tmj");
+TEST_P(TiledFixtureTest, GroupLayersAreFlattenedAsTheEditorDrawsThem) {
+  // "Ground" (moved half a cell right and a cell up, half opaque) holds "Floor" (0.8 opaque),
+  // a hidden group with "Lost", and "Things" with a point at (1, 2) cells from the top left.
+  miro::Object* area = Area("group", {0, 0});
+  ASSERT_TRUE(area);
+  miro::TileMap* floor = area->Find("Floor")->GetComponent<miro::TileMap>();
+  EXPECT_FLOAT_EQ(floor->left, 0.5f);
+  EXPECT_FLOAT_EQ(floor->top, 4);
+  EXPECT_FLOAT_EQ(floor->opacity, 0.4f);
+  EXPECT_FALSE(area->Find("Lost")->ActiveSelf());  // in a hidden group: hidden
+  rt->Frames(2);
+  auto hit = (*rt)->Physics().Raycast({1, 10}, {0, -1}, 20);
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->point.y, 2, 0.02);  // the bottom row's top, a cell up
+  const auto things = Things(*area);
+  ASSERT_EQ(things.size(), 1u);
+  EXPECT_FLOAT_EQ(things[0]->LocalPosition().x, 1.5f);
+  EXPECT_FLOAT_EQ(things[0]->LocalPosition().y, 2);
+}
+
+TEST_P(TiledFixtureTest, TemplatesAreAppliedAsTheEditorAppliesThem) {
+  // button.tx: a tile object (one cell) of the class Thing with points 3 and a picture.
+  miro::Object* area = Area("templates", {0, 0});
+  ASSERT_TRUE(area);
+  miro::Object* plain = area->Find("button");
+  miro::Object* big = area->Find("big");
+  ASSERT_TRUE(plain && big);
+  EXPECT_EQ(plain->GetComponent<FixtureMarker>()->points, 3);
+  EXPECT_EQ(plain->GetComponent<FixtureMarker>()->picture, "button.png");
+  EXPECT_FLOAT_EQ(plain->LocalPosition().x, 0.5f);
+  EXPECT_FLOAT_EQ(plain->LocalPosition().y, 1.5f);
+  // The instance's own size, name and property win; the rest is the template's.
+  EXPECT_EQ(big->GetComponent<FixtureMarker>()->points, 9);
+  EXPECT_EQ(big->GetComponent<FixtureMarker>()->picture, "button.png");
+  EXPECT_EQ(big->Children()[0]->WorldScale(), (miro::Vec2{2, 2}));
+  // The third is the template's tile mirrored by the instance.
+  const auto things = Things(*area);
+  ASSERT_EQ(things.size(), 3u);
+  const miro::TileMap* mirrored = things[2]->GetComponentInChildren<miro::TileMap>();
+  ASSERT_TRUE(mirrored);
+  EXPECT_EQ(mirrored->At(0, 0), 1);
+  EXPECT_EQ(mirrored->FlipsAt(0, 0), miro::kTiledFlipHorizontal);
+  // A template without a tile, from another map.
+  miro::Object* other = Area("template");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->Find("fromTemplate")->GetComponent<FixtureMarker>()->points, 7);
+}
+
+TEST_P(TiledFixtureTest, TileCollisionRectanglesMakeTheFloor) {
+  // A row of three planks (the top quarter of their tile), two half blocks (the bottom half),
+  // a whole block, and a half block flipped upside down (the top half).
+  miro::Object* area = Area("collision", {0, 0});
+  ASSERT_TRUE(area);
+  rt->Frames(2);
+  const std::pair<float, float> tops[] = {{0.5f, 1}, {2.5f, 1}, {3.5f, 0.5f}, {5.5f, 1}, {6.5f, 1}};
+  for (const auto& [x, top] : tops) {
+    auto hit = (*rt)->Physics().Raycast({x, 10}, {0, -1}, 20);
+    ASSERT_TRUE(hit) << x;
+    EXPECT_NEAR(hit->point.y, top, 0.02) << x;
+  }
+  // Under a plank is empty; under the flipped half block too.
+  for (const float x : {1.5f, 6.5f}) {
+    auto up = (*rt)->Physics().Raycast({x, -5}, {0, 1}, 20);
+    ASSERT_TRUE(up) << x;
+    EXPECT_NEAR(up->point.y, x < 6 ? 0.75f : 0.5f, 0.02) << x;
+  }
+  // Planks side by side are one box, so nothing catches on their seams; so are the half blocks.
+  EXPECT_EQ(area->Find("Floor")->GetComponents<miro::BoxCollider>().size(), 4u);
+}
+
+TEST_P(TiledFixtureTest, ClassPropertiesSetTheFieldsOfTheirComponent) {
+  // "classy" has a class property FixtureMarker with points 20; "plain" FixtureMarker.points 16.
+  miro::Object* area = Area("classprop");
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->Find("classy")->GetComponent<FixtureMarker>()->points, 20);
+  EXPECT_EQ(area->Find("plain")->GetComponent<FixtureMarker>()->points, 16);
+}
+
+TEST_P(TiledFixtureTest, HiddenObjectsAndHiddenObjectLayersAreNotSpawned) {
+  miro::Object* area = Area("hidden");
   ASSERT_TRUE(area);
   const auto things = Things(*area);
   ASSERT_EQ(things.size(), 1u);
   EXPECT_EQ(things[0]->Name(), "seen");
 }
 
-TEST_F(TiledFixtureTest, TileObjectsStandOnTheirCornerAndDrawTheirTile) {
+TEST_P(TiledFixtureTest, TileObjectsStandOnTheirCornerAndDrawTheirTile) {
   // A 4 x 4 map; "thing" is a tile of cell size whose bottom-left is at (1, 2) cells from the
   // top left; "picture" a tile twice that size, mirrored, bottom-left at (2, 4).
-  miro::Object* area = Area("tileobjects.tmj", {0, 0});
+  miro::Object* area = Area("tileobjects", {0, 0});
   ASSERT_TRUE(area);
   miro::Object* thing = area->Find("thing");
   ASSERT_TRUE(thing);
@@ -142,136 +156,98 @@ TEST_F(TiledFixtureTest, TileObjectsStandOnTheirCornerAndDrawTheirTile) {
   EXPECT_EQ(picture->WorldScale(), (miro::Vec2{2, 2}));
 }
 
-TEST_F(TiledFixtureTest, FilePropertiesAreReadFromTheMapsFolder) {
+TEST_P(TiledFixtureTest, FilePropertiesAreReadFromTheMapsFolder) {
   // levels/fileprop.tmx names ../../pictures/quad.png: the picture "quad.png".
-  miro::Object* area = Area("levels/fileprop.tmj");
+  miro::Object* area = Area("levels/fileprop");
   ASSERT_TRUE(area);
   const auto things = Things(*area);
   ASSERT_EQ(things.size(), 1u);
   EXPECT_EQ(things[0]->GetComponent<FixtureMarker>()->picture, "quad.png");
 }
 
-TEST_F(TiledFixtureTest, WhatTheGameCannotShowAsTheEditorDoesIsAClearError) {
-  const std::pair<const char*, std::vector<const char*>> cases[] = {
-      {"rotated.tmj", {"tilted", "rotation", "set the rotation to 0"}},
-      {"polygon.tmj", {"ramp", "polygon", "only rectangles"}},
-      {"template.tmj", {"fromTemplate", "thing.tx", "(.tx) are not read", "Detach Template"}},
-      {"tsx.tmj", {"quad.tsx", "XML", "export it as JSON (.tsj)", "embed it in the map"}},
-      {"parallax.tmj", {"Far", "parallaxx", "set it to 1"}},
-      {"tint.tmj", {"Reddish", "tintcolor", "remove the layer's tint"}},
-  };
-  for (const auto& [map, words] : cases) {
-    const std::string error = Error(map);
-    EXPECT_NE(error.find(map), std::string::npos) << error;
-    for (const char* w : words) EXPECT_NE(error.find(w), std::string::npos) << map << ": " << error;
-  }
+TEST_P(TiledFixtureTest, AnAreaIsAsWideAsItsMapAsTheEditorFramesIt) {
+  // 12 columns; the floor stops after 8, a thing stands over the pit at column 10.
+  miro::Object* area = Area("pitend", {0, 0});
+  ASSERT_TRUE(area);
+  miro::TileMap* floor = area->Find("Floor")->GetComponent<miro::TileMap>();
+  floor->CompressBounds();
+  EXPECT_EQ(floor->CellBoundsSize(), (miro::Vec3{12, 1, 1}));
+  EXPECT_FLOAT_EQ(Things(*area)[0]->LocalPosition().x, 10.5f);
 }
 
-// ---- drawing ----
-
-class TiledDrawingTest : public TiledFixtureTest {
- protected:
-  static void SetUpTestSuite() {
-    TiledFixtureTest::SetUpTestSuite();
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  }
-  static void TearDownTestSuite() { SDL_Quit(); }
-
-  /// The four quarters of the cell whose top-left corner is at world (x, y), read from the
-  /// screen: top left, top right, bottom left, bottom right.
-  std::array<uint32_t, 4> Quarters(SDL_Surface* shot, float x, float y) {
-    std::array<uint32_t, 4> out{};
-    const miro::Vec2 screen{960, 540};
-    int i = 0;
-    for (float dy : {0.25f, 0.75f}) {
-      for (float dx : {0.25f, 0.75f}) {
-        const miro::Vec2 p = camera->WorldToScreen({x + dx, y - dy}, screen);
-        out[static_cast<size_t>(i++)] =
-            static_cast<uint32_t*>(
-                shot->pixels)[static_cast<int>(p.y) * shot->pitch / 4 + static_cast<int>(p.x)] &
-            0xFFFFFF;
-      }
-    }
-    return out;
-  }
-  SDL_Surface* Draw(bool asGeometry = false) {
-    display = miro::Display::OpenHeadless(960, 540);
-    graphics = std::make_unique<miro::Graphics>(*display, assets.Root() / "pictures");
-    graphics->DrawBatchesAsGeometry(asGeometry);
-    (*rt)->SetScreenSize(display->Size());
-    graphics->Render(**rt);
-    const auto file = assets.Root() / "shot.png";
-    EXPECT_TRUE(graphics->SaveScreenshot(file));
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    return s;
-  }
-
-  miro::Camera* camera = nullptr;
-  std::unique_ptr<miro::Display> display;
-  std::unique_ptr<miro::Graphics> graphics;
+struct Refusal {
+  const char* map;
+  const char* file;  // the file the error names: the map, or the tileset at fault
+  std::vector<const char*> words;
 };
 
-TEST_F(TiledDrawingTest, FlippedTilesAreDrawnTurnedAsInTheEditor) {
-  camera = &(*rt)->CreateObject("camera").AddComponent<miro::Camera>();
-  camera->backgroundColor = {0, 0, 0, 1};
-  // Eight cells in a row from x = -4: the quartered tile unflipped, then flipped H, V, HV, D,
-  // DH, DV, DHV (the order of the fixture).
-  ASSERT_TRUE(Area("flips.tmj", {-4, -0.5f}));
-  // Copied one by one as on the software renderer, and as the triangles of one batch that an
-  // accelerated renderer is sent.
-  for (const bool asGeometry : {false, true}) {
-    SCOPED_TRACE(asGeometry ? "as geometry" : "copied");
-    SDL_Surface* shot = Draw(asGeometry);
-    ASSERT_TRUE(shot);
-    constexpr uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
-    // The tile as a 2 x 2 grid [row][column], turned as Tiled turns it: diagonal flip (transpose)
-    // first, then horizontal and vertical mirrors.
-    const uint32_t tile[2][2] = {{R, G}, {B, W}};
-    const int orders[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-                              {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
-    for (int cell = 0; cell < 8; ++cell) {
-      const auto [h, v, d] = std::array<int, 3>{orders[cell][0], orders[cell][1], orders[cell][2]};
-      std::array<uint32_t, 4> expected{};
-      for (int r = 0; r < 2; ++r) {
-        for (int c = 0; c < 2; ++c) {
-          int sr = r, sc = c;
-          if (v) sr = 1 - sr;
-          if (h) sc = 1 - sc;
-          if (d) std::swap(sr, sc);
-          expected[static_cast<size_t>(r * 2 + c)] = tile[sr][sc];
-        }
-      }
-      EXPECT_EQ(Quarters(shot, -4.0f + static_cast<float>(cell), 0.5f), expected)
-          << "cell " << cell;
+TEST_P(TiledFixtureTest, WhatTheGameCannotShowAsTheEditorDoesIsRefusedWithTheFix) {
+  const Refusal cases[] = {
+      {"rotated", "rotated", {"tilted", "rotation", "set the rotation to 0"}},
+      {"polygon", "polygon", {"ramp", "polygon", "only rectangles"}},
+      {"parallax", "parallax", {"layer \"Far\"", "parallax factor", "set it to 1"}},
+      {"tint", "tint", {"layer \"Reddish\"", "tint colour", "remove the layer's tint"}},
+      {"objectref",
+       "objectref",
+       {"layer \"Things\", object 2 \"pointer\"", "property \"FixtureMarker.points\"",
+        "refers to object 1", "make it an int, float or string property"}},
+      {"mapprops", "mapprops", {"the map, property \"theme\"", "no map properties", "remove it"}},
+      {"layerprops",
+       "layerprops",
+       {"layer \"Enemies\", property \"speed\"", "set them on the objects"}},
+      {"nopicture",
+       "nopicture.tsx",
+       {"tileset \"nopicture\"", "missing.png does not exist", "Tileset Properties"}},
+      {"hiddenfloor", "hiddenfloor", {"layer \"Floor\"", "hidden", "no ground", "show it"}},
+      {"slope",
+       "slope",
+       {"layer \"Floor\"", "tile 6 of the tileset \"paint\"", "column 1, row 0", "a polygon",
+        "Tile Collision Editor"}},
+      {"imagelayer",
+       "imagelayer",
+       {"layer \"Mountains\"", "image layer", "place it as a tile object"}},
+      {"collection",
+       "collection",
+       {"collection.tsx", "collection of images", "Based on Tileset Image"}},
+      {"badtype",
+       "badtype",
+       {"layer \"Objects\", object 8 \"star\"", "no template \"Things/Thingg\"", "Thing)",
+        "Folder/Name"}},
+      {"badfield",
+       "badfield",
+       {"layer \"Objects\", object 4 \"typo\", property \"FixtureMarker.pionts\"", "unknown field",
+        "picture, points"}},
+  };
+  for (const Refusal& c : cases) {
+    const std::string error = Error(c.map);
+    // A file named without its extension is the map itself, in the format read.
+    std::string file = c.file;
+    if (file.find('.') == std::string::npos) file += Format();
+    EXPECT_NE(error.find(file + ":"), std::string::npos) << c.map << ": " << error;
+    for (const char* w : c.words) {
+      EXPECT_NE(error.find(w), std::string::npos) << c.map << ": " << error;
     }
-    SDL_FreeSurface(shot);
   }
 }
 
-TEST_F(TiledDrawingTest, ATileObjectIsDrawnAtItsSize) {
-  camera = &(*rt)->CreateObject("camera").AddComponent<miro::Camera>();
-  camera->backgroundColor = {0, 0, 0, 1};
-  // "picture": the quartered tile mirrored left to right, 2 x 2 units, centred at (3, 1) of a
-  // map whose bottom-left is at (-3, -2): it covers x 1..3... in world: (-1..1, -2..0) + ...
-  ASSERT_TRUE(Area("tileobjects.tmj", {-3, -2}));
-  SDL_Surface* shot = Draw();
-  ASSERT_TRUE(shot);
-  // Centre at (0, -1): each quarter of the tile is a whole unit.
-  const miro::Vec2 screen{960, 540};
-  auto at = [&](float x, float y) {
-    const miro::Vec2 p = camera->WorldToScreen({x, y}, screen);
-    return static_cast<uint32_t*>(
-               shot->pixels)[static_cast<int>(p.y) * shot->pitch / 4 + static_cast<int>(p.x)] &
-           0xFFFFFF;
-  };
-  EXPECT_EQ(at(-0.5f, -0.5f), 0x00FF00u);  // mirrored: green at the top left
-  EXPECT_EQ(at(0.5f, -0.5f), 0xFF0000u);
-  EXPECT_EQ(at(-0.5f, -1.5f), 0xFFFFFFu);
-  EXPECT_EQ(at(0.5f, -1.5f), 0x0000FFu);
-  SDL_FreeSurface(shot);
+TEST_P(TiledFixtureTest, AMisnamedFloorIsTheMapsFaultAndItsLayersAreListed) {
+  // misnamed has "Decor" and "floor": the area's template asks for "Floor".
+  assets.Write("templates/Area.json",
+               R"({"name":"Area","components":[{"type":"FloorUser","floor":"Floor#TileMap"}],
+                   "map":{"file":"misnamed)" +
+                   Format() + R"("}})");
+  testing_support::TestRuntime fresh(assets.Root());
+  try {
+    fresh->Templates().Load("Area");
+    FAIL() << "loaded";
+  } catch (const ContentError& e) {
+    EXPECT_NE(e.File().find("misnamed" + Format()), std::string::npos) << e.what();
+    for (const char* w : {"has no layer \"Floor\"", "Area.json", "Decor, floor", "Layers panel"})
+      EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, TiledFixtureTest, ::testing::Values(".tmx", ".tmj"),
+                         [](const auto& info) { return std::string(info.param).substr(1); });
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/content/TiledBuild.h"
 #include "platform/content/TiledMap.h"
 #include "platform/core/ContentError.h"
@@ -174,11 +177,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenMapTest,
     ::testing::Values(
         BrokenCase{"ShortData", [](json& m) { m["layers"][0]["data"].erase(0); },
-                   "layers[0](Floor).data", "has 11 tiles, expected 12"},
+                   "layer \"Floor\", data", "has 11 tiles, expected 12"},
         BrokenCase{"LongData", [](json& m) { m["layers"][0]["data"].push_back(1); }, "data",
                    "has 13 tiles, expected 12"},
-        BrokenCase{"UnknownTileset", [](json& m) { m["layers"][0]["data"][3] = 99; }, "data[3]",
-                   "tile id 99 belongs to no tileset"},
+        BrokenCase{"UnknownTileset", [](json& m) { m["layers"][0]["data"][3] = 99; },
+                   "layer \"Floor\"",
+                   "the cell at column 3, row 0 has the tile id 99, which belongs to no tileset"},
         BrokenCase{"NegativeId", [](json& m) { m["layers"][0]["data"][0] = -1; }, "data",
                    "expected tile ids"},
         BrokenCase{"ZstdData",
@@ -218,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](json& m) {
                      m["tilesets"][0] = {{"firstgid", 1}, {"source", "nope.tsj"}};
                    },
-                   "tilesets[0].source", "nope.tsj: cannot open the file"},
+                   "tileset nope.tsj", "nope.tsj: cannot open the file"},
         BrokenCase{"Isometric", [](json& m) { m["orientation"] = "isometric"; }, "orientation",
                    "only orthogonal"},
         BrokenCase{"OrientationNotAString", [](json& m) { m["orientation"] = 3; }, "orientation",
@@ -226,9 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"InfiniteNotTrueOrFalse", [](json& m) { m["infinite"] = 1; }, "infinite",
                    "expected true or false"},
         BrokenCase{"VisibleNotTrueOrFalse", [](json& m) { m["layers"][0]["visible"] = "yes"; },
-                   "layers[0](Floor).visible", "expected true or false"},
+                   "layer \"Floor\", visible", "expected true or false"},
         BrokenCase{"OpacityTooLarge", [](json& m) { m["layers"][0]["opacity"] = 1e39; },
-                   "layers[0](Floor).opacity", "out of range"},
+                   "layer \"Floor\", opacity", "out of range"},
         BrokenCase{"WidthPastSixtyFourBits", [](json& m) { m["width"] = 18446744073709551615u; },
                    "width", "out of range"},
         BrokenCase{"ObjectXTooLargeForAFloat",
@@ -238,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                           {"name", "Things"},
                           {"objects", {{{"id", 1}, {"type", "Enemy/Slime"}, {"x", 1e39}}}}});
                    },
-                   "layers[1](Things).objects[0].x", "out of range"},
+                   "layer \"Things\", object 1, x", "out of range"},
         BrokenCase{"LayerOffsetNearTheIntLimit", [](json& m) { m["layers"][0]["x"] = 2147483600; },
-                   "layers[0](Floor).x", "cell coordinate 2147483600 is out of range"},
+                   "layer \"Floor\", x", "cell coordinate 2147483600 is out of range"},
         BrokenCase{"ChunkNearTheIntLimit",
                    [](json& m) {
                      m["infinite"] = true;
@@ -251,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                   {"height", 16},
                                                   {"data", std::vector<int>(256, 1)}}};
                    },
-                   "chunks[0].x", "cell coordinate 2147483632 is out of range"},
+                   "chunk 1, x", "cell coordinate 2147483632 is out of range"},
         BrokenCase{"ChunksAcrossTheWholeIntRange",
                    [](json& m) {
                      m["infinite"] = true;
@@ -267,10 +271,188 @@ INSTANTIATE_TEST_SUITE_P(
                                                   {"height", 1},
                                                   {"data", std::vector<int>(16, 1)}}};
                    },
-                   "layers[0](Floor)", "layer too large"},
+                   "layer \"Floor\"", "layer too large"},
         BrokenCase{"HugeTileset", [](json& m) { m["tilesets"][0]["columns"] = 2147483647; },
-                   "tilesets[0]", "out of range"}),
+                   "tileset \"ground\"", "out of range"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Tiled's own XML, damaged: each case a map text and what the error says.
+struct BrokenXml {
+  const char* name;
+  std::string text;
+  const char* words;
+  friend void PrintTo(const BrokenXml& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string XmlMap(const std::string& inside, const std::string& attributes = "") {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<map version="1.8" orientation="orthogonal" width="4" height="1" tilewidth="64" tileheight="64")" +
+         attributes + ">\n" + inside + "\n</map>";
+}
+
+std::string Groups(int depth) {
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    open += "<group name=\"g" + std::to_string(i) + "\">";
+    close += "</group>";
+  }
+  return open + close;
+}
+
+class BrokenXmlMapTest : public ::testing::TestWithParam<BrokenXml> {};
+
+TEST_P(BrokenXmlMapTest, IsAnErrorNamingTheFileAndWhatIsWrong) {
+  try {
+    miro::ParseTiledMap(GetParam().text, "test.tmx", "/game/maps");
+    FAIL() << GetParam().name;
+  } catch (const ContentError& e) {
+    EXPECT_EQ(e.File(), "test.tmx");
+    EXPECT_NE(std::string(e.what()).find(GetParam().words), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenXmlMapTest,
+    ::testing::Values(
+        BrokenXml{"Unclosed", "<map width=\"4\"", "line 1: malformed XML"},
+        BrokenXml{"NotAMap", "<tileset/>", "expected a Tiled <map> element"},
+        BrokenXml{"WordForANumber",
+                  R"(<map orientation="orthogonal" width="ten" height="1" tilewidth="64"
+                     tileheight="64"/>)",
+                  "width: expected a whole number, got \"ten\""},
+        BrokenXml{"HugeNumber",
+                  R"(<map orientation="orthogonal" width="99999999999" height="1" tilewidth="64"
+                     tileheight="64"/>)",
+                  "width: the number 99999999999 is out of range"},
+        BrokenXml{"FlagNotZeroOrOne",
+                  XmlMap(R"(<layer name="Floor" width="4" height="1" visible="maybe">
+                            <data encoding="csv">1,1,1,1</data></layer>)"),
+                  "layer \"Floor\", visible: expected 0 or 1"},
+        BrokenXml{"CsvWithAWord", XmlMap(R"(<layer name="Floor" width="4" height="1">
+                            <data encoding="csv">0,zero,0,0</data></layer>)"),
+                  "layer \"Floor\", data: expected tile ids"},
+        BrokenXml{"ShortCsv", XmlMap(R"(<layer name="Floor" width="4" height="1">
+                            <data encoding="csv">0,0,0</data></layer>)"),
+                  "has 3 tiles, expected 4"},
+        BrokenXml{"Zstd", XmlMap(R"(<layer name="Floor" width="4" height="1">
+                            <data encoding="base64" compression="zstd">AAAA</data></layer>)"),
+                  "unsupported compression \"zstd\""},
+        BrokenXml{"NoTileData", XmlMap(R"(<layer name="Floor" width="4" height="1"/>)"),
+                  "layer \"Floor\": has no tile data"},
+        BrokenXml{"TooManyGroups", XmlMap(Groups(40)), "groups nested deeper than 32 levels"},
+        BrokenXml{"FloatPropertyNotANumber",
+                  XmlMap(R"(<properties><property name="speed" type="float" value="fast"/>
+                            </properties>)"),
+                  "property \"speed\": expected a number, got \"fast\""},
+        BrokenXml{"MissingTemplate",
+                  XmlMap(R"(<objectgroup name="Things"><object id="3" template="nope.tx"/>
+                            </objectgroup>)"),
+                  "layer \"Things\", object 3, template: the object template is bad: "
+                  "/game/maps/nope.tx: cannot open the file"},
+        BrokenXml{"EllipseObject",
+                  XmlMap(R"(<objectgroup name="Things"><object id="2" name="round" type="T"
+                            width="8" height="8"><ellipse/></object></objectgroup>)"),
+                  "object 2 \"round\": is an ellipse: only rectangles, points and tile objects"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TiledMapTest, BothFormatsReadTheSameMap) {
+  // The same map in each format: a tileset with an animated tile and a collision rectangle, a
+  // group with an offset, a class property.
+  const std::string tmx = XmlMap(R"(
+ <tileset firstgid="1" name="ground" tilewidth="64" tileheight="64" tilecount="16" columns="4">
+  <image source="../pictures/tiles/ground.png" width="256" height="256"/>
+  <tile id="2"><objectgroup><object id="1" x="0" y="32" width="64" height="32"/></objectgroup>
+   <animation><frame tileid="2" duration="100"/><frame tileid="3" duration="200"/></animation>
+  </tile>
+ </tileset>
+ <group name="Ground" offsetx="32" opacity="0.5">
+  <layer id="4" name="Floor" width="4" height="1"><data encoding="csv">3,0,2147483651,1</data></layer>
+  <objectgroup id="5" name="Things">
+   <object id="7" name="it" type="Thing" x="64" y="0">
+    <properties><property name="Marker" type="class" propertytype="M">
+     <properties><property name="points" type="int" value="20"/></properties>
+    </property></properties>
+    <point/>
+   </object>
+  </objectgroup>
+ </group>)");
+  const json tmj = {
+      {"type", "map"},
+      {"orientation", "orthogonal"},
+      {"width", 4},
+      {"height", 1},
+      {"tilewidth", 64},
+      {"tileheight", 64},
+      {"tilesets",
+       {{{"firstgid", 1},
+         {"name", "ground"},
+         {"tilewidth", 64},
+         {"tileheight", 64},
+         {"tilecount", 16},
+         {"columns", 4},
+         {"image", "../pictures/tiles/ground.png"},
+         {"tiles",
+          {{{"id", 2},
+            {"objectgroup",
+             {{"objects", {{{"id", 1}, {"x", 0}, {"y", 32}, {"width", 64}, {"height", 32}}}}}},
+            {"animation",
+             {{{"tileid", 2}, {"duration", 100}}, {{"tileid", 3}, {"duration", 200}}}}}}}}}},
+      {"layers",
+       {{{"type", "group"},
+         {"name", "Ground"},
+         {"offsetx", 32},
+         {"opacity", 0.5},
+         {"layers",
+          {{{"type", "tilelayer"},
+            {"id", 4},
+            {"name", "Floor"},
+            {"width", 4},
+            {"height", 1},
+            {"data", {3, 0, 2147483651u, 1}}},
+           {{"type", "objectgroup"},
+            {"id", 5},
+            {"name", "Things"},
+            {"objects",
+             {{{"id", 7},
+               {"name", "it"},
+               {"type", "Thing"},
+               {"x", 64},
+               {"y", 0},
+               {"point", true},
+               {"properties",
+                {{{"name", "Marker"},
+                  {"type", "class"},
+                  {"propertytype", "M"},
+                  {"value", {{"points", 20}}}}}}}}}}}}}}}};
+  for (const TiledMap& m : {miro::ParseTiledMap(tmx, "same.tmx", "/game/maps"),
+                            miro::ParseTiledMap(tmj.dump(), "same.tmj", "/game/maps")}) {
+    SCOPED_TRACE(m.file);
+    ASSERT_EQ(m.tilesets.size(), 1u);
+    const miro::TiledTile* tile = m.tilesets[0].Tile(2);
+    ASSERT_TRUE(tile);
+    ASSERT_EQ(tile->animation.size(), 2u);
+    EXPECT_EQ(tile->animation[1].tile, 3);
+    EXPECT_EQ(tile->animation[1].duration, 200);
+    ASSERT_EQ(tile->shapes.size(), 1u);
+    EXPECT_EQ(tile->shapes[0].kind, "rectangle");
+    EXPECT_FLOAT_EQ(tile->shapes[0].y, 32);
+    ASSERT_EQ(m.tileLayers.size(), 1u);
+    const miro::TiledTileLayer& floor = m.tileLayers[0];
+    EXPECT_EQ(floor.group, "Ground/");
+    EXPECT_FLOAT_EQ(floor.offsetX, 32);
+    EXPECT_FLOAT_EQ(floor.opacity, 0.5f);
+    EXPECT_EQ(floor.gids, (std::vector<uint32_t>{3, 0, 3, 1}));
+    EXPECT_EQ(floor.flips[2], miro::kTiledFlipHorizontal);
+    ASSERT_EQ(m.objectLayers.size(), 1u);
+    const miro::TiledObject& it = m.objectLayers[0].objects[0];
+    EXPECT_EQ(it.id, 7);
+    EXPECT_FLOAT_EQ(it.x + m.objectLayers[0].offsetX, 96);
+    ASSERT_EQ(it.properties.size(), 1u);
+    EXPECT_EQ(it.properties[0].type, "class");
+    ASSERT_EQ(it.properties[0].members.size(), 1u);
+    EXPECT_EQ(it.properties[0].members[0].value, 20);
+  }
+}
 
 TEST(TiledMapTest, MalformedJsonIsAnError) {
   EXPECT_THROW(miro::ParseTiledMap("{\"width\": ", "bad.tmj", "."), ContentError);
@@ -309,6 +491,11 @@ class MapTemplateTest : public ::testing::Test {
 
   void SetUp() override {
     assets.Write("maps/ground.tsj", kTileset);
+    // The tileset's picture must be there when the map is loaded.
+    std::ifstream picture(std::string(MIRO_ASSET_DIR) + "/pictures/tiles/ground.png",
+                          std::ios::binary);
+    assets.Write("pictures/tiles/ground.png", std::string(std::istreambuf_iterator<char>(picture),
+                                                          std::istreambuf_iterator<char>()));
     json map = MapWith({{"data", kGrid}});
     map["tilesets"] =
         json::array({{{"firstgid", 1}, {"source", "ground.tsj"}}, json::parse(kTileset)});

@@ -1,0 +1,448 @@
+// Tiled's own XML files: .tmx maps, .tsx tilesets, .tx templates, read with pugixml into the
+// shared records. Every attribute is read strictly: a number that is not one is an error, never
+// a quiet 0.
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <optional>
+#include <pugixml.hpp>
+
+#include "platform/content/detail/TiledRead.h"
+#include "platform/core/ContentError.h"
+
+namespace miro::tiled {
+namespace {
+
+using pugi::xml_node;
+
+std::string_view Trimmed(std::string_view s) {
+  const size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string_view::npos) return {};
+  const size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+/// Typed, bounded reads of one XML file's attributes, failing with its name.
+struct Attributes {
+  std::string file;
+
+  [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
+    throw ContentError(file, where, what);
+  }
+  std::optional<std::string> MaybeText(xml_node n, const char* name) const {
+    const pugi::xml_attribute a = n.attribute(name);
+    if (!a) return std::nullopt;
+    return std::string(a.value());
+  }
+  std::string Text(xml_node n, const char* name, const std::string& fallback = "") const {
+    return MaybeText(n, name).value_or(fallback);
+  }
+  std::optional<int64_t> MaybeWhole(xml_node n, const char* name, const std::string& where) const {
+    const auto text = MaybeText(n, name);
+    if (!text) return std::nullopt;
+    const std::string_view v = Trimmed(*text);
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (v.empty() || ec == std::errc::invalid_argument || end != v.data() + v.size()) {
+      Fail(At(where, name), "expected a whole number, got \"" + *text + "\"");
+    }
+    if (ec == std::errc::result_out_of_range || value < INT_MIN || value > INT_MAX) {
+      Fail(At(where, name), "the number " + *text + " is out of range");
+    }
+    return value;
+  }
+  std::optional<int> MaybeInt(xml_node n, const char* name, const std::string& where) const {
+    if (auto v = MaybeWhole(n, name, where)) return static_cast<int>(*v);
+    return std::nullopt;
+  }
+  int Int(xml_node n, const char* name, const std::string& where,
+          std::optional<int> fallback = {}) const {
+    if (auto v = MaybeInt(n, name, where)) return *v;
+    if (!fallback) Fail(At(where, name), "missing");
+    return *fallback;
+  }
+  int Cell(xml_node n, const char* name, const std::string& where,
+           std::optional<int> fallback = {}) const {
+    const int v = Int(n, name, where, fallback);
+    if (v < -kMaxCellCoordinate || v > kMaxCellCoordinate) {
+      Fail(At(where, name), "cell coordinate " + std::to_string(v) + " is out of range (at most " +
+                                std::to_string(kMaxCellCoordinate) + " either way)");
+    }
+    return v;
+  }
+  std::optional<float> MaybeNumber(xml_node n, const char* name, const std::string& where,
+                                   double limit = kMaxPixels) const {
+    const auto text = MaybeText(n, name);
+    if (!text) return std::nullopt;
+    return Number(*text, At(where, name), limit);
+  }
+  float Number(const std::string& text, const std::string& where, double limit) const {
+    const std::string_view v = Trimmed(text);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (v.empty() || ec == std::errc::invalid_argument || end != v.data() + v.size()) {
+      Fail(where, "expected a number, got \"" + text + "\"");
+    }
+    if (ec == std::errc::result_out_of_range || !std::isfinite(value) || std::fabs(value) > limit) {
+      Fail(where, "the number " + text + " is out of range (at most " +
+                      nlohmann::json(limit).dump() + ")");
+    }
+    return static_cast<float>(value);
+  }
+  float Number(xml_node n, const char* name, const std::string& where, float fallback,
+               double limit = kMaxPixels) const {
+    return MaybeNumber(n, name, where, limit).value_or(fallback);
+  }
+  /// Tiled writes flags as 0 and 1 (visible, infinite).
+  std::optional<bool> MaybeFlag(xml_node n, const char* name, const std::string& where) const {
+    const auto text = MaybeText(n, name);
+    if (!text) return std::nullopt;
+    if (*text == "1" || *text == "true") return true;
+    if (*text == "0" || *text == "false") return false;
+    Fail(At(where, name), "expected 0 or 1, got \"" + *text + "\"");
+  }
+
+  TiledProperty Property(xml_node p, const std::string& where, int depth) const {
+    TiledProperty prop;
+    prop.name = Text(p, "name");
+    if (prop.name.empty()) Fail(where, "a property has no name");
+    const std::string at = At(where, "property \"" + prop.name + "\"");
+    prop.type = Text(p, "type", "string");
+    prop.propertyType = Text(p, "propertytype");
+    // A string of several lines is the element's text, not its value attribute.
+    const std::string text = p.attribute("value") ? Text(p, "value") : p.text().get();
+    if (prop.type == "class") {
+      // Classes inside classes: bounded, as every nesting of what a file holds is.
+      if (depth >= 16) Fail(at, "classes nested deeper than 16 levels");
+      prop.members = Properties(p, at, depth + 1);
+    } else if (prop.type == "int" || prop.type == "object") {
+      const std::string_view v = Trimmed(text);
+      int64_t value = 0;
+      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+      if (v.empty() || ec != std::errc() || end != v.data() + v.size()) {
+        Fail(at, "expected a whole number, got \"" + text + "\"");
+      }
+      prop.value = value;
+    } else if (prop.type == "float") {
+      prop.value = Number(text, at, 3.4e38);
+    } else if (prop.type == "bool") {
+      if (text != "true" && text != "false")
+        Fail(at, "expected true or false, got \"" + text + "\"");
+      prop.value = text == "true";
+    } else {
+      prop.value = text;
+    }
+    return prop;
+  }
+  std::vector<TiledProperty> Properties(xml_node n, const std::string& where, int depth = 0) const {
+    std::vector<TiledProperty> out;
+    for (xml_node p : n.child("properties").children("property")) {
+      out.push_back(Property(p, where, depth));
+    }
+    return out;
+  }
+
+  TiledTileset Tileset(xml_node t, const std::filesystem::path& folder,
+                       const std::string& where) const;
+  ObjectDraft Object(xml_node o, const std::string& where) const;
+};
+
+TiledTileset Attributes::Tileset(xml_node n, const std::filesystem::path& folder,
+                                 const std::string& where) const {
+  TiledTileset t;
+  t.name = Text(n, "name");
+  const std::string at = where.empty() ? "tileset \"" + t.name + "\"" : where;
+  t.tileWidth = Int(n, "tilewidth", at);
+  t.tileHeight = Int(n, "tileheight", at);
+  t.columns = Int(n, "columns", at, 0);
+  t.tileCount = Int(n, "tilecount", at, 0);
+  t.margin = Int(n, "margin", at, 0);
+  t.spacing = Int(n, "spacing", at, 0);
+  t.properties = Properties(n, at);
+  const std::string image = Text(n.child("image"), "source");
+  if (image.empty()) {
+    Fail(at,
+         "is a collection of images, which the game does not draw: put the pictures side by side "
+         "on one sheet of equal tiles and make the tileset from it (New Tileset, Based on Tileset "
+         "Image)");
+  }
+  t.image = (folder / image).lexically_normal();
+  if (xml_node offset = n.child("tileoffset")) {
+    if (Number(offset, "x", at, 0) != 0 || Number(offset, "y", at, 0) != 0) {
+      Fail(At(at, "drawing offset"),
+           "tiles drawn off their cells are not supported: set the drawing offset to 0, 0");
+    }
+  }
+  const std::string alignment = Text(n, "objectalignment", "unspecified");
+  if (alignment != "unspecified" && alignment != "bottomleft") {
+    Fail(At(at, "object alignment"),
+         "tile objects stand on their bottom-left corner in the game: set the object alignment "
+         "to Unspecified or Bottom Left");
+  }
+  for (xml_node tn : n.children("tile")) {
+    TiledTile tile;
+    tile.id = Int(tn, "id", At(at, "tile"));
+    const std::string tw = At(at, "tile " + std::to_string(tile.id));
+    if (tn.child("image")) {
+      Fail(tw,
+           "has a picture of its own, which the game does not draw: put the tiles' pictures on "
+           "one sheet and make the tileset from it (Based on Tileset Image)");
+    }
+    tile.properties = Properties(tn, tw);
+    for (xml_node f : tn.child("animation").children("frame")) {
+      tile.animation.push_back(
+          {Int(f, "tileid", At(tw, "animation")), Int(f, "duration", At(tw, "animation"))});
+    }
+    if (xml_node group = tn.child("objectgroup")) {
+      tile.hasShapes = true;
+      for (xml_node o : group.children("object")) {
+        const ObjectDraft d = Object(o, At(tw, "collision"));
+        tile.shapes.push_back({d.id.value_or(0),
+                               d.shape.value_or("").empty() ? std::string("rectangle") : *d.shape,
+                               d.x.value_or(0), d.y.value_or(0), d.width.value_or(0),
+                               d.height.value_or(0), d.rotation.value_or(0)});
+      }
+    }
+    t.tiles.push_back(std::move(tile));
+  }
+  return t;
+}
+
+ObjectDraft Attributes::Object(xml_node o, const std::string& where) const {
+  ObjectDraft d;
+  d.id = MaybeInt(o, "id", where);
+  d.name = MaybeText(o, "name");
+  const std::string at =
+      where.empty() ? "object" : TiledObjectLabel(where, d.id.value_or(0), d.name.value_or(""));
+  d.type = MaybeText(o, "class");
+  if (!d.type) d.type = MaybeText(o, "type");
+  d.x = MaybeNumber(o, "x", at);
+  d.y = MaybeNumber(o, "y", at);
+  d.width = MaybeNumber(o, "width", at);
+  d.height = MaybeNumber(o, "height", at);
+  d.rotation = MaybeNumber(o, "rotation", at, 1e6);
+  d.visible = MaybeFlag(o, "visible", at);
+  for (const char* shape : {"point", "ellipse", "polygon", "polyline", "text"}) {
+    if (o.child(shape)) d.shape = shape;
+  }
+  if (const auto gid = MaybeText(o, "gid")) {
+    const std::string_view v = Trimmed(*gid);
+    uint32_t raw = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), raw);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size()) {
+      Fail(At(at, "tile"), "expected a tile id, got \"" + *gid + "\"");
+    }
+    d.rawGid = raw;
+  }
+  d.templateSource = Text(o, "template");
+  d.properties = Properties(o, at);
+  return d;
+}
+
+void ReadTileData(xml_node data, TiledTileLayer& layer, const std::string& at, const Attributes& a,
+                  MapReader& r) {
+  const std::string encoding = a.Text(data, "encoding");
+  const std::string compression = a.Text(data, "compression");
+  // Without an encoding, each cell is a <tile gid="..."/> element.
+  auto cells = [&](xml_node holder, size_t count, const std::string& where) {
+    if (!encoding.empty()) {
+      return r.DecodeText(holder.text().get(), encoding, compression, count, where);
+    }
+    std::vector<uint32_t> gids;
+    for (xml_node t : holder.children("tile")) {
+      if (gids.size() > count) break;
+      const int64_t gid = a.MaybeWhole(t, "gid", where).value_or(0);
+      if (gid < 0) a.Fail(where, "expected tile ids (whole numbers from 0)");
+      gids.push_back(static_cast<uint32_t>(gid));
+    }
+    r.CheckCount(gids.size(), count, where);
+    return gids;
+  };
+  if (data.child("chunk")) {
+    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+    int n = 0;
+    for (xml_node c : data.children("chunk")) {
+      const std::string cw = At(at, "chunk " + std::to_string(++n));
+      const int x = a.Cell(c, "x", cw), y = a.Cell(c, "y", cw);
+      const int w = a.Int(c, "width", cw), h = a.Int(c, "height", cw);
+      if (w <= 0 || h <= 0 || w > 4096 || h > 4096) a.Fail(cw, "chunk size out of range");
+      minX = std::min(minX, x), minY = std::min(minY, y);
+      maxX = std::max(maxX, x + w), maxY = std::max(maxY, y + h);
+    }
+    if (int64_t{maxX - minX} * (maxY - minY) > kMaxLayerCells) a.Fail(at, "layer too large");
+    layer.x = minX;
+    layer.y = minY;
+    layer.width = maxX - minX;
+    layer.height = maxY - minY;
+    layer.gids.assign(static_cast<size_t>(layer.width) * layer.height, 0);
+    n = 0;
+    for (xml_node c : data.children("chunk")) {
+      const std::string cw = At(at, "chunk " + std::to_string(++n));
+      const int x = a.Int(c, "x", cw), y = a.Int(c, "y", cw);
+      const int w = a.Int(c, "width", cw), h = a.Int(c, "height", cw);
+      const auto ids = cells(c, static_cast<size_t>(w) * h, At(cw, "data"));
+      for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) {
+          layer.gids[static_cast<size_t>((y - minY + row) * layer.width + (x - minX + col))] =
+              ids[static_cast<size_t>(row * w + col)];
+        }
+      }
+    }
+    return;
+  }
+  layer.gids = cells(data, static_cast<size_t>(layer.width) * layer.height, At(at, "data"));
+}
+
+void ReadLayers(xml_node parent, const GroupState& group, const Attributes& a, MapReader& r) {
+  for (xml_node l : parent.children()) {
+    const std::string kind = l.name();
+    if (kind != "layer" && kind != "objectgroup" && kind != "group" && kind != "imagelayer") {
+      continue;  // tilesets, properties, editor settings
+    }
+    const std::string name = a.Text(l, "name");
+    const std::string at = TiledLayerLabel(group.path, name);
+    r.CheckLook(a.Number(l, "parallaxx", at, 1), a.Number(l, "parallaxy", at, 1),
+                bool(l.attribute("tintcolor")), at);
+    const int id = a.Int(l, "id", at, 0);
+    const bool visible = a.MaybeFlag(l, "visible", at).value_or(true);
+    const float opacity = a.Number(l, "opacity", at, 1, 1);
+    const float offsetX = a.Number(l, "offsetx", at, 0);
+    const float offsetY = a.Number(l, "offsety", at, 0);
+    if (kind == "layer") {
+      TiledTileLayer layer;
+      layer.id = id;
+      layer.name = name;
+      layer.visible = visible;
+      layer.opacity = opacity;
+      layer.offsetX = offsetX;
+      layer.offsetY = offsetY;
+      layer.properties = a.Properties(l, at);
+      layer.x = a.Cell(l, "x", at, 0);
+      layer.y = a.Cell(l, "y", at, 0);
+      layer.width = a.Int(l, "width", at, 0);
+      layer.height = a.Int(l, "height", at, 0);
+      xml_node data = l.child("data");
+      if (!data) a.Fail(at, "has no tile data");
+      if (!data.child("chunk") &&
+          (layer.width <= 0 || layer.height <= 0 || layer.width > kMaxLayerCells ||
+           layer.height > kMaxLayerCells || int64_t{layer.width} * layer.height > kMaxLayerCells)) {
+        a.Fail(at, "layer size out of range");
+      }
+      ReadTileData(data, layer, at, a, r);
+      r.AddTileLayer(std::move(layer), group, at);
+    } else if (kind == "objectgroup") {
+      TiledObjectLayer layer;
+      layer.id = id;
+      layer.name = name;
+      layer.group = group.path;
+      layer.visible = visible && group.visible;
+      layer.opacity = opacity * group.opacity;
+      layer.offsetX = offsetX + group.offsetX;
+      layer.offsetY = offsetY + group.offsetY;
+      layer.properties = a.Properties(l, at);
+      for (xml_node o : l.children("object")) {
+        layer.objects.push_back(r.FinishObject(a.Object(o, at), at));
+      }
+      r.map.objectLayers.push_back(std::move(layer));
+    } else if (kind == "group") {
+      if (!a.Properties(l, at).empty()) {
+        a.Fail(At(at, "properties"),
+               "properties of group layers are not read: set them on the layers inside");
+      }
+      ReadLayers(l, r.Enter(group, name, offsetX, offsetY, opacity, visible, at), a, r);
+    } else {
+      a.Fail(at,
+             "is an image layer, which areas do not draw: put the picture in a tileset and place "
+             "it as a tile object (Insert Tile), or make it part of the stage's background");
+    }
+  }
+}
+
+/// The document's root element of the expected name, or an error naming the file.
+xml_node Root(pugi::xml_document& doc, const std::string& text, const std::string& file,
+              const char* element) {
+  const pugi::xml_parse_result result =
+      doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
+  if (!result) {
+    const auto offset = static_cast<size_t>(std::max<ptrdiff_t>(0, result.offset));
+    const size_t line =
+        1 + static_cast<size_t>(std::count(
+                text.begin(), text.begin() + static_cast<ptrdiff_t>(std::min(offset, text.size())),
+                '\n'));
+    throw ContentError(file, "line " + std::to_string(line),
+                       std::string("malformed XML: ") + result.description());
+  }
+  xml_node root = doc.child(element);
+  if (!root) {
+    throw ContentError(file, "", std::string("expected a Tiled <") + element + "> element");
+  }
+  return root;
+}
+
+}  // namespace
+
+void ReadXmlMap(const std::string& text, MapReader& r) {
+  const Attributes a{r.File()};
+  pugi::xml_document doc;
+  const xml_node root = Root(doc, text, r.File(), "map");
+  if (a.Text(root, "orientation", "orthogonal") != "orthogonal") {
+    a.Fail("orientation", "only orthogonal maps are supported");
+  }
+  TiledMap& map = r.map;
+  map.width = a.Int(root, "width", "");
+  map.height = a.Int(root, "height", "");
+  map.tileWidth = a.Int(root, "tilewidth", "");
+  map.tileHeight = a.Int(root, "tileheight", "");
+  map.infinite = a.MaybeFlag(root, "infinite", "").value_or(false);
+  if (map.tileWidth <= 0 || map.tileHeight <= 0 || map.tileWidth > 4096 || map.tileHeight > 4096) {
+    a.Fail("tilewidth", "tile size must be 1 to 4096 pixels");
+  }
+  if (!map.infinite && (map.width <= 0 || map.height <= 0 || map.width > 100000 ||
+                        map.height > 100000 || int64_t{map.width} * map.height > kMaxLayerCells)) {
+    a.Fail("width", "map size out of range");
+  }
+  map.properties = a.Properties(root, "");
+  int index = 0;
+  for (xml_node t : root.children("tileset")) {
+    const std::string where = "tileset " + std::to_string(++index);
+    const int firstgid = a.Int(t, "firstgid", where);
+    if (firstgid < 1) a.Fail(At(where, "firstgid"), "must be 1 or more");
+    if (const auto source = a.MaybeText(t, "source")) {
+      r.AddExternalTileset(firstgid, *source, "tileset " + *source);
+    } else {
+      TiledTileset tileset = a.Tileset(t, r.Folder(), "");
+      tileset.firstgid = firstgid;
+      const std::string label = "tileset \"" + tileset.name + "\"";
+      r.AddTileset(std::move(tileset), label);
+    }
+  }
+  ReadLayers(root, GroupState{}, a, r);
+}
+
+TiledTileset ReadXmlTileset(const std::string& text, const std::string& file,
+                            const std::filesystem::path& folder) {
+  const Attributes a{file};
+  pugi::xml_document doc;
+  return a.Tileset(Root(doc, text, file, "tileset"), folder, "");
+}
+
+TemplateDraft ReadXmlTemplate(const std::string& text, const std::string& file,
+                              const std::filesystem::path& folder) {
+  const Attributes a{file};
+  pugi::xml_document doc;
+  const xml_node root = Root(doc, text, file, "template");
+  const xml_node object = root.child("object");
+  if (!object) a.Fail("", "the template has no object");
+  TemplateDraft t;
+  t.file = file;
+  t.object = a.Object(object, "");
+  if (!t.object.templateSource.empty()) a.Fail("object", "a template cannot be an instance");
+  if (xml_node ts = root.child("tileset")) {
+    t.tilesetFirstgid = a.Int(ts, "firstgid", "tileset");
+    t.tilesetSource = (folder / a.Text(ts, "source")).lexically_normal().string();
+  }
+  return t;
+}
+
+}  // namespace miro::tiled
