@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 
 #include "frame/GameEvents.h"
 #include "platform/core/EventLog.h"
@@ -143,6 +144,28 @@ TEST_F(AreaStreamingTest, AViewWiderThanFiveAreasWaitsForASlotAndTheGroundGoesOn
   EXPECT_GE(fewest, 4u);          // the ground never runs out
   EXPECT_GT(nearestEnd, -20.0f);  // and keeps coming from the right
   EXPECT_GE(m.Areas()->NoStage(), 5);
+}
+
+TEST_F(AreaStreamingTest, AnAreaIsAsWideAsItsMapWithAPitAtItsRightEnd) {
+  // The Tiled fixture "pitend": 12 columns, the floor stops after 8; the next area must start
+  // where the map ends, not where its floor does.
+  std::filesystem::copy(
+      MIRO_TILED_FIXTURES, assets.Root(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  assets.Write(
+      "templates/Area/Pit.json",
+      R"({"name":"Pit","components":[{"type":"AreaBehaviour","tilemapFloor":"Floor#TileMap"}],
+                   "map":{"file":"pitend.tmx","origin":[-9.6,-5.4]}})");
+  assets.Write("templates/Thing.json", R"({"name":"Thing"})");
+  Settings(R"("T")", "Area/Pit");
+  StageManager& m = Run();
+  m.SetSpeed(60, 100);  // one unit a frame
+  m.Move();
+  AreaBehaviour* pit = Live(m)[0];
+  EXPECT_EQ(pit->SizeTilemap().x, 12);
+  for (int frame = 0; frame < 100 && Live(m).size() == 1; ++frame) runtime->Frames(1);
+  ASSERT_EQ(Live(m).size(), 2u);
+  EXPECT_NEAR(Live(m)[1]->GetObject().Position().x, pit->GetObject().Position().x + 12, 1e-3);
 }
 
 TEST_F(AreaStreamingTest, ATemplateWithoutAreaBehaviourIsReplacedByTheStartArea) {
