@@ -9,6 +9,8 @@ namespace rank {
 namespace {
 
 constexpr long long kSeqBase = 9007199254740991LL;  // 2^53 - 1: exact in Lua's numbers
+constexpr int kSearchTopScan = 1000;   // entries from the top looked at first by a search
+constexpr int kSearchNameScan = 2000;  // names with the prefix taken whole
 
 // KEYS: secrets, scores, members, names, byName, seq. ARGV: player, secret hash, name, score.
 // Returns {0} for a wrong secret, else {1, best, rank, improved}.
@@ -95,28 +97,63 @@ local items = redis.call('ZREVRANGE', KEYS[1], from, rank + count, 'WITHSCORES')
 return entries(from, items, KEYS[3])
 )lua";
 
-// KEYS: byName, scores, members. ARGV: prefix, limit. Returns {rank, player, name, score,
-// seq key} for each match, best first. Names sort by bytes; U+10FFFF is never in a name.
+// KEYS: scores, names, byName, members. ARGV: prefix, limit, entries from the top to look at
+// first, names with the prefix to take whole. Returns {rank, player, name, score, seq key} for
+// each match, best first: found at the top of the board (a short prefix), else among every name
+// with the prefix when there are not many, else by reading on down the board (a prefix many
+// names share but few near the top). Names sort by bytes; U+10FFFF is never in a name.
 constexpr const char* kSearch = R"lua(
-local hits = redis.call('ZRANGEBYLEX', KEYS[1], '[' .. ARGV[1],
-                        '(' .. ARGV[1] .. '\244\143\191\191', 'LIMIT', 0, 1000)
-local found = {}
-for _, hit in ipairs(hits) do
-  local cut = string.find(hit, '\0', 1, true)
-  local player = string.sub(hit, cut + 1)
-  local member = redis.call('HGET', KEYS[3], player)
-  if member then
-    local rank = redis.call('ZREVRANK', KEYS[2], member)
-    if rank then
-      found[#found + 1] = {rank + 1, player, string.sub(hit, 1, cut - 1),
-                           redis.call('ZSCORE', KEYS[2], member), string.sub(member, 1, 16)}
+local prefix, limit = ARGV[1], tonumber(ARGV[2])
+local topScan, nameScan = tonumber(ARGV[3]), tonumber(ARGV[4])
+local out = {}
+local function found() return #out / 5 end
+-- Reads `count` entries from rank `from` (0-based) on; returns how many there were.
+local function scan(from, count)
+  local items = redis.call('ZREVRANGE', KEYS[1], from, from + count - 1, 'WITHSCORES')
+  if #items == 0 then return 0 end
+  local players = {}
+  for i = 1, #items, 2 do players[#players + 1] = string.sub(items[i], 17) end
+  local names = redis.call('HMGET', KEYS[2], unpack(players))
+  for i = 1, #players do
+    if found() >= limit then break end
+    local name = names[i] or ''
+    if string.sub(name, 1, #prefix) == prefix then
+      for _, v in ipairs({from + i, players[i], name, items[2 * i],
+                          string.sub(items[2 * i - 1], 1, 16)}) do out[#out + 1] = v end
     end
   end
+  return #players
 end
-table.sort(found, function(a, b) return a[1] < b[1] end)
-local out = {}
-for i = 1, math.min(#found, tonumber(ARGV[2])) do
-  for _, v in ipairs(found[i]) do out[#out + 1] = v end
+if scan(0, topScan) < topScan or found() >= limit then return out end
+local hits = redis.call('ZRANGEBYLEX', KEYS[3], '[' .. prefix,
+                        '(' .. prefix .. '\244\143\191\191', 'LIMIT', 0, nameScan + 1)
+if #hits <= nameScan then
+  local ranked = {}
+  for _, hit in ipairs(hits) do
+    local cut = string.find(hit, '\0', 1, true)
+    local player = string.sub(hit, cut + 1)
+    local member = redis.call('HGET', KEYS[4], player)
+    if member then
+      local rank = redis.call('ZREVRANK', KEYS[1], member)
+      if rank then
+        ranked[#ranked + 1] = {rank + 1, player, string.sub(hit, 1, cut - 1),
+                               redis.call('ZSCORE', KEYS[1], member), string.sub(member, 1, 16)}
+      end
+    end
+  end
+  table.sort(ranked, function(a, b) return a[1] < b[1] end)
+  out = {}
+  for i = 1, math.min(#ranked, limit) do
+    for _, v in ipairs(ranked[i]) do out[#out + 1] = v end
+  end
+  return out
+end
+out = {}
+local from = 0
+while found() < limit do
+  local read = scan(from, 1000)
+  if read < 1000 then break end
+  from = from + read
 end
 return out
 )lua";
@@ -260,9 +297,11 @@ std::optional<Entry> RedisStore::Player(int board, const std::string& playerId) 
 }
 
 std::vector<Entry> RedisStore::Search(int board, const std::string& prefix, int limit) {
-  RedisValue v = Checked(
-      client_->Script(kSearch, {Key(board, "byname"), Key(board, "scores"), Key(board, "members")},
-                      {prefix, std::to_string(limit)}));
+  RedisValue v = Checked(client_->Script(
+      kSearch,
+      {Key(board, "scores"), Key(board, "names"), Key(board, "byname"), Key(board, "members")},
+      {prefix, std::to_string(limit), std::to_string(kSearchTopScan),
+       std::to_string(kSearchNameScan)}));
   std::vector<Entry> found;
   for (size_t i = 0; i + 4 < v.items.size(); i += 5) {
     found.push_back(Entry{ToInt(v.items[i]), v.items[i + 1].text, v.items[i + 2].text,

@@ -1,11 +1,15 @@
 #include "SqliteStore.h"
 
-#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
-#include <map>
+#include <algorithm>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
+#include "SqliteConnection.h"
 #include "Validation.h"
 
 namespace rank {
@@ -13,143 +17,7 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
-class SqliteError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A failure of the disk or of the file rather than of the statement: the store cannot be
-// written (or read) now, and may be later.
-[[noreturn]] void ThrowFailure(sqlite3* db, int rc) {
-  std::string message = std::string("sqlite: ") + sqlite3_errmsg(db);
-  switch (rc & 0xFF) {
-    case SQLITE_FULL:
-    case SQLITE_IOERR:
-    case SQLITE_READONLY:
-    case SQLITE_CANTOPEN:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-      throw StoreUnavailable(message);
-    default:
-      throw SqliteError(message);
-  }
-}
-
 }  // namespace
-
-// One connection with its prepared statements. Statements are reset after each use.
-class SqliteStore::Connection {
- public:
-  Connection(const std::string& path, bool fullSync) {
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw SqliteError("cannot open database " + path + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 5000);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
-    // Another connection's commit empties this one's page cache; mapped pages are read free.
-    Exec("PRAGMA mmap_size=268435456");
-  }
-  ~Connection() {
-    for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  void Exec(const char* sql) {
-    char* error = nullptr;
-    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
-    sqlite3_free(error);
-    if (rc != SQLITE_OK) ThrowFailure(db_, rc);
-  }
-
-  // A prepared statement, bound by position; steps row by row; resets itself when done.
-  class Query {
-   public:
-    Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
-    ~Query() {
-      sqlite3_reset(stmt_);
-      sqlite3_clear_bindings(stmt_);
-    }
-    Query& Bind(std::int64_t value) {
-      Check(sqlite3_bind_int64(stmt_, ++index_, value));
-      return *this;
-    }
-    Query& Bind(const std::string& value) {
-      Check(sqlite3_bind_text(stmt_, ++index_, value.data(), static_cast<int>(value.size()),
-                              SQLITE_TRANSIENT));
-      return *this;
-    }
-    bool Step() {
-      int rc = sqlite3_step(stmt_);
-      if (rc == SQLITE_ROW) return true;
-      if (rc == SQLITE_DONE) return false;
-      ThrowFailure(db_, rc);
-    }
-    std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-    std::string Text(int column) const {
-      auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-      return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-                  : std::string();
-    }
-
-   private:
-    void Check(int rc) const {
-      if (rc != SQLITE_OK) ThrowFailure(db_, rc);
-    }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_;
-    int index_ = 0;
-  };
-
-  Query Prepare(const std::string& sql) {
-    auto found = statements_.find(sql);
-    if (found == statements_.end()) {
-      sqlite3_stmt* stmt = nullptr;
-      int rc = sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-      if (rc != SQLITE_OK) ThrowFailure(db_, rc);
-      found = statements_.emplace(sql, stmt).first;
-    }
-    return Query(db_, found->second);
-  }
-
-  // Runs `body` inside one write transaction; rolls back when it throws or returns false.
-  template <class Body>
-  void WriteTransaction(Body&& body) {
-    Exec("BEGIN IMMEDIATE");
-    try {
-      bool commit = body();
-      Exec(commit ? "COMMIT" : "ROLLBACK");
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
-  }
-
-  template <class Body>
-  void ReadTransaction(Body&& body) {
-    Exec("BEGIN");
-    try {
-      body();
-      Exec("COMMIT");
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-  std::map<std::string, sqlite3_stmt*> statements_;
-};
 
 // A connection borrowed from the pool for one operation.
 class SqliteStore::Lease {
@@ -165,47 +33,49 @@ class SqliteStore::Lease {
     store_.idle_.push_back(std::move(connection_));
     store_.released_.notify_one();
   }
-  Connection* operator->() { return connection_.get(); }
-  Connection& operator*() { return *connection_; }
+  SqliteConnection* operator->() { return connection_.get(); }
+  SqliteConnection& operator*() { return *connection_; }
 
  private:
   SqliteStore& store_;
-  std::unique_ptr<Connection> connection_;
+  std::unique_ptr<SqliteConnection> connection_;
 };
 
 namespace {
 
 // Entries come out of every query in the same column order.
 constexpr const char* kEntryColumns = "player_id, name, score, seq";
+constexpr int kSearchTopScan = 1000;   // entries from the top looked at first by a search
+constexpr int kSearchNameScan = 2000;  // names with the prefix taken whole
 
-Entry ReadEntry(const SqliteStore::Connection::Query& q, std::int64_t rank) {
+Entry ReadEntry(const SqliteConnection::Query& q, std::int64_t rank) {
   return Entry{rank, q.Text(0), q.Text(1), q.Int(2), q.Int(3)};
 }
 
-// 1 + how many entries of the board come before (score, seq).
-std::int64_t RankOf(SqliteStore::Connection& c, int board, std::int64_t score, std::int64_t seq) {
-  auto q = c.Prepare(
-      "SELECT COUNT(*) FROM scores WHERE board = ?1 AND "
-      "(score > ?2 OR (score = ?2 AND seq < ?3))");
-  q.Bind(board).Bind(score).Bind(seq);
+std::int64_t LastSeq(SqliteConnection& c) {
+  auto q = c.Prepare("SELECT value FROM counters WHERE name = 'seq'");
   q.Step();
-  return q.Int(0) + 1;
+  return q.Int(0);
 }
 
-std::optional<Entry> FindEntry(SqliteStore::Connection& c, int board, const std::string& playerId) {
-  auto q = c.Prepare(std::string("SELECT ") + kEntryColumns +
-                     " FROM scores WHERE board = ?1 AND player_id = ?2");
-  q.Bind(board).Bind(playerId);
-  if (!q.Step()) return std::nullopt;
-  Entry entry = ReadEntry(q, 0);
-  entry.rank = RankOf(c, board, entry.score, entry.seq);
-  return entry;
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections) : path_(path) {
-  auto first = std::make_unique<Connection>(path, fullSync);
+SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections)
+    : path_(path), boards_(kBoardCount) {
+  // One process per file: the ranks are counted in this process's memory.
+  lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd_ < 0) throw SqliteError("cannot open database " + path);
+  if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    close(lockFd_);
+    throw SqliteError("database " + path +
+                      " is in use by another server process; one file serves one process (for "
+                      "several, use --redis)");
+  }
+  auto first = std::make_unique<SqliteConnection>(path, fullSync);
   {
     auto q = first->Prepare("PRAGMA user_version");
     q.Step();
@@ -231,13 +101,66 @@ SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections
         "PRAGMA user_version = 1;");
     return true;
   });
+  LoadRanks(*first);
   idle_.push_back(std::move(first));
   for (int i = 1; i < connections; ++i) {
-    idle_.push_back(std::make_unique<Connection>(path, fullSync));
+    idle_.push_back(std::make_unique<SqliteConnection>(path, fullSync));
   }
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+  // The connections close before the lock's descriptor: closing any descriptor of the file
+  // drops the process's locks on it.
+  idle_.clear();
+  close(lockFd_);
+}
+
+void SqliteStore::LoadRanks(SqliteConnection& c) {
+  std::vector<std::vector<std::uint64_t>> keys(kBoardCount);
+  c.ReadTransaction([&] {
+    auto q = c.Prepare("SELECT board, score, seq FROM scores ORDER BY board, score DESC, seq ASC");
+    while (q.Step()) {
+      auto board = q.Int(0);
+      if (board >= 0 && board < kBoardCount) {
+        keys[static_cast<size_t>(board)].push_back(RankIndex::Key(q.Int(1), q.Int(2)));
+      }
+    }
+    appliedSeq_ = LastSeq(c);
+  });
+  for (int b = 0; b < kBoardCount; ++b)
+    boards_[static_cast<size_t>(b)].Assign(keys[static_cast<size_t>(b)]);
+}
+
+std::int64_t SqliteStore::RankOf(int board, std::int64_t score, std::int64_t seq) const {
+  return static_cast<std::int64_t>(
+             boards_[static_cast<size_t>(board)].CountBefore(RankIndex::Key(score, seq))) +
+         1;
+}
+
+template <class Body>
+void SqliteStore::ConsistentRead(SqliteConnection& c, Body&& body) {
+  // The snapshot's last seq tells which improving submits it holds; the counted ranks must
+  // hold the same ones. A writer applies its submit to the ranks just after its commit, so a
+  // read that falls between the two tries again.
+  for (int attempt = 0;; ++attempt) {
+    bool done = false;
+    c.ReadTransaction([&] {
+      std::int64_t seq = LastSeq(c);
+      std::shared_lock lock(ranksMutex_);
+      if (seq != appliedSeq_ && attempt < 100) return;
+      body();
+      done = true;
+    });
+    if (done) return;
+    if (attempt == 50) {
+      // Ranks and file disagree for longer than a commit takes (a commit whose outcome the
+      // disk did not tell): count them again from the file.
+      std::unique_lock lock(ranksMutex_);
+      LoadRanks(c);
+    }
+    std::this_thread::yield();
+  }
+}
 
 bool SqliteStore::Healthy() {
   try {
@@ -279,6 +202,8 @@ SubmitOutcome SqliteStore::Submit(const Submission& s) {
   Lease c(*this);
   std::lock_guard writer(writeMutex_);
   SubmitOutcome outcome;
+  std::optional<Entry> old;
+  std::int64_t seq = 0;
   c->WriteTransaction([&] {
     {
       auto q = c->Prepare("SELECT secret_hash FROM players WHERE player_id = ?1");
@@ -294,14 +219,13 @@ SubmitOutcome SqliteStore::Submit(const Submission& s) {
         insert.Step();
       }
     }
-    std::optional<Entry> old;
     {
       auto q = c->Prepare(std::string("SELECT ") + kEntryColumns +
                           " FROM scores WHERE board = ?1 AND player_id = ?2");
       q.Bind(s.board).Bind(s.playerId);
       if (q.Step()) old = ReadEntry(q, 0);
     }
-    std::int64_t seq = old ? old->seq : 0;
+    seq = old ? old->seq : 0;
     if (!old || s.score > old->score) {
       {
         auto q =
@@ -311,6 +235,7 @@ SubmitOutcome SqliteStore::Submit(const Submission& s) {
         while (q.Step()) {
         }
       }
+      if (seq > RankIndex::kMaxSeq) throw SqliteError("the board's sequence is used up");
       auto q = c->Prepare(
           "INSERT INTO scores(board, player_id, name, score, seq) VALUES(?1, ?2, ?3, ?4, ?5) "
           "ON CONFLICT(board, player_id) DO UPDATE SET "
@@ -327,21 +252,30 @@ SubmitOutcome SqliteStore::Submit(const Submission& s) {
         q.Step();
       }
     }
-    outcome.rank = RankOf(*c, s.board, outcome.best, seq);
     return true;
   });
+  if (outcome.wrongSecret) return outcome;
+  std::unique_lock lock(ranksMutex_);
+  RankIndex& ranks = boards_[static_cast<size_t>(s.board)];
+  if (outcome.improved) {
+    if (old) ranks.Erase(RankIndex::Key(old->score, old->seq));
+    ranks.Insert(RankIndex::Key(s.score, seq));
+    appliedSeq_ = seq;
+  }
+  outcome.rank = RankOf(s.board, outcome.best, seq);
   return outcome;
 }
 
 TopPage SqliteStore::Top(int board, int limit, const std::optional<Cursor>& after) {
   Lease c(*this);
   TopPage page;
-  c->ReadTransaction([&] {
+  ConsistentRead(*c, [&] {
+    page.entries.clear();
     std::int64_t rank = 1;
     std::string sql = std::string("SELECT ") + kEntryColumns + " FROM scores WHERE board = ?1";
     if (after) {
       sql += " AND (score < ?3 OR (score = ?3 AND seq > ?4))";
-      rank = RankOf(*c, board, after->score, after->seq + 1);
+      rank = RankOf(board, after->score, after->seq + 1);
     }
     sql += " ORDER BY score DESC, seq ASC LIMIT ?2";
     auto q = c->Prepare(sql);
@@ -358,11 +292,23 @@ TopPage SqliteStore::Top(int board, int limit, const std::optional<Cursor>& afte
   return page;
 }
 
+std::optional<Entry> SqliteStore::FindEntry(SqliteConnection& c, int board,
+                                            const std::string& playerId) const {
+  auto q = c.Prepare(std::string("SELECT ") + kEntryColumns +
+                     " FROM scores WHERE board = ?1 AND player_id = ?2");
+  q.Bind(board).Bind(playerId);
+  if (!q.Step()) return std::nullopt;
+  Entry entry = ReadEntry(q, 0);
+  entry.rank = RankOf(board, entry.score, entry.seq);
+  return entry;
+}
+
 std::optional<std::vector<Entry>> SqliteStore::Around(int board, const std::string& playerId,
                                                       int count) {
   Lease c(*this);
   std::optional<std::vector<Entry>> result;
-  c->ReadTransaction([&] {
+  ConsistentRead(*c, [&] {
+    result.reset();
     std::optional<Entry> me = FindEntry(*c, board, playerId);
     if (!me) return;
     std::vector<Entry> entries;
@@ -393,21 +339,52 @@ std::optional<std::vector<Entry>> SqliteStore::Around(int board, const std::stri
 std::optional<Entry> SqliteStore::Player(int board, const std::string& playerId) {
   Lease c(*this);
   std::optional<Entry> entry;
-  c->ReadTransaction([&] { entry = FindEntry(*c, board, playerId); });
+  ConsistentRead(*c, [&] { entry = FindEntry(*c, board, playerId); });
   return entry;
 }
 
+// Best first, in three steps: the top of the board, where a short prefix finds its matches at
+// once; else every name with the prefix, when there are not many; else the rest of the board
+// from the top (a prefix many names share but few near the top).
 std::vector<Entry> SqliteStore::Search(int board, const std::string& prefix, int limit) {
   Lease c(*this);
   std::vector<Entry> found;
-  c->ReadTransaction([&] {
+  ConsistentRead(*c, [&] {
+    found.clear();
+    // Streams the board from the top until `limit` matches, or past `count` entries
+    // (-1: to the end); how many entries it read.
+    auto scanFromTop = [&](std::int64_t count) {
+      auto q = c->Prepare(std::string("SELECT ") + kEntryColumns +
+                          " FROM scores WHERE board = ?1 ORDER BY score DESC, seq ASC LIMIT ?2");
+      q.Bind(board).Bind(count);
+      std::int64_t rank = 1;
+      while (static_cast<int>(found.size()) < limit && q.Step()) {
+        Entry e = ReadEntry(q, rank++);
+        if (StartsWith(e.name, prefix)) found.push_back(std::move(e));
+      }
+      return rank - 1;
+    };
+    if (scanFromTop(kSearchTopScan) < kSearchTopScan || static_cast<int>(found.size()) == limit) {
+      return;
+    }
     // Names sort by their UTF-8 bytes; U+10FFFF, the highest code point, is never in a name.
-    auto q = c->Prepare(std::string("SELECT ") + kEntryColumns +
-                        " FROM scores WHERE board = ?1 AND name >= ?2 AND name < ?3 "
-                        "ORDER BY score DESC, seq ASC LIMIT ?4");
-    q.Bind(board).Bind(prefix).Bind(prefix + "\xF4\x8F\xBF\xBF").Bind(limit);
-    while (q.Step()) found.push_back(ReadEntry(q, 0));
-    for (Entry& e : found) e.rank = RankOf(*c, board, e.score, e.seq);
+    std::vector<Entry> named;
+    {
+      auto q = c->Prepare(std::string("SELECT ") + kEntryColumns +
+                          " FROM scores WHERE board = ?1 AND name >= ?2 AND name < ?3 LIMIT ?4");
+      q.Bind(board).Bind(prefix).Bind(prefix + "\xF4\x8F\xBF\xBF").Bind(kSearchNameScan + 1);
+      while (q.Step()) named.push_back(ReadEntry(q, 0));
+    }
+    if (static_cast<int>(named.size()) <= kSearchNameScan) {
+      for (Entry& e : named) e.rank = RankOf(board, e.score, e.seq);
+      std::sort(named.begin(), named.end(),
+                [](const Entry& a, const Entry& b) { return a.rank < b.rank; });
+      if (static_cast<int>(named.size()) > limit) named.resize(static_cast<size_t>(limit));
+      found = std::move(named);
+      return;
+    }
+    found.clear();
+    scanFromTop(-1);
   });
   return found;
 }

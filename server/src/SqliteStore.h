@@ -3,17 +3,21 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
+#include "RankIndex.h"
 #include "Store.h"
-
-struct sqlite3;
 
 namespace rank {
 
+class SqliteConnection;
+
 // The boards in one SQLite file in WAL mode: many readers, one writer at a time. Connections
-// are pooled, one per request in flight.
+// are pooled, one per request in flight. Ranks are counted in memory (a RankIndex a board, read
+// from the file at start and kept with every write), so a rank costs a logarithm; the file is
+// therefore served by one process only (it is locked).
 class SqliteStore final : public RankStore {
  public:
   // `fullSync` makes every acknowledged submit survive a power cut, not only a crash.
@@ -31,17 +35,27 @@ class SqliteStore final : public RankStore {
   std::optional<Entry> Player(int board, const std::string& playerId) override;
   std::vector<Entry> Search(int board, const std::string& prefix, int limit) override;
 
-  class Connection;
-
  private:
   class Lease;
 
+  void LoadRanks(SqliteConnection& c);
+  std::int64_t RankOf(int board, std::int64_t score, std::int64_t seq) const;
+  std::optional<Entry> FindEntry(SqliteConnection& c, int board, const std::string& playerId) const;
+  // Runs `body` in a read transaction whose snapshot the counted ranks agree with.
+  template <class Body>
+  void ConsistentRead(SqliteConnection& c, Body&& body);
+
   std::string path_;
+  int lockFd_ = -1;
+  // Guards the counted ranks; a writer holds it to apply a commit, readers to read them.
+  std::shared_mutex ranksMutex_;
+  std::vector<RankIndex> boards_;
+  std::int64_t appliedSeq_ = 0;  // the last improving submit the ranks hold
   // Writers of this process queue here rather than in SQLite's busy handler, which sleeps.
   std::mutex writeMutex_;
   std::mutex mutex_;
   std::condition_variable released_;
-  std::vector<std::unique_ptr<Connection>> idle_;
+  std::vector<std::unique_ptr<SqliteConnection>> idle_;
 };
 
 }  // namespace rank

@@ -232,6 +232,62 @@ TEST_P(BoardApi, SearchFindsPlayersByNamePrefix) {
   EXPECT_EQ(Get("/v1/boards/0/search?name=").body["error"]["code"], "bad_name");
 }
 
+// Best first wherever the matches are: at the top, deep and few, or deep and many.
+TEST_P(BoardApi, SearchIsBestFirstAtAnyDepth) {
+  Start();
+  struct Group {
+    const char* name;
+    int count;
+    int baseScore;
+  } groups[] = {{"top", 1000, 100000}, {"mid", 5, 50000}, {"zz", 2100, 1000}};
+  std::vector<std::pair<std::string, int>> players;
+  for (const Group& g : groups) {
+    for (int i = 0; i < g.count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof(name), "%s%04d", g.name, i);
+      players.emplace_back(name, g.baseScore + i);
+    }
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> failures = 0;
+  for (size_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      auto client = Server().Client();
+      for (size_t i = t; i < players.size(); i += 8) {
+        Player p = MakePlayer(static_cast<unsigned>(i));
+        json body{{"playerId", p.id},
+                  {"secret", p.secret},
+                  {"name", players[i].first},
+                  {"score", players[i].second}};
+        auto r = client->Post("/v1/boards/0/scores", body.dump(), "application/json");
+        if (!r || r->status != 200) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(failures, 0);
+  struct Case {
+    const char* prefix;
+    std::vector<std::string> names;
+    std::vector<int> ranks;
+  } cases[] = {
+      {"top", {"top0999", "top0998", "top0997"}, {1, 2, 3}},
+      {"mid", {"mid0004", "mid0003", "mid0002"}, {1001, 1002, 1003}},
+      {"zz", {"zz2099", "zz2098", "zz2097"}, {1006, 1007, 1008}},
+      {"zz20", {"zz2099", "zz2098", "zz2097"}, {1006, 1007, 1008}},
+      {"zz0", {"zz0999", "zz0998", "zz0997"}, {2106, 2107, 2108}},
+      {"nobody", {}, {}},
+  };
+  for (const Case& c : cases) {
+    Reply r = Get(std::string("/v1/boards/0/search?limit=3&name=") + c.prefix);
+    ASSERT_EQ(r.status, 200) << c.prefix;
+    EXPECT_EQ(Names(r.body["entries"]), c.names) << c.prefix;
+    std::vector<int> ranks;
+    for (const json& e : r.body["entries"]) ranks.push_back(e["rank"]);
+    EXPECT_EQ(ranks, c.ranks) << c.prefix;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, BoardApi, ::testing::Values("sqlite", "redis"), StoreName);
 
 }  // namespace

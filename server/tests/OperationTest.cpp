@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -186,6 +187,27 @@ TEST_P(Operation, Kill9DuringABurstLosesNoAcknowledgedScore) {
   ExpectAllPresent(acked);
   Reply top = Get("/v1/boards/0/top?limit=1");
   EXPECT_EQ(top.status, 200);
+}
+
+TEST_P(Operation, RanksAreCountedAgainAfterARestart) {
+  Start();
+  for (unsigned i = 0; i < 50; ++i)
+    ASSERT_EQ(Submit(MakePlayer(i), "r", (i * 37) % 11).status, 200);
+  ASSERT_EQ(Submit(MakePlayer(7), "r", 99).status, 200);  // raised: moves to the top
+  Reply before = Get("/v1/boards/0/top?limit=100");
+  Server().Stop();
+  Restart();
+  EXPECT_EQ(Get("/v1/boards/0/top?limit=100").body, before.body);
+  EXPECT_EQ(Get("/v1/boards/0/players/" + MakePlayer(7).id).body["rank"], 1);
+  EXPECT_EQ(Submit(MakePlayer(100), "r", 50).body["rank"], 2);
+  if (!OnRedis()) {
+    // The file is one process's: a second server on it is refused, and says why.
+    TempDir other;
+    EXPECT_THROW(ServerProcess(other.Path(), lastArgs_), std::runtime_error);
+    std::ifstream log(other.Path() / "server.log");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("in use by another server process"), std::string::npos) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Operation, ::testing::Values("sqlite", "redis"), StoreName);
