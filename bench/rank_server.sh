@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
-# Ranking server load benchmark on loopback: accepted submits and top-100 reads per second, for
-# the SQLite and the Redis store, each against the same HTTP layer with bare handlers that
-# answer 200 and do nothing (miro-rank-bare), printed as a ratio. Uses wrk.
+# Ranking server benchmark on loopback, in one run:
+#  1. load: requests per second and the median and 99th percentile latency of top-100 reads and
+#     of accepted submits at 1, 16, 64 and 256 connections, for the SQLite store, the Redis store
+#     and miro-rank-bare (the same HTTP layer, a handler that answers 200 and does nothing), with
+#     each store's rate as a share of the bare handler's (wrk);
+#  2. what a board's size costs: a low score's submit, a rank, the entries around a player, a
+#     deep page and a search at 10k and 100k entries (and 1M), in the store alone
+#     (miro-rank-cost).
 #
-#   bench/rank_server.sh [--short] [BUILD_DIR]      (default build/; --short: 1 s a run)
+#   bench/rank_server.sh [--short] [--sizes N,N,..] [BUILD_DIR]
+#     (default build/; 5 s a load run, sizes 10000,100000,1000000; --short: 1 s a run and
+#      sizes 10000,100000, as tools/test.sh runs it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=10
+seconds=5
+sizes=10000,100000,1000000
 build=build
-for arg in "$@"; do
-  case "$arg" in
-    --short) seconds=1 ;;
-    *) build=$arg ;;
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --short) seconds=1; sizes=10000,100000 ;;
+    --sizes) sizes=$2; shift ;;
+    *) build=$1 ;;
   esac
+  shift
 done
 server=$build/server/miro-rank-server
 bare=$build/server/miro-rank-bare
-for tool in "$server" "$bare"; do
+cost=$build/server/miro-rank-cost
+for tool in "$server" "$bare" "$cost"; do
   [ -x "$tool" ] || { echo "rank bench: build $tool first" >&2; exit 1; }
 done
 command -v wrk >/dev/null || { echo "rank bench: wrk is missing (tools/setup.sh installs it)" >&2; exit 1; }
@@ -49,7 +60,8 @@ start() {
 
 stop() { kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true; unset 'pids[-1]'; }
 
-# Every request is a new player, so every submit is accepted.
+# Every request is a new player, so every submit is accepted; each wrk thread and each run
+# (RUN_ID) has players of its own.
 cat >"$work/submit.lua" <<'LUA'
 local counter = 0
 local thread_id = 0
@@ -63,30 +75,52 @@ function init()
 end
 function request()
   counter = counter + 1
-  local id = string.format("%08x%024x", thread_id + 1, counter)
+  local id = string.format("%04x%04x%024x", tonumber(os.getenv("RUN_ID")), thread_id + 1, counter)
   local body = string.format('{"playerId":"%s","secret":"%064x","name":"bench","score":%d}',
                              id, counter, (counter * 7919) % 100000)
   return wrk.format("POST", "/v1/boards/0/scores", {["Content-Type"] = "application/json"}, body)
 end
 LUA
 
-# Requests per second of one wrk run: 2 threads, 8 connections. Fails when any answer was not 2xx.
-rate() {
+run_id=0
+# One wrk run at $1 connections; prints "rate p50_ms p99_ms". Fails when any answer was not 2xx.
+measure() {
+  local connections=$1
+  shift
+  local threads=$((connections < 4 ? connections : 4))
   local out
-  out=$(wrk -t2 -c8 -d"${seconds}s" --timeout 5s "$@")
-  if grep -q "Non-2xx" <<<"$out"; then
-    echo "rank bench: refused answers in: wrk $*" >&2
+  run_id=$((run_id + 1))
+  out=$(RUN_ID=$run_id wrk -t"$threads" -c"$connections" -d"${seconds}s" --timeout 5s --latency "$@")
+  if grep -q "Non-2xx\|Socket errors: connect [1-9]\|timeout [1-9]" <<<"$out"; then
+    echo "rank bench: refused or failed answers in: wrk -c$connections $*" >&2
     echo "$out" >&2
     exit 1
   fi
-  awk '/Requests\/sec/ {print $2}' <<<"$out"
+  awk '
+    function ms(v) {
+      if (v ~ /us$/) return v / 1000
+      if (v ~ /ms$/) return v + 0
+      if (v ~ /s$/) return v * 1000
+      return v
+    }
+    /Requests\/sec/ { rate = $2 }
+    $1 == "50%" { p50 = ms($2) }
+    $1 == "99%" { p99 = ms($2) }
+    END { printf "%.0f %.2f %.2f\n", rate, p50, p99 }' <<<"$out"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }'; }
+levels=(1 16 64 256)
+declare -A result
+load() {
+  local target=$1 url="http://127.0.0.1:$port"
+  for c in "${levels[@]}"; do
+    result[$target,read,$c]=$(measure "$c" "$url/v1/boards/0/top?limit=100")
+    result[$target,submit,$c]=$(measure "$c" -s "$work/submit.lua" "$url/")
+  done
+}
 
 start bare "$bare"
-bare_post=$(rate -s "$work/submit.lua" "http://127.0.0.1:$port/")
-bare_get=$(rate "http://127.0.0.1:$port/v1/boards/0/top?limit=100")
+load bare
 stop
 
 redis_port=""
@@ -104,17 +138,29 @@ for _ in 1 2 3 4 5; do
 done
 [ -n "$redis_port" ] || { echo "rank bench: redis-server did not start" >&2; exit 1; }
 
-printf '%-26s %12s %12s %8s\n' "rank server ($seconds s runs)" "server/s" "bare/s" "ratio"
-for store in sqlite redis; do
-  if [ "$store" = sqlite ]; then
-    args=(--db "$work/bench.db")
-  else
-    args=(--redis "127.0.0.1:$redis_port")
-  fi
-  start "$store" "$server" "${args[@]}" --player-rate 0 --address-rate 0 --read-rate 0
-  submits=$(rate -s "$work/submit.lua" "http://127.0.0.1:$port/")
-  reads=$(rate "http://127.0.0.1:$port/v1/boards/0/top?limit=100")
-  stop
-  printf '%-26s %12s %12s %8s\n' "$store accepted submits" "$submits" "$bare_post" "$(ratio "$submits" "$bare_post")"
-  printf '%-26s %12s %12s %8s\n' "$store top-100 reads" "$reads" "$bare_get" "$(ratio "$reads" "$bare_get")"
+limits=(--player-rate 0 --address-rate 0 --read-rate 0 --max-connections-per-address 100000)
+start sqlite "$server" --db "$work/load.db" "${limits[@]}"
+load sqlite
+stop
+start redis "$server" --redis "127.0.0.1:$redis_port" "${limits[@]}"
+load redis
+stop
+redis-cli -p "$redis_port" flushall >/dev/null
+
+echo "rank server under load ($seconds s a run; SQLite with --sync full, Redis without persistence)"
+printf '%-8s %-7s %6s %10s %9s %9s %9s\n' store request conns "req/s" "p50 ms" "p99 ms" "of bare"
+for target in bare sqlite redis; do
+  for kind in read submit; do
+    for c in "${levels[@]}"; do
+      read -r rate p50 p99 <<<"${result[$target,$kind,$c]}"
+      read -r bare_rate _ _ <<<"${result[bare,$kind,$c]}"
+      share=$(awk -v a="$rate" -v b="$bare_rate" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+      printf '%-8s %-7s %6s %10s %9s %9s %9s\n' "$target" "$kind" "$c" "$rate" "$p50" "$p99" "$share"
+    done
+  done
 done
+
+echo
+echo "what a board's size costs, in the store alone (SQLite with --sync normal)"
+"$cost" --db "$work/cost.db" --entries "$sizes" --samples 200 2>/dev/null
+"$cost" --redis "127.0.0.1:$redis_port" --entries "$sizes" --samples 200 2>/dev/null | tail -n +2

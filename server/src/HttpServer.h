@@ -22,7 +22,7 @@ struct ConnectionLimits {
   std::chrono::milliseconds readTimeout{5000};  // longest silence in a request, or before the first
   std::chrono::milliseconds writeTimeout{5000};
   std::chrono::milliseconds keepAliveTimeout{5000};  // idle time between requests
-  std::size_t keepAliveMaxCount = 100;               // requests on one connection
+  std::size_t keepAliveMaxCount = 1000;              // requests on one connection
   std::size_t maxConnections = 20000;                // open at once, in all
   std::size_t maxConnectionsPerAddress = 256;        // from one address (trusted proxies excepted)
   std::size_t maxQueued = 2048;                      // requests waiting for a worker; past it, 503

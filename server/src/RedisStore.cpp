@@ -9,7 +9,7 @@ namespace rank {
 namespace {
 
 constexpr long long kSeqBase = 9007199254740991LL;  // 2^53 - 1: exact in Lua's numbers
-constexpr int kSearchTopScan = 1000;   // entries from the top looked at first by a search
+constexpr int kSearchTopScan = 200;    // entries from the top looked at first by a search
 constexpr int kSearchNameScan = 2000;  // names with the prefix taken whole
 
 // KEYS: secrets, scores, members, names, byName, seq. ARGV: player, secret hash, name, score.

@@ -36,6 +36,9 @@ class SqliteConnection final {
     Exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     // Another connection's commit empties this one's page cache; mapped pages are read free.
     Exec("PRAGMA mmap_size=268435456");
+    // Checkpoints run on the store's own thread, not in the commit of whichever submit fills
+    // the log (SqliteStore::Checkpoints).
+    sqlite3_wal_autocheckpoint(db_, 0);
   }
   ~SqliteConnection() {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -127,6 +130,8 @@ class SqliteConnection final {
       throw;
     }
   }
+
+  sqlite3* Handle() const { return db_; }
 
  private:
   sqlite3* db_ = nullptr;

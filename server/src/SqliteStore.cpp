@@ -45,7 +45,7 @@ namespace {
 
 // Entries come out of every query in the same column order.
 constexpr const char* kEntryColumns = "player_id, name, score, seq";
-constexpr int kSearchTopScan = 1000;   // entries from the top looked at first by a search
+constexpr int kSearchTopScan = 200;    // entries from the top looked at first by a search
 constexpr int kSearchNameScan = 2000;  // names with the prefix taken whole
 
 Entry ReadEntry(const SqliteConnection::Query& q, std::int64_t rank) {
@@ -57,6 +57,8 @@ std::int64_t LastSeq(SqliteConnection& c) {
   q.Step();
   return q.Int(0);
 }
+
+constexpr int kCheckpointPages = 1000;  // the log's size that asks for a checkpoint
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
@@ -106,9 +108,50 @@ SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections
   for (int i = 1; i < connections; ++i) {
     idle_.push_back(std::make_unique<SqliteConnection>(path, fullSync));
   }
+  auto onCommit = [](void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) {
+      auto* store = static_cast<SqliteStore*>(self);
+      {
+        std::lock_guard lock(store->checkpointMutex_);
+        store->checkpointDue_ = true;
+      }
+      store->checkpointWanted_.notify_one();
+    }
+    return SQLITE_OK;
+  };
+  auto writerConnection = std::make_unique<SqliteConnection>(path, fullSync);
+  sqlite3_wal_hook(writerConnection->Handle(), onCommit, this);
+  for (auto& c : idle_) sqlite3_wal_hook(c->Handle(), onCommit, this);
+  writer_ =
+      std::thread([this, c = std::move(writerConnection)]() mutable { Writes(std::move(c)); });
+  checkpointer_ = std::thread([this, c = std::make_unique<SqliteConnection>(
+                                         path, fullSync)]() mutable { Checkpoints(std::move(c)); });
+}
+
+void SqliteStore::Checkpoints(std::unique_ptr<SqliteConnection> connection) {
+  std::unique_lock lock(checkpointMutex_);
+  while (!stopping_) {
+    checkpointWanted_.wait(lock, [&] { return checkpointDue_ || stopping_; });
+    if (stopping_) break;
+    checkpointDue_ = false;
+    lock.unlock();
+    // Passive: it copies what no reader still needs and never waits for one; what it could not
+    // copy waits for the next.
+    sqlite3_wal_checkpoint_v2(connection->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                              nullptr);
+    lock.lock();
+  }
 }
 
 SqliteStore::~SqliteStore() {
+  {
+    std::scoped_lock lock(checkpointMutex_, writesMutex_);
+    stopping_ = true;
+  }
+  checkpointWanted_.notify_one();
+  writesQueued_.notify_one();
+  checkpointer_.join();
+  writer_.join();
   // The connections close before the lock's descriptor: closing any descriptor of the file
   // drops the process's locks on it.
   idle_.clear();
@@ -198,72 +241,122 @@ SecretCheck SqliteStore::CheckSecret(const std::string& playerId, const std::str
   return SameSecretHash(q.Text(0), secretHash) ? SecretCheck::Match : SecretCheck::Mismatch;
 }
 
+// Submits wait in a queue for the writer, which commits all that are waiting in one
+// transaction: one sync to disk for many acknowledged submits.
 SubmitOutcome SqliteStore::Submit(const Submission& s) {
-  Lease c(*this);
-  std::lock_guard writer(writeMutex_);
-  SubmitOutcome outcome;
-  std::optional<Entry> old;
-  std::int64_t seq = 0;
-  c->WriteTransaction([&] {
-    {
-      auto q = c->Prepare("SELECT secret_hash FROM players WHERE player_id = ?1");
-      q.Bind(s.playerId);
-      if (q.Step()) {
-        if (!SameSecretHash(q.Text(0), s.secretHash)) {
-          outcome.wrongSecret = true;
-          return false;
-        }
-      } else {
-        auto insert = c->Prepare("INSERT INTO players(player_id, secret_hash) VALUES(?1, ?2)");
-        insert.Bind(s.playerId).Bind(s.secretHash);
-        insert.Step();
-      }
-    }
-    {
-      auto q = c->Prepare(std::string("SELECT ") + kEntryColumns +
-                          " FROM scores WHERE board = ?1 AND player_id = ?2");
-      q.Bind(s.board).Bind(s.playerId);
-      if (q.Step()) old = ReadEntry(q, 0);
-    }
-    seq = old ? old->seq : 0;
-    if (!old || s.score > old->score) {
-      {
-        auto q =
-            c->Prepare("UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value");
-        q.Step();
-        seq = q.Int(0);
-        while (q.Step()) {
-        }
-      }
-      if (seq > RankIndex::kMaxSeq) throw SqliteError("the board's sequence is used up");
-      auto q = c->Prepare(
-          "INSERT INTO scores(board, player_id, name, score, seq) VALUES(?1, ?2, ?3, ?4, ?5) "
-          "ON CONFLICT(board, player_id) DO UPDATE SET "
-          "name = excluded.name, score = excluded.score, seq = excluded.seq");
-      q.Bind(s.board).Bind(s.playerId).Bind(s.name).Bind(s.score).Bind(seq);
-      q.Step();
-      outcome.best = s.score;
-      outcome.improved = true;
-    } else {
-      outcome.best = old->score;
-      if (old->name != s.name) {
-        auto q = c->Prepare("UPDATE scores SET name = ?3 WHERE board = ?1 AND player_id = ?2");
-        q.Bind(s.board).Bind(s.playerId).Bind(s.name);
-        q.Step();
-      }
-    }
-    return true;
-  });
-  if (outcome.wrongSecret) return outcome;
-  std::unique_lock lock(ranksMutex_);
-  RankIndex& ranks = boards_[static_cast<size_t>(s.board)];
-  if (outcome.improved) {
-    if (old) ranks.Erase(RankIndex::Key(old->score, old->seq));
-    ranks.Insert(RankIndex::Key(s.score, seq));
-    appliedSeq_ = seq;
+  PendingSubmit pending{&s};
+  {
+    std::unique_lock lock(writesMutex_);
+    writes_.push_back(&pending);
+    writesQueued_.notify_one();
+    writesDone_.wait(lock, [&] { return pending.done; });
   }
-  outcome.rank = RankOf(s.board, outcome.best, seq);
-  return outcome;
+  if (pending.error) std::rethrow_exception(pending.error);
+  return pending.outcome;
+}
+
+void SqliteStore::Writes(std::unique_ptr<SqliteConnection> c) {
+  std::unique_lock lock(writesMutex_);
+  while (true) {
+    writesQueued_.wait(lock, [&] { return !writes_.empty() || stopping_; });
+    if (writes_.empty()) break;
+    std::vector<PendingSubmit*> batch;
+    batch.swap(writes_);
+    lock.unlock();
+    WriteBatch(*c, batch);
+    lock.lock();
+    for (PendingSubmit* p : batch) p->done = true;
+    writesDone_.notify_all();
+  }
+}
+
+void SqliteStore::WriteBatch(SqliteConnection& c, const std::vector<PendingSubmit*>& batch) {
+  std::lock_guard writer(writeMutex_);
+  try {
+    c.WriteTransaction([&] {
+      for (PendingSubmit* p : batch) {
+        // Each in a savepoint of its own: a submit that fails takes back only its own writes.
+        c.Exec("SAVEPOINT submit");
+        try {
+          WriteOne(c, *p);
+          c.Exec("RELEASE submit");
+        } catch (...) {
+          p->error = std::current_exception();
+          c.Exec("ROLLBACK TO submit");
+          c.Exec("RELEASE submit");
+        }
+      }
+      return true;
+    });
+  } catch (...) {
+    for (PendingSubmit* p : batch) p->error = std::current_exception();
+    return;
+  }
+  std::unique_lock lock(ranksMutex_);
+  for (PendingSubmit* p : batch) {
+    if (p->error || p->outcome.wrongSecret || !p->outcome.improved) continue;
+    const Submission& s = *p->submission;
+    RankIndex& ranks = boards_[static_cast<size_t>(s.board)];
+    if (p->old) ranks.Erase(RankIndex::Key(p->old->score, p->old->seq));
+    ranks.Insert(RankIndex::Key(s.score, p->seq));
+    appliedSeq_ = p->seq;
+  }
+  for (PendingSubmit* p : batch) {
+    if (p->error || p->outcome.wrongSecret) continue;
+    p->outcome.rank = RankOf(p->submission->board, p->outcome.best, p->seq);
+  }
+}
+
+void SqliteStore::WriteOne(SqliteConnection& c, PendingSubmit& p) {
+  const Submission& s = *p.submission;
+  SubmitOutcome& outcome = p.outcome;
+  {
+    auto q = c.Prepare("SELECT secret_hash FROM players WHERE player_id = ?1");
+    q.Bind(s.playerId);
+    if (q.Step()) {
+      if (!SameSecretHash(q.Text(0), s.secretHash)) {
+        outcome.wrongSecret = true;
+        return;
+      }
+    } else {
+      auto insert = c.Prepare("INSERT INTO players(player_id, secret_hash) VALUES(?1, ?2)");
+      insert.Bind(s.playerId).Bind(s.secretHash);
+      insert.Step();
+    }
+  }
+  {
+    auto q = c.Prepare(std::string("SELECT ") + kEntryColumns +
+                       " FROM scores WHERE board = ?1 AND player_id = ?2");
+    q.Bind(s.board).Bind(s.playerId);
+    if (q.Step()) p.old = ReadEntry(q, 0);
+  }
+  p.seq = p.old ? p.old->seq : 0;
+  if (!p.old || s.score > p.old->score) {
+    {
+      auto q =
+          c.Prepare("UPDATE counters SET value = value + 1 WHERE name = 'seq' RETURNING value");
+      q.Step();
+      p.seq = q.Int(0);
+      while (q.Step()) {
+      }
+    }
+    if (p.seq > RankIndex::kMaxSeq) throw SqliteError("the board's sequence is used up");
+    auto q = c.Prepare(
+        "INSERT INTO scores(board, player_id, name, score, seq) VALUES(?1, ?2, ?3, ?4, ?5) "
+        "ON CONFLICT(board, player_id) DO UPDATE SET "
+        "name = excluded.name, score = excluded.score, seq = excluded.seq");
+    q.Bind(s.board).Bind(s.playerId).Bind(s.name).Bind(s.score).Bind(p.seq);
+    q.Step();
+    outcome.best = s.score;
+    outcome.improved = true;
+  } else {
+    outcome.best = p.old->score;
+    if (p.old->name != s.name) {
+      auto q = c.Prepare("UPDATE scores SET name = ?3 WHERE board = ?1 AND player_id = ?2");
+      q.Bind(s.board).Bind(s.playerId).Bind(s.name);
+      q.Step();
+    }
+  }
 }
 
 TopPage SqliteStore::Top(int board, int limit, const std::optional<Cursor>& after) {

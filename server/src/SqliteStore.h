@@ -1,10 +1,13 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RankIndex.h"
@@ -37,6 +40,20 @@ class SqliteStore final : public RankStore {
 
  private:
   class Lease;
+  // A submit waiting for the writer, and what came of it.
+  struct PendingSubmit {
+    const Submission* submission;
+    SubmitOutcome outcome{};
+    std::optional<Entry> old{};
+    std::int64_t seq = 0;
+    std::exception_ptr error{};
+    bool done = false;
+  };
+
+  // The writer: takes every submit waiting and commits them together.
+  void Writes(std::unique_ptr<SqliteConnection> connection);
+  void WriteBatch(SqliteConnection& c, const std::vector<PendingSubmit*>& batch);
+  void WriteOne(SqliteConnection& c, PendingSubmit& pending);
 
   void LoadRanks(SqliteConnection& c);
   std::int64_t RankOf(int board, std::int64_t score, std::int64_t seq) const;
@@ -45,8 +62,21 @@ class SqliteStore final : public RankStore {
   template <class Body>
   void ConsistentRead(SqliteConnection& c, Body&& body);
 
+  // Copies the write-ahead log into the file once it holds enough pages, off the requests' way.
+  void Checkpoints(std::unique_ptr<SqliteConnection> connection);
+
   std::string path_;
   int lockFd_ = -1;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWanted_;
+  bool checkpointDue_ = false;
+  bool stopping_ = false;
+  std::thread checkpointer_;
+  std::mutex writesMutex_;
+  std::condition_variable writesQueued_;
+  std::condition_variable writesDone_;
+  std::vector<PendingSubmit*> writes_;
+  std::thread writer_;
   // Guards the counted ranks; a writer holds it to apply a commit, readers to read them.
   std::shared_mutex ranksMutex_;
   std::vector<RankIndex> boards_;
