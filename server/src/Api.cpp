@@ -164,7 +164,8 @@ RankApi::RankApi(RankStore& store, StoreHealth& health, ApiSettings settings, Ra
       health_(health),
       settings_(settings),
       limiters_(std::move(limiters)),
-      web_(std::move(web)) {}
+      web_(std::move(web)),
+      topCache_(settings_.topCacheTtl) {}
 
 bool RankApi::Quick(const HttpRequest& req, HttpResponse& res) {
   if (req.path != "/v1/health" || (req.method != "GET" && req.method != "HEAD")) return false;
@@ -307,6 +308,7 @@ void RankApi::SubmitScore(const HttpRequest& req, HttpResponse& res) {
   if (outcome.wrongSecret) {
     throw ApiError{403, "wrong_secret", "The secret does not match this player."};
   }
+  topCache_.Changed(board);
   WriteJson(res, 200,
             json{{"board", board},
                  {"playerId", s.playerId},
@@ -325,11 +327,20 @@ void RankApi::TopOfBoard(const HttpRequest& req, HttpResponse& res) {
     after = DecodeCursor(*cursor, settings_.maxScore);
     if (!after) throw ApiError{400, "bad_cursor", "The cursor is not one this server gave."};
   }
+  std::uint64_t version = topCache_.Version(board);
+  if (!after) {
+    if (auto body = topCache_.Find(board, limit)) {
+      res.status = 200;
+      res.SetContent(std::move(*body), kJsonType);
+      return;
+    }
+  }
   TopPage page = store_.Top(board, limit, after);
   json next = nullptr;
   if (page.more && !page.entries.empty()) next = EncodeCursor(page.entries.back());
   WriteJson(res, 200,
             json{{"board", board}, {"entries", EntriesJson(page.entries)}, {"nextCursor", next}});
+  if (!after) topCache_.Keep(board, limit, version, res.body);
 }
 
 void RankApi::AroundPlayer(const HttpRequest& req, HttpResponse& res, const std::string& id) {

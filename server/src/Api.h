@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,12 +10,15 @@
 #include "StaticFiles.h"
 #include "Store.h"
 #include "StoreHealth.h"
+#include "TopCache.h"
 
 namespace rank {
 
 struct ApiSettings {
   std::int64_t maxScore = 100'000'000;
   int retryAfterSeconds = 5;  // told to clients while the store cannot take writes
+  // How long a board's first page is answered again when another process may have written.
+  std::chrono::milliseconds topCacheTtl{250};
 };
 
 struct RateLimiters {
@@ -54,6 +58,7 @@ class RankApi final {
   ApiSettings settings_;
   RateLimiters limiters_;
   std::unique_ptr<StaticFiles> web_;
+  TopCache topCache_;
 };
 
 }  // namespace rank

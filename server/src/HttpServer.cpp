@@ -40,7 +40,9 @@ struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
   ProxyTrust trust;
   asio::io_context io;
   asio::thread_pool workers;
-  tcp::acceptor acceptor{io};
+  // The acceptor is used from one strand only: accepts, and the close that stops them.
+  asio::strand<asio::io_context::executor_type> acceptStrand = asio::make_strand(io);
+  tcp::acceptor acceptor{acceptStrand};
   Handler handler;
   std::function<bool(const HttpRequest&, HttpResponse&)> quickHandler;
   std::atomic<bool> stopping = false;
@@ -290,8 +292,7 @@ class Connection final : public std::enable_shared_from_this<Connection> {
 
   void Write(std::shared_ptr<HttpRequest> request, std::shared_ptr<HttpResponse> response) {
     ++served_;
-    bool keepAlive =
-        keepAlive_ && !state_->stopping && served_ < Limits().keepAliveMaxCount && !closeAfter_;
+    bool keepAlive = keepAlive_ && !state_->stopping && served_ < Limits().keepAliveMaxCount;
     bool head = request->method == "HEAD";
     auto message = std::make_shared<http::response<http::string_body>>();
     message->version(version_);
@@ -420,7 +421,6 @@ class Connection final : public std::enable_shared_from_this<Connection> {
   std::size_t drained_ = 0;
   unsigned version_ = 11;
   bool keepAlive_ = false;
-  bool closeAfter_ = false;
   bool headChecked_ = false;
   bool idle_ = false;
   bool timedOut_ = false;
@@ -431,7 +431,8 @@ void HttpServer::State::Accept() {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (ec) {
       // Out of file descriptors, say: wait a little rather than spin.
-      auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(50));
+      auto timer =
+          std::make_shared<asio::steady_timer>(acceptStrand, std::chrono::milliseconds(50));
       timer->async_wait([this, timer](beast::error_code) { Accept(); });
       return;
     }
@@ -447,10 +448,16 @@ void HttpServer::State::Accept() {
 }
 
 void HttpServer::State::CloseIdleConnections() {
-  std::lock_guard lock(mutex);
-  for (Connection* connection : connections) {
-    if (auto alive = connection->weak_from_this().lock()) alive->CloseIfIdle();
+  // Taken under the lock, used and dropped outside it: dropping the last reference destroys a
+  // connection, which takes the lock itself.
+  std::vector<std::shared_ptr<Connection>> alive;
+  {
+    std::lock_guard lock(mutex);
+    for (Connection* connection : connections) {
+      if (auto held = connection->weak_from_this().lock()) alive.push_back(std::move(held));
+    }
   }
+  for (auto& connection : alive) connection->CloseIfIdle();
 }
 
 HttpServer::HttpServer(ConnectionLimits limits, ProxyTrust trust, int workers)
@@ -499,7 +506,7 @@ void HttpServer::Run() {
 }
 
 void HttpServer::Stop() {
-  asio::post(state_->io, [state = state_] {
+  asio::post(state_->acceptStrand, [state = state_] {
     state->stopping = true;
     beast::error_code ignored;
     state->acceptor.close(ignored);

@@ -139,6 +139,12 @@ const std::vector<Option>& Options() {
          if (n) s.api.retryAfterSeconds = *n;
          return n.has_value();
        }},
+      {"top-cache-ms",
+       [](Settings& s, const std::string& v) {
+         auto n = ParseIntInRange(v, 0, 60000);
+         if (n) s.api.topCacheTtl = std::chrono::milliseconds(*n);
+         return n.has_value();
+       }},
       {"web",
        [](Settings& s, const std::string& v) {
          s.webDir = v;
@@ -186,6 +192,9 @@ const char* SettingsHelp() {
   --write-timeout-ms N   longest time to send an answer (default 5000)
   --keep-alive-ms N      idle time between requests before a connection is closed (default 5000)
   --retry-after S        Retry-After told while the store cannot take writes (default 5)
+  --top-cache-ms N       a board's first page is answered again until this process takes a
+                         submit for it, or N ms pass (another process's submits; default 250;
+                         0: off)
   --player-rate N/S      submits per player: N at once, N more every S seconds (default 6/60)
   --address-rate N/S     submits per client address (default 30/60)
   --read-rate N/S        reads per client address (default 600/60); 0 turns a limit off

@@ -185,7 +185,7 @@ TEST_F(Deployment, SubmitReadForwardedAddressAndPagesThroughNginx) {
   EXPECT_EQ(wasm->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
 
   // One server stopping leaves the board served.
-  EXPECT_EQ(servers_[0]->Stop(), 0);
+  EXPECT_EQ(servers_[0]->Stop(), 0) << servers_[0]->Log();
   for (int i = 0; i < 4; ++i) {
     auto top = client->Get("/v1/boards/0/top?limit=1");
     ASSERT_TRUE(top);

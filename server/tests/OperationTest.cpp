@@ -210,6 +210,28 @@ TEST_P(Operation, RanksAreCountedAgainAfterARestart) {
   }
 }
 
+// Two processes on one Redis: a board's first page is answered again for a while, but a submit
+// through the other process shows within that while (and at once through its own).
+TEST_P(Operation, AFirstPageShowsAnotherProcessSubmitSoon) {
+  if (!OnRedis()) GTEST_SKIP() << "one SQLite file serves one process";
+  Start({"--top-cache-ms", "300"});
+  TempDir otherDir;
+  ServerProcess other(otherDir.Path(), lastArgs_);
+  auto otherClient = other.Client();
+  EXPECT_EQ(ToReply(otherClient->Get("/v1/boards/0/top")).body["entries"], json::array());
+  ASSERT_EQ(Submit(MakePlayer(1), "Near", 10).status, 200);
+  EXPECT_EQ(Get("/v1/boards/0/top").body["entries"].size(), 1u) << "its own submit, at once";
+  auto start = std::chrono::steady_clock::now();
+  json entries;
+  while (std::chrono::steady_clock::now() - start < 2s) {
+    entries = ToReply(otherClient->Get("/v1/boards/0/top")).body["entries"];
+    if (entries.size() == 1) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "within the cache's 300 ms";
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Operation, ::testing::Values("sqlite", "redis"), StoreName);
 
 }  // namespace

@@ -179,6 +179,13 @@ std::unique_ptr<httplib::Client> ServerProcess::Client() const {
 int ServerProcess::Stop() {
   process_->Signal(SIGTERM);
   int status = process_->Wait(20s);
+  if (status < 0 && access("/usr/bin/gdb", X_OK) == 0) {
+    // What it is stuck on, for the test's report: every thread's stack, into its log.
+    ChildProcess gdb({"/usr/bin/gdb", "-batch", "-p", std::to_string(process_->Pid()), "-ex",
+                      "thread apply all bt"},
+                     log_);
+    gdb.Wait(30s);
+  }
   if (status < 0) {
     process_->Signal(SIGKILL);
     process_->Wait(5s);
