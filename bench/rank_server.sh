@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Ranking server benchmark on loopback, in one run:
-#  1. load: requests per second and the median and 99th percentile latency of top-100 reads and
-#     of accepted submits at 1, 16, 64 and 256 connections, for the SQLite store, the Redis store
-#     and miro-rank-bare (the same HTTP layer, a handler that answers 200 and does nothing), with
+#  1. load: requests per second and the median and 99th percentile latency of top-100 reads (a
+#     board's first page, which a server answers again until a submit changes it), of a player's
+#     rank (a read no cache answers) and of accepted submits at 1, 16, 64 and 256 connections,
+#     for the SQLite store, the Redis store and miro-rank-bare (the same HTTP layer, a handler that answers 200 and does nothing), with
 #     each store's rate as a share of the bare handler's (wrk);
 #  2. what a board's size costs: a low score's submit, a rank, the entries around a player, a
 #     deep page and a search at 10k and 100k entries (and 1M), in the store alone
@@ -31,7 +32,9 @@ cost=$build/server/miro-rank-cost
 for tool in "$server" "$bare" "$cost"; do
   [ -x "$tool" ] || { echo "rank bench: build $tool first" >&2; exit 1; }
 done
-command -v wrk >/dev/null || { echo "rank bench: wrk is missing (tools/setup.sh installs it)" >&2; exit 1; }
+for needed in wrk curl; do
+  command -v "$needed" >/dev/null || { echo "rank bench: $needed is missing (tools/setup.sh installs it)" >&2; exit 1; }
+done
 
 work=$(mktemp -d /tmp/miro-rank-bench.XXXXXX)
 pids=()
@@ -111,10 +114,17 @@ measure() {
 
 levels=(1 16 64 256)
 declare -A result
+kinds=(top100 rank submit)
+# The player whose rank is read: on the board before the runs.
+ranked=00000000000000000000000000000abc
 load() {
   local target=$1 url="http://127.0.0.1:$port"
+  curl -s -o /dev/null -X POST -H 'Content-Type: application/json' \
+    -d "{\"playerId\":\"$ranked\",\"secret\":\"$(printf '%064d' 7)\",\"name\":\"ranked\",\"score\":50000}" \
+    "$url/v1/boards/0/scores"
   for c in "${levels[@]}"; do
-    result[$target,read,$c]=$(measure "$c" "$url/v1/boards/0/top?limit=100")
+    result[$target,top100,$c]=$(measure "$c" "$url/v1/boards/0/top?limit=100")
+    result[$target,rank,$c]=$(measure "$c" "$url/v1/boards/0/players/$ranked")
     result[$target,submit,$c]=$(measure "$c" -s "$work/submit.lua" "$url/")
   done
 }
@@ -150,7 +160,7 @@ redis-cli -p "$redis_port" flushall >/dev/null
 echo "rank server under load ($seconds s a run; SQLite with --sync full, Redis without persistence)"
 printf '%-8s %-7s %6s %10s %9s %9s %9s\n' store request conns "req/s" "p50 ms" "p99 ms" "of bare"
 for target in bare sqlite redis; do
-  for kind in read submit; do
+  for kind in "${kinds[@]}"; do
     for c in "${levels[@]}"; do
       read -r rate p50 p99 <<<"${result[$target,$kind,$c]}"
       read -r bare_rate _ _ <<<"${result[bare,$kind,$c]}"

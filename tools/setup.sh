@@ -32,7 +32,7 @@ test=(
   clang-format-14           # the format check
   openssl                   # the save files' interop test
   xvfb xauth python3 python3-tk  # the window focus test
-  redis-server redis-tools chromium wrk  # the ranking server's suites, board page and bench
+  redis-server redis-tools chromium wrk curl  # the ranking server's suites, board page and bench
   nginx-light ssl-cert util-linux  # the ranking server's deployment test (nginx in front, TLS)
 )
 web=(
