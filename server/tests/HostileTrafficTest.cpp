@@ -110,6 +110,14 @@ TEST_P(HostileTraffic, FramingErrorsAreRefusedAndTheConnectionClosed) {
   ASSERT_TRUE(raw.Send(chunked));
   std::string response = raw.ReadAll(1s);
   EXPECT_EQ(StatusOf(response), 200) << response;
+  // A client that waits to be asked for its body is asked.
+  std::string body2 = SubmitBody(2);
+  RawConnection asking(Server().Port());
+  ASSERT_TRUE(asking.Send(submit + "Expect: 100-continue\r\nContent-Length: " +
+                          std::to_string(body2.size()) + "\r\n\r\n"));
+  EXPECT_EQ(StatusOf(asking.ReadAll(500ms)), 100);
+  ASSERT_TRUE(asking.Send(body2));
+  EXPECT_EQ(StatusOf(asking.ReadAll(1s)), 200);
 }
 
 TEST_P(HostileTraffic, AnEndlessChunkedBodyIsRefusedWithinTheBodyLimit) {

@@ -210,6 +210,35 @@ TEST_P(Operation, RanksAreCountedAgainAfterARestart) {
   }
 }
 
+// The server keeps the SHA-256 of the secret's text, as it always has: boards written before
+// still know their players.
+TEST_P(Operation, TheStoredSecretHashIsTheSha256OfTheSecret) {
+  Start();
+  ASSERT_EQ(Submit(MakePlayer(1), "Hash", 1).status, 200);
+  // sha256("00000000000000000000000000001ef000000000000000000000000000005ec1")
+  const std::string expected = "872476ad7c75455152ef5943b014c5fca0a26a0c7ec558647f16ac32d1a721bc";
+  std::string stored;
+  if (OnRedis()) {
+    ChildProcess cli({"/usr/bin/redis-cli", "-p", std::to_string(redis_->Port()), "HGET",
+                      "miro:rank:secrets", MakePlayer(1).id},
+                     dir_.Path() / "cli.log", dir_.Path() / "cli.out");
+    ASSERT_EQ(cli.Wait(10s), 0);
+    std::ifstream(dir_.Path() / "cli.out") >> stored;
+  } else {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2((dir_.Path() / "ranks.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+        SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(db, "SELECT secret_hash FROM players", -1, &q, nullptr);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    stored = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(stored, expected);
+}
+
 // Two processes on one Redis: a board's first page is answered again for a while, but a submit
 // through the other process shows within that while (and at once through its own).
 TEST_P(Operation, AFirstPageShowsAnotherProcessSubmitSoon) {
