@@ -276,14 +276,15 @@ void SqliteStore::WriteBatch(SqliteConnection& c, const std::vector<PendingSubmi
     c.WriteTransaction([&] {
       for (PendingSubmit* p : batch) {
         // Each in a savepoint of its own: a submit that fails takes back only its own writes.
-        c.Exec("SAVEPOINT submit");
+        auto step = [&](const char* sql) { c.Prepare(sql).Step(); };
+        step("SAVEPOINT submit");
         try {
           WriteOne(c, *p);
-          c.Exec("RELEASE submit");
+          step("RELEASE submit");
         } catch (...) {
           p->error = std::current_exception();
-          c.Exec("ROLLBACK TO submit");
-          c.Exec("RELEASE submit");
+          step("ROLLBACK TO submit");
+          step("RELEASE submit");
         }
       }
       return true;
