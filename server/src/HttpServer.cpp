@@ -135,6 +135,7 @@ class Connection final : public std::enable_shared_from_this<Connection> {
     socket_.async_read_some(buffer_.prepare(4096),
                             [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                               self->idle_ = false;
+                              self->timer_.cancel();
                               if (ec) return self->Close();  // quiet, closed, or the server stops
                               self->buffer_.commit(n);
                               self->BeginRequest();

@@ -173,8 +173,8 @@ const char* SettingsHelp() {
   --port N               port to listen on (default 8080; 0 picks a free one)
   --port-file FILE       write the port there once listening
   --sync full|normal     SQLite: full survives a power cut, normal only a crash (default full)
-  --threads N            requests worked on at once, each holding a store connection
-                         (default 16); connections themselves take no thread
+  --threads N            requests worked on at once (default 16); the connections
+                         themselves take no thread
   --max-score N          highest score taken (default 100000000)
   --max-body BYTES       largest request body, chunked or not (default 4096)
   --max-head BYTES       largest request line and headers together (default 8192)
