@@ -138,8 +138,11 @@ const CharacterViewData* PlayerController::Craft() {
   const PlayerViewDataContainer* container = viewDataContainer.Get();
   const CharacterViewData* viewData =
       container ? container->GetViewData(recipe->changeType) : nullptr;
-  // Its first step runs now: the new form and its parameters hold before the steps below.
-  StartRoutine(CraftRoutine(viewData));
+  // Its first step runs now: the new form and its parameters hold before the steps below. A
+  // craft made in the very frame the last one's time runs out wins: the old routine, which
+  // would resume later in this frame and go back to the runner, is stopped.
+  StopRoutine(craftRoutine);
+  craftRoutine = StartRoutine(CraftRoutine(viewData));
   if (Player* p = player.Get()) {
     const miro::Vec3 at = p->GetObject().Position();
     if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {

@@ -73,5 +73,6 @@ class PlayerController final : public miro::Component {
   RayLauncher rayLauncher;
   bool oneFrameActionFlag = false;
   int craftNum = 0;
+  miro::RoutineHandle craftRoutine;  // the form's time of the last craft
   bool moveStart = false;
 };

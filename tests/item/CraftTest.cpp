@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "ingame/DemoAutopilot.h"
 #include "ingame/ScoreManager.h"
 #include "item/ItemManager.h"
@@ -93,10 +95,12 @@ TEST_F(CraftTest, TheCraftChangesTheFormForItsTimeAndBack) {
   EXPECT_EQ(stage->SpeedAreaMove, car->paramData->stageSpeed);
   // After the craft's time: the basic form, speeds, jumps and enemy-kill mode return.
   Frames(static_cast<int>(car->paramData->time * 60) + 2);
+  const nlohmann::json basic =
+      nlohmann::json::parse(std::ifstream(assets.Root() / "data/Player/MiroRunParam.json"));
   EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::MiroRun);
-  EXPECT_EQ(controller->NormalJumpNum(), 2);
+  EXPECT_EQ(controller->NormalJumpNum(), basic["jumpNum"]);
   EXPECT_FALSE(controller->IsEnemyKill);
-  EXPECT_EQ(stage->SpeedAreaMove, 10);
+  EXPECT_EQ(stage->SpeedAreaMove, basic["stageSpeed"]);
   EXPECT_EQ(Of("form").back()["form"], "MiroRun");
 }
 
@@ -119,6 +123,40 @@ TEST_F(CraftTest, TheAutopilotCraftsOnlyWhenTheCraftButtonCouldBePressed) {
   EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::Car);
   Frames(30);
   EXPECT_EQ(Of("craft").size(), 2u);
+}
+
+TEST_F(CraftTest, ACraftPressedInTheFrameThePreviousOneEndsWins) {
+  auto giveCar = [&] {
+    for (const char* path : {"Item/BlockBlue", "Item/BlockBlue", "Item/BlockRed", "Item/RecipeCar"})
+      Take(path);
+  };
+  giveCar();
+  // Left Shift held down as a player mashing it: pressed in every frame from now on.
+  presses.press = [](miro::Input& in, uint64_t) { in.PressKey("LeftShift"); };
+  Frames(1);
+  ASSERT_EQ(Of("craft").size(), 1u);
+  const int first = Of("craft")[0]["frame"];
+  const int lasts = static_cast<int>(Of("craft")[0]["time"].get<float>() * 60);
+  giveCar();
+  // The first press the button takes is in the frame the first car's time runs out.
+  for (int i = 0; i < lasts + 10 && Of("craft").size() < 2; ++i) Frames(1);
+  ASSERT_EQ(Of("craft").size(), 2u);
+  presses.press = nullptr;
+  const int second = Of("craft")[1]["frame"];
+  EXPECT_NEAR(second - first, lasts, 1);
+  // The new car holds for its whole time: its form, its parameters, the craft count.
+  Frames(1);
+  EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::Car);
+  EXPECT_TRUE(controller->IsEnemyKill);
+  EXPECT_EQ(controller->CraftNum(), 2);
+  Frames(lasts - 10);
+  EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::Car);
+  for (const auto& e : Of("form")) {
+    EXPECT_TRUE(e["form"] == "Car") << "back to the runner at frame " << e["frame"];
+  }
+  Frames(20);
+  EXPECT_EQ(player->CurrentViewType(), GameDefine::CharacterType::MiroRun);
+  EXPECT_EQ(Of("form").back()["form"], "MiroRun");
 }
 
 struct FormCase {
