@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/TestRuntime.h"
+#include "support/TestStage.h"
 
 namespace {
 
@@ -189,14 +190,18 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DemoViewTest, ::testing::Range(1, 21));
 
 namespace {
 
-TEST(DemoSignTest, TheKillerSignStaysInsideTheSafeArea) {
+TEST(KillerSignTest, TheKillerSignStaysInsideTheSafeArea) {
   // On a wide screen whose right 120 pixels a rounded corner covers, the sign stands at the
   // safe area's edge: 1.2 units in from the screen's edge at 2400x1080 (100 pixels a unit).
+  // A killer high over the ground of the first area after the start.
   testing_support::TempAssets dir;
+  testing_support::WriteTestStages(
+      dir, testing_support::FlatArea("Start"),
+      {{testing_support::FlatArea("Flight", {{"Enemy/Killer", 20, 224}})}});
   const auto root = dir.Root();
   const std::string game = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " +
-                           (root / "save").string() +
-                           " --scene ingameDemoScene --seed 1 --size 2400x1080 ";
+                           (root / "save").string() + " --assets " + root.string() +
+                           " --scene ingameScene --seed 1 --size 2400x1080 ";
   // The first killer's frame, then the sign just after it.
   EXPECT_EQ(std::system((game + "--frames 1200 --events " + (root / "events.jsonl").string() +
                          " 2> " + (root / "stderr.txt").string())

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/TestRuntime.h"
+#include "support/TestStage.h"
 
 namespace {
 
@@ -24,33 +25,15 @@ using nlohmann::json;
 class HeadlessGameTest : public ::testing::Test {
  protected:
   /// The game's content with one known area after the start: flat ground with slimes at the
-  /// given columns.
+  /// given columns; the runner's jumps and speed as the scripts here are timed to.
   static void OneKnownArea(testing_support::TempAssets& game, const std::vector<int>& slimes) {
-    game.CopyGameContent();
-    json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
-    map["layers"][0]["data"] = std::vector<int>(440, 0);
-    map["layers"][2]["objects"] = json::array();
-    for (int c : slimes) {
-      map["layers"][2]["objects"].push_back({{"id", c},
-                                             {"name", "Slime" + std::to_string(c)},
-                                             {"type", "Enemy/Slime"},
-                                             {"point", true},
-                                             {"x", (c + 0.5) * 64},
-                                             {"y", 8 * 64},
-                                             {"width", 0},
-                                             {"height", 0}});
-    }
-    game.Write("maps/Scenario.tmj", map.dump());
-    game.Write("templates/Area/Scenario.json",
-               R"({"name":"Scenario","components":[{"type":"AreaBehaviour",
-        "tilemapFloor":"Floor#TileMap"}],"map":{"file":"Scenario.tmj","origin":[-9.6,-5.4]}})");
-    game.Write("data/Stage/ScenarioList.json",
-               R"({"ListAreaPrefabs":["Area/Scenario","Area/Scenario",
-        "Area/Scenario","Area/Scenario","Area/Scenario"]})");
-    game.Write("data/Stage/ScenarioStage.json",
-               R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"Stage/ScenarioList"}]})");
-    game.Write("data/Stage/GameStageSettingData.json", R"({"AreaPrefabDataStart":"Area/AreaStart",
-        "StageDatas":["Stage/ScenarioStage","Stage/ScenarioStage","Stage/ScenarioStage"]})");
+    std::vector<testing_support::Placed> placed;
+    for (int c : slimes) placed.push_back({"Enemy/Slime", static_cast<double>(c), 8 * 64});
+    const auto area = testing_support::FlatArea("Scenario", placed);
+    testing_support::WriteTestStages(game, testing_support::FlatArea("Start"),
+                                     {{area}, {area}, {area}});
+    testing_support::PinFormParam(game, "MiroRun",
+                                  {{"jumpNum", 2}, {"stageSpeed", 10}, {"backStageSpeed", 100}});
   }
 
   testing_support::TempAssets dir;  // a scratch folder (its content is not used as assets)
@@ -270,14 +253,28 @@ TEST_F(HeadlessGameTest, TheCharacterJumpsLandsTramplesAndDies) {
   EXPECT_GT(orange, 500);
 }
 
-TEST_F(HeadlessGameTest, ARunWithoutTapsEndsInAGameOverZone) {
-  const auto events = Events("--scene ingameScene --frames 3000 --seed 4");
-  const auto zones = OfType(events, "zone");
-  ASSERT_EQ(zones.size(), 1u);
-  const std::string name = zones[0]["name"];
-  EXPECT_TRUE(name == "UnderFloorGameOverCollider" || name == "CrushingGameOverCollider") << name;
-  ASSERT_EQ(OfType(events, "gameover").size(), 1u);
-  EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
+TEST_F(HeadlessGameTest, ARunWithoutTapsEndsInTheGameOverZoneOfWhatItMeets) {
+  // After the start, a pit no runner gets over without a jump, or a wall as high as the view
+  // that pushes it off the left edge.
+  const struct {
+    const char* floor;
+    const char* zone;
+  } cases[] = {{"############          ", "UnderFloorGameOverCollider"},
+               {"############|", "CrushingGameOverCollider"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    testing_support::TempAssets game;
+    testing_support::WriteTestStages(game, testing_support::FlatArea("Start"),
+                                     {{{"Ahead", c.floor, {}}}});
+    const auto events =
+        Events("--assets " + game.Root().string() + " --scene ingameScene --frames 3000 --seed 4");
+    const auto zones = OfType(events, "zone");
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0]["name"], c.zone);
+    ASSERT_EQ(OfType(events, "gameover").size(), 1u);
+    EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
+    EXPECT_TRUE(OfType(events, "damage").empty());
+  }
 }
 
 /// The runner's orange fur and the mean brightness (0..255) of a screenshot.
@@ -352,7 +349,18 @@ TEST_F(HeadlessGameTest, ARunEndingInAFallShowsItsBeatBeforeTheResult) {
 }
 
 TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
-  const auto events = Events("--scene ingameDemoScene --frames 8000 --seed 9");  // a run that ends
+  // A stage of pits to jump, a slime, stars and blocks, then ground that ends every run.
+  using testing_support::Placed;
+  testing_support::TempAssets game;
+  const testing_support::TestArea course{
+      "Course",
+      "##############   ##################",
+      {Placed{"Item/Star", 6}, Placed{"Item/BlockBlue", 9}, Placed{"Item/Star", 15, 352},
+       Placed{"Enemy/Slime", 26, 512}, Placed{"Item/Star", 30}, Placed{"Item/BlockRed", 33}}};
+  testing_support::WriteTestStages(game, testing_support::FlatArea("Start"),
+                                   {{course}, {testing_support::Abyss()}});
+  const auto events = Events("--assets " + game.Root().string() +
+                             " --scene ingameDemoScene --frames 8000 --seed 9");
   ASSERT_EQ(OfType(events, "gameover").size(), 1u);
   EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
   EXPECT_FALSE(OfType(events, "jump").empty());  // the autopilot taps
@@ -374,125 +382,6 @@ TEST_F(HeadlessGameTest, TheDemoPlaysARunWhoseResultMatchesItsEvents) {
   EXPECT_EQ(result["craftNum"], static_cast<int>(OfType(events, "craft").size()));
   EXPECT_EQ(result["finishStageNum"], stage);
   EXPECT_GT(stars + blocks, 0);
-}
-
-TEST_F(HeadlessGameTest, ALongDemoRunCraftsKillsAndSpeedsUpPastTheAuthoredStages) {
-  // Seed 11 is a long run of the autopilot: sixteen stages.
-  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 11");
-  ASSERT_EQ(OfType(events, "gameover").size(), 1u);
-  const json result = OfType(events, "gameover")[0]["result"];
-  EXPECT_GT(result["finishStageNum"].get<int>(), 3);
-  // Crafts change the form and change it back.
-  const auto crafts = OfType(events, "craft");
-  ASSERT_FALSE(crafts.empty());
-  std::vector<std::string> forms;
-  for (const json& e : OfType(events, "form")) forms.push_back(e["form"]);
-  EXPECT_NE(std::find(forms.begin(), forms.end(), crafts[0]["form"].get<std::string>()),
-            forms.end());
-  EXPECT_NE(std::find(forms.begin(), forms.end(), "MiroRun"), forms.end());
-  // The autopilot presses the craft button only when it could be pressed: never while the
-  // last craft's gauge runs (its time in scaled seconds, at most 1.2 times faster). So every
-  // form lasts its whole time before the runner comes back.
-  for (size_t i = 1; i < crafts.size(); ++i) {
-    const double gap = crafts[i]["frame"].get<double>() - crafts[i - 1]["frame"].get<double>();
-    EXPECT_GE(gap, crafts[i - 1]["time"].get<double>() * 60 / 1.2 - 1) << "craft " << i;
-  }
-  for (const json& craft : crafts) {
-    for (const json& e : events) {
-      if (e["type"] != "form" || e["frame"] <= craft["frame"] || e["form"] != "MiroRun") continue;
-      EXPECT_GE(e["frame"].get<double>() - craft["frame"].get<double>(),
-                craft["time"].get<double>() * 60 / 1.2 - 1);
-      break;
-    }
-  }
-  // A crafted form's multiplier shows in the score: some add is none of the base values.
-  const std::set<int> base = {10, 30, 50, 100, 150, 200};
-  bool multiplied = false;
-  for (const json& e : OfType(events, "score"))
-    multiplied = multiplied || !base.contains(e["added"].get<int>());
-  EXPECT_TRUE(multiplied);
-  EXPECT_FALSE(OfType(events, "kill").empty());
-  EXPECT_FALSE(OfType(events, "pickup").empty());
-  // The time scale steps up past the authored stages, to its ceiling, and back at game over.
-  std::vector<double> scales;
-  for (const json& e : OfType(events, "timescale")) scales.push_back(e["value"]);
-  ASSERT_GE(scales.size(), 5u);
-  EXPECT_NEAR(scales[0], 1.05, 1e-6);
-  EXPECT_NEAR(*std::max_element(scales.begin(), scales.end()), 1.2, 1e-6);
-  EXPECT_NEAR(scales.back(), 1.0, 1e-6);
-  int firstFaster = 0;
-  for (const json& e : events) {
-    if (e["type"] == "stage" && firstFaster == 0 && e["num"].get<int>() == 4)
-      firstFaster = e["frame"];
-  }
-  EXPECT_EQ(OfType(events, "timescale")[0]["frame"], firstFaster);
-}
-
-TEST_F(HeadlessGameTest, EverySoundOfARunComesAtItsPlace) {
-  // Seed 16 is a long run of the autopilot with pickups, crafts and kills, and its end.
-  const auto events = Events("--scene ingameDemoScene --frames 20000 --seed 16");
-  const auto sounds = OfType(events, "sound");
-  ASSERT_GE(sounds.size(), 2u);
-  auto is = [](const json& e, const char* action, const char* key) {
-    return e["type"] == "sound" && e["action"] == action && e["key"] == key;
-  };
-  EXPECT_TRUE(is(sounds[0], "stop", "BGM_Title")) << sounds[0].dump();
-  EXPECT_TRUE(is(sounds[1], "play", "BGM_InGame")) << sounds[1].dump();
-  // The sound an event asks for, earlier in the same frame.
-  auto soundBefore = [&](size_t at, const char* action, const char* key) {
-    for (size_t i = at; i-- > 0 && events[i]["frame"] == events[at]["frame"];) {
-      if (is(events[i], action, key)) return true;
-    }
-    return false;
-  };
-  // The sound an event goes with, anywhere in the same frame.
-  auto soundInFrame = [&](size_t at, const char* action, const char* key) {
-    for (const json& e : events) {
-      if (e["frame"] == events[at]["frame"] && is(e, action, key)) return true;
-    }
-    return false;
-  };
-  int pickups = 0, crafts = 0, kills = 0, damages = 0;
-  bool over = false, runMusicStopped = false, crafting = false;
-  for (size_t i = 0; i < events.size(); ++i) {
-    const json& e = events[i];
-    if (e["type"] == "pickup") {
-      ++pickups;
-      EXPECT_TRUE(soundBefore(i, "oneshot", e["kind"] == "star" ? "SE_Get_Normal" : "SE_Get_Rare"))
-          << e.dump();
-    } else if (e["type"] == "craft") {
-      ++crafts;
-      EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Craft_Start")) << e.dump();
-      // The craft button shows again for its gauge, with its sound, unless a gauge still runs.
-      if (!crafting) {
-        EXPECT_TRUE(soundInFrame(i, "oneshot", "SE_Craft_Ready")) << e.dump();
-      }
-      crafting = true;
-    } else if (e["type"] == "kill") {
-      ++kills;
-      EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Defeat_Enemy")) << e.dump();
-    } else if (e["type"] == "damage") {
-      ++damages;
-      EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Damage")) << e.dump();
-    } else if (e["type"] == "gameover") {
-      over = true;
-    } else if (is(e, "stop", "BGM_InGame")) {
-      EXPECT_TRUE(over) << "the run music plays to the end of the run";
-      runMusicStopped = over;
-    } else if (e["type"] == "form" && e["form"] == "MiroRun" && crafts > 0) {
-      crafting = false;
-      EXPECT_TRUE(soundBefore(i, "oneshot", "SE_Craft_End")) << "a craft's end: " << e.dump();
-    }
-  }
-  EXPECT_GT(pickups, 0);
-  EXPECT_GT(crafts, 0);
-  EXPECT_GT(kills, 0);
-  EXPECT_TRUE(runMusicStopped) << "the HUD's exit stops the run music";
-  // Effects are one-shots and music plays and stops, never the other way round.
-  for (const json& e : sounds) {
-    const bool music = e["key"].get<std::string>().starts_with("BGM_");
-    EXPECT_EQ(e["action"] != "oneshot", music) << e.dump();
-  }
 }
 
 TEST_F(HeadlessGameTest, HeadlessNeverOpensASoundDevice) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/TestRuntime.h"
+#include "support/TestStage.h"
 
 namespace {
 
@@ -19,6 +20,19 @@ using nlohmann::json;
 class HudScenarioTest : public ::testing::Test {
  protected:
   testing_support::TempAssets dir;
+  testing_support::TempAssets game;
+
+  /// Ground all the way with stars on it and over it, so that a run goes on for as long as a
+  /// test needs; returns the arguments that run it. Its stage draws from two areas, shuffled
+  /// by the seed.
+  std::string FlatRun(const std::string& seed) {
+    using testing_support::FlatArea;
+    testing_support::WriteTestStages(
+        game, FlatArea("Start", {{"Item/Star", 12}, {"Item/Star", 20}}),
+        {{FlatArea("Low", {{"Item/Star", 6}, {"Item/BlockBlue", 18}, {"Item/Star", 30}}),
+          FlatArea("High", {{"Item/Star", 10, 352}, {"Item/Star", 24, 288}, {"Item/Star", 34}})}});
+    return "--scene ingameScene --seed " + seed + " --assets " + game.Root().string();
+  }
 
   int Run(const std::string& args) {
     const std::string command = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " +
@@ -71,8 +85,7 @@ class HudScenarioTest : public ::testing::Test {
 };
 
 TEST_F(HudScenarioTest, TheHudSlidesInBeforeTheRunAndItsLabelsFollowTheEvents) {
-  // Seed 2's demo run is still going at frame 1500.
-  const std::string run = "--scene ingameDemoScene --seed 2";
+  const std::string run = FlatRun("2");
   const auto events = Events(run + " --frames 1500");
   const auto screens = OfType(events, "screen");
   ASSERT_FALSE(screens.empty());
@@ -109,26 +122,15 @@ TEST_F(HudScenarioTest, TheHudSlidesInBeforeTheRunAndItsLabelsFollowTheEvents) {
 }
 
 TEST_F(HudScenarioTest, ATapOnTheCraftButtonFoundInADumpCraftsWithoutAJump) {
-  // The game's content with the blocks and the recipe of a car on the start area's ground,
-  // where the running character picks them up by itself.
-  testing_support::TempAssets game;
-  game.CopyGameContent();
-  json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
-  int id = 900;
-  for (const auto& [item, x] : std::vector<std::pair<std::string, int>>{{"Item/BlockBlue", 1312},
-                                                                        {"Item/BlockBlue", 1376},
-                                                                        {"Item/BlockRed", 1440},
-                                                                        {"Item/RecipeCar", 1632}}) {
-    map["layers"][2]["objects"].push_back({{"id", ++id},
-                                           {"name", "Placed" + std::to_string(id)},
-                                           {"type", item},
-                                           {"point", true},
-                                           {"x", x},
-                                           {"y", 480},
-                                           {"width", 0},
-                                           {"height", 0}});
-  }
-  game.Write("maps/AreaStart.tmj", map.dump());
+  // The blocks and the recipe of a car on the start area's ground, where the running
+  // character picks them up by itself.
+  using testing_support::FlatArea;
+  testing_support::WriteTestStages(game,
+                                   FlatArea("Start", {{"Item/BlockBlue", 20},
+                                                      {"Item/BlockBlue", 21},
+                                                      {"Item/BlockRed", 22},
+                                                      {"Item/RecipeCar", 25}}),
+                                   {{FlatArea("Ground")}});
   const std::string run = "--scene ingameScene --seed 4 --assets " + game.Root().string();
 
   const auto plain = Events(run + " --frames 400", "plain");
@@ -170,20 +172,21 @@ TEST_F(HudScenarioTest, ATapOnTheCraftButtonFoundInADumpCraftsWithoutAJump) {
   };
   const float start = gaugeHeight(tap + 2);
   const float later = gaugeHeight(tap + 62);
-  EXPECT_NEAR(start, 240, 2);
+  // Full at the craft, drained by a few frames' worth two frames later.
+  EXPECT_LE(start, 240);
+  EXPECT_GT(start, 240 * (1 - 6 / (60 * time)));
   EXPECT_LT(later, start - 5);
   EXPECT_GT(later, 0);
 }
 
 TEST_F(HudScenarioTest, APausedRunGoesOnExactlyAsItWouldHave) {
-  const std::string run = "--scene ingameDemoScene --seed 7";
+  const std::string run = FlatRun("7");
   const int frames = 1400;
-  const auto plain = Events(run + " --frames " + std::to_string(frames), "plain");
   // Paused with P at frame 300, resumed with P 600 frames later, then the 3-2-1 count.
-  const auto paused = Events(
-      run + " --frames 2400 --input " +
-          Script("pause.jsonl", {R"({"frame":300,"key":"P"})", R"({"frame":900,"key":"P"})"}),
-      "paused");
+  const std::vector<std::string> pause = {R"({"frame":300,"key":"P"})",
+                                          R"({"frame":900,"key":"P"})"};
+  const auto paused =
+      Events(run + " --frames 2400 --input " + Script("pause.jsonl", pause), "paused");
   const auto pauses = OfType(paused, "pause");
   ASSERT_EQ(pauses.size(), 2u);
   EXPECT_EQ(pauses[0]["paused"], true);
@@ -192,6 +195,19 @@ TEST_F(HudScenarioTest, APausedRunGoesOnExactlyAsItWouldHave) {
   const int shift = pauses[1]["frame"].get<int>() - 300;
   EXPECT_GE(shift, 600 + 100) << "the count takes about two seconds";
 
+  // Jumps all through the run; in the paused run those after the pause come as much later.
+  std::vector<std::string> taps, shifted = pause;
+  for (int f = 100; f < frames; f += 37) {
+    const std::string at = ",\"tap\":[960,540]}";
+    taps.push_back("{\"frame\":" + std::to_string(f) + at);
+    shifted.push_back("{\"frame\":" + std::to_string(f > 300 ? f + shift : f) + at);
+  }
+  const auto plain =
+      Events(run + " --frames " + std::to_string(frames) + " --input " + Script("taps.jsonl", taps),
+             "plain");
+  const auto tapped = Events(run + " --frames " + std::to_string(frames + shift) + " --input " +
+                                 Script("shifted.jsonl", shifted),
+                             "tapped");
   // Every gameplay event, frames shifted by the pause, with the same game time.
   auto gameplay = [](const std::vector<json>& events, int shiftAfter, int by, int upTo) {
     std::vector<json> kept;
@@ -207,18 +223,18 @@ TEST_F(HudScenarioTest, APausedRunGoesOnExactlyAsItWouldHave) {
     return kept;
   };
   const auto a = gameplay(plain, frames, 0, frames);
-  const auto b = gameplay(paused, 300, shift, frames);
+  const auto b = gameplay(tapped, 300, shift, frames);
   ASSERT_GT(a.size(), 50u);
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "event " << i;
   bool jumpedAfter = false;
-  for (const json& e : OfType(paused, "jump"))
+  for (const json& e : OfType(tapped, "jump"))
     jumpedAfter |= e["frame"].get<int>() > pauses[1]["frame"].get<int>();
   EXPECT_TRUE(jumpedAfter) << "the run went on after the pause";
 }
 
 TEST_F(HudScenarioTest, LosingTheFocusPausesAndThePanelsButtonsResumeOrLeave) {
-  const std::string run = "--scene ingameDemoScene --seed 3";
+  const std::string run = FlatRun("3");
   const std::string lost = Script("lost.jsonl", {R"({"frame":200,"focus":"lost"})"});
   const auto events = Events(run + " --frames 260 --input " + lost, "lost-events");
   const auto pauses = OfType(events, "pause");
@@ -235,20 +251,23 @@ TEST_F(HudScenarioTest, LosingTheFocusPausesAndThePanelsButtonsResumeOrLeave) {
 
   const auto resumed =
       Events(run + " --frames 600 --input " +
-                 Script("resume.jsonl", {R"({"frame":200,"focus":"lost"})", Tap(260, *resume)}),
+                 Script("resume.jsonl",
+                        {R"({"frame":200,"focus":"lost"})", R"({"frame":220,"tap":[60,540]})",
+                         Tap(260, *resume), R"({"frame":300,"tap":[60,540]})",
+                         R"({"frame":500,"tap":[60,540]})"}),
              "resumed");
   const auto r = OfType(resumed, "pause");
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1]["paused"], false);
   EXPECT_GT(r[1]["frame"].get<int>(), 261 + 90) << "after the count";
   const auto clicks = OfType(resumed, "ui");
-  ASSERT_EQ(clicks.size(), 1u);
+  ASSERT_EQ(clicks.size(), 1u) << "the taps on the shade click nothing";
   EXPECT_EQ(clicks[0]["button"],
             "KaloUIScreenManager/screenRoot/InGameUIScreen/PauseMenu/Panel/Card/Resume");
-  for (const json& e : OfType(resumed, "jump")) {
-    EXPECT_FALSE(e["frame"].get<int>() > 200 && e["frame"].get<int>() <= r[1]["frame"].get<int>())
-        << "no jump while paused";
-  }
+  // Taps on the shade and during the count are no jumps; the one after the count is.
+  std::vector<int> jumps;
+  for (const json& e : OfType(resumed, "jump")) jumps.push_back(e["frame"]);
+  EXPECT_EQ(jumps, std::vector<int>{500});
 
   const auto left =
       Events(run + " --frames 330 --input " +
@@ -261,7 +280,7 @@ TEST_F(HudScenarioTest, LosingTheFocusPausesAndThePanelsButtonsResumeOrLeave) {
 }
 
 TEST_F(HudScenarioTest, ATapOnThePauseButtonPausesAndNeverJumps) {
-  const std::string run = "--scene ingameScene --seed 3";
+  const std::string run = FlatRun("3");
   const json tree = Dump(run + " --frames 120", 120);
   const json* pause = Find(tree, "PauseButton");
   ASSERT_NE(pause, nullptr);
@@ -279,7 +298,7 @@ TEST_F(HudScenarioTest, ATapOnThePauseButtonPausesAndNeverJumps) {
 namespace {
 
 TEST_F(HudScenarioTest, TheSoundPanelFromThePauseKeepsWhatThePlayerSets) {
-  const std::string run = "--scene ingameScene --seed 2";
+  const std::string run = FlatRun("2");
   const std::vector<std::string> pause = {R"({"frame":60,"key":"Escape"})"};
   const json paused = Dump(run + " --frames 70 --input " + Script("pause.jsonl", pause), 70);
   const json* button = Find(paused, "Sound");

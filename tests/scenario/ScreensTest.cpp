@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/TestRuntime.h"
+#include "support/TestStage.h"
 
 namespace {
 
@@ -126,16 +127,23 @@ class ScreensTest : public ::testing::Test {
 };
 
 TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
+  // Runs that take three stars and fall into the pit after them: every run scores the same.
+  testing_support::TempAssets game;
+  testing_support::WriteTestStages(
+      game,
+      testing_support::FlatArea("Start", {{"Item/Star", 10}, {"Item/Star", 14}, {"Item/Star", 18}}),
+      {{testing_support::Abyss()}});
+  const std::string run = "--assets " + game.Root().string();
   // The title: its buttons.
   std::map<uint64_t, json> dumps{{20, {}}};
-  auto events = Play(30, &dumps);
+  auto events = Play(30, &dumps, run);
   ASSERT_EQ(OfType(events, "screen").at(0)["name"], "TitleUIScreen");
   const json title = dumps[20];
 
   // Start, and a run without taps to its end: the result screen and, for a first best, the board.
   Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart",
       40);  // the prompt: the tap reaches the area behind it
-  events = Play(4000);
+  events = Play(4000, nullptr, run);
   const uint64_t over = FirstFrame(events, "gameover");
   ASSERT_GT(over, 0u) << "the run did not end";
   const json result = OfType(events, "gameover").at(0)["result"];
@@ -155,7 +163,7 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   // The six values on the result screen, plain digits, with the new best's mark (a first run);
   // then the board's name field and send button.
   dumps = {{shown + 60, {}}, {opened + 10, {}}};
-  Play(opened + 20, &dumps);
+  Play(opened + 20, &dumps, run);
   const json values = dumps[shown + 60];
   const json board = dumps[opened + 10];
   const std::string panel = "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/Panel/";
@@ -180,7 +188,7 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   const uint64_t typed = opened + 40;
   Add({{"frame", typed}, {"text", "ミロ"}});
   Tap(board, "RankingBoard/Panel/SafeArea/Frame/Entry/SendButton", typed + 5);
-  events = Play(typed + 600);
+  events = Play(typed + 600, nullptr, run);
   ASSERT_EQ(Ranking(events, "send").size(), 1u);
   EXPECT_EQ(Ranking(events, "send")[0]["name"], "ミロ");
   const auto sent = Ranking(events, "sent");
@@ -193,14 +201,14 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   // The board answers on its own thread, so a pass may see the answer a few frames later.
   const uint64_t afterSend = sent[0]["frame"].get<uint64_t>() + 30;
   dumps = {{afterSend, {}}};
-  Play(afterSend + 1, &dumps);
+  Play(afterSend + 1, &dumps, run);
   Tap(dumps[afterSend], "RankingBoard/Panel/SafeArea/Frame/CloseButton", afterSend + 5);
   Tap(dumps[afterSend], "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/TitleButton",
       afterSend + 15);
   const uint64_t onTitle = afterSend + 40;
   Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/RankingButton", onTitle);
   dumps = {{onTitle + 30, {}}};
-  events = Play(onTitle + 40, &dumps);
+  events = Play(onTitle + 40, &dumps, run);
   EXPECT_GT(FirstFrame(events, "screen", "name", "TitleUIScreen", afterSend), afterSend);
   opens = Ranking(events, "open");
   ASSERT_EQ(opens.size(), 2u);
@@ -217,11 +225,11 @@ TEST_F(ScreensTest, TitleRunResultNameSendTitleAndTheBoardForViewing) {
   // Close, start again; the second run's game over with a score not above the best opens nothing.
   Tap(viewing, "RankingBoard/Panel/SafeArea/Frame/CloseButton", onTitle + 40);
   Tap(title, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", onTitle + 60);
-  events = Play(onTitle + 4000);
+  events = Play(onTitle + 4000, nullptr, run);
   const auto overs = OfType(events, "gameover");
   ASSERT_EQ(overs.size(), 2u);
   const int second = overs[1]["result"]["finishScore"];
-  EXPECT_LE(second, score);
+  EXPECT_EQ(second, score) << "the same run again";
   EXPECT_EQ(Ranking(events, "open").size(), 2u)
       << "the board opened for a score that is no new best";
   EXPECT_EQ(OfType(events, "screen").back()["name"], "ResultUIScreen");
@@ -336,26 +344,28 @@ const json* Named(const json& node, const std::string& name) {
 }
 
 TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
-  // The game's own content with the run played by the autopilot, so that a run started from the
-  // title crafts; everything else is the real game, tapped through its screens.
+  // A run started from the title that crafts: the blocks and the recipe of a car on the start
+  // area's ground, slimes the car runs down, then a pit; left Shift pressed every few frames
+  // crafts as soon as the recipe is taken. Everything else is the real game, tapped through
+  // its screens.
   testing_support::TempAssets game;
-  game.CopyGameContent();
-  std::filesystem::copy_file(game.Root() / "scenes" / "ingameDemoScene.json",
-                             game.Root() / "scenes" / "ingameScene.json",
-                             std::filesystem::copy_options::overwrite_existing);
+  testing_support::WriteTestStages(
+      game,
+      testing_support::FlatArea("Workshop", {{"Item/BlockBlue", 10},
+                                             {"Item/BlockBlue", 12},
+                                             {"Item/BlockRed", 14},
+                                             {"Item/RecipeCar", 16},
+                                             {"Enemy/Slime", 24, 512}}),
+      {{testing_support::Abyss()}});
+  const std::string run = "--assets " + game.Root().string();
   const std::string root = "KaloUIScreenManager/screenRoot/";
   std::map<uint64_t, json> dumps{{20, {}}};
-  Play(21, &dumps);
+  Play(21, &dumps, run);
   Tap(dumps[20], root + "TitleUIScreen/SafeArea/TapToStart", 40);
-  // The first seed whose run crafts (the autopilot crafts whenever the button lets it).
-  std::string run;
-  std::vector<json> events;
-  for (int s = 2; s <= 9 && run.empty(); ++s) {
-    const std::string args = "--assets " + game.Root().string() + " --seed " + std::to_string(s);
-    events = Play(6000, nullptr, args);
-    if (!OfType(events, "craft").empty() && !OfType(events, "gameover").empty()) run = args;
-  }
-  ASSERT_FALSE(run.empty()) << "no run of the autopilot crafted";
+  for (int frame = 100; frame < 1500; frame += 5) Add({{"frame", frame}, {"key", "LeftShift"}});
+  auto events = Play(6000, nullptr, run);
+  ASSERT_FALSE(OfType(events, "craft").empty());
+  ASSERT_FALSE(OfType(events, "gameover").empty());
   const uint64_t result = FirstFrame(events, "screen", "name", "ResultUIScreen");
   ASSERT_GT(result, 0u);
 

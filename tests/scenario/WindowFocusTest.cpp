@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/TestRuntime.h"
+#include "support/TestStage.h"
 
 namespace {
 
@@ -15,7 +16,10 @@ TEST(WindowFocusTest, AnotherWindowTakingTheFocusPausesTheRun) {
           "command -v xvfb-run >/dev/null 2>&1 && python3 -c 'import tkinter' 2>/dev/null") != 0) {
     GTEST_SKIP() << "needs xvfb-run and python3-tk (tools/setup.sh installs them)";
   }
+  // Ground all the way: the run goes on however long the other window takes to come up.
   testing_support::TempAssets dir;
+  testing_support::WriteTestStages(dir, testing_support::FlatArea("Start"),
+                                   {{testing_support::FlatArea("Ground")}});
   const auto events = dir.Root() / "events.jsonl";
   // The thief waits for the run to start, takes the focus, and the game is stopped once it has
   // logged its pause (or after a generous time on a slow machine).
@@ -39,11 +43,12 @@ for _ in range(400):
     time.sleep(0.05)
 root.destroy()
 )");
-  dir.Write("run.sh",
-            std::string(MIRO_RUN_BINARY) + " --scene ingameScene --frames 3600 --events " +
-                events.string() + " --data-dir " + (dir.Root() / "data").string() +
-                " >/dev/null 2>&1 &\ngame=$!\npython3 " + (dir.Root() / "thief.py").string() + " " +
-                events.string() + "\nkill $game 2>/dev/null\nwait $game 2>/dev/null\nexit 0\n");
+  dir.Write("run.sh", std::string(MIRO_RUN_BINARY) + " --assets " + dir.Root().string() +
+                          " --scene ingameScene --frames 3600 --events " + events.string() +
+                          " --data-dir " + (dir.Root() / "data").string() +
+                          " >/dev/null 2>&1 &\ngame=$!\npython3 " +
+                          (dir.Root() / "thief.py").string() + " " + events.string() +
+                          "\nkill $game 2>/dev/null\nwait $game 2>/dev/null\nexit 0\n");
   const std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1280x720x24' bash " +
                               (dir.Root() / "run.sh").string() + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
