@@ -18,6 +18,7 @@
 #include "player/PlayerController.h"
 #include "player/PlayerParts.h"
 #include "screens/InGameUIScreen.h"
+#include "screens/PauseMenu.h"
 #include "stage/StageManager.h"
 #include "system/SoundManager.h"
 
@@ -220,6 +221,8 @@ void KaloInGameManager::GameOver() {
   // Both zones in one step, or a zone during the death wait: the run has ended already.
   if (gameOver) return;
   gameOver = true;
+  // A pause asked for earlier in this frame (its hooks run before the step that lost the run).
+  for (PauseMenu* menu : Runtime::Current()->FindComponents<PauseMenu>()) menu->RunEnded();
   miro::Time::SetTimeScale(1.0f);
   auto record = std::make_shared<ResultToTakeOverData>(GetResultData());
   SceneTakeOverData::GetInstance().SetResultToTakeOverData(record);

@@ -50,7 +50,15 @@ void PauseMenu::show(bool panelShown, int count) {
 }
 
 void PauseMenu::Pause() {
-  if (state != State::Running) return;
+  if (state == State::Paused) return;
+  if (state == State::Counting) {
+    // The run has stood still all through the count: back to the panel, the pause goes on.
+    state = State::Paused;
+    if (SoundManager* sound = SoundManager::GetInstance())
+      sound->PlayOneShot(AudioKey::SE_Transition);
+    show(true, 0);
+    return;
+  }
   state = State::Paused;
   miro::Runtime::Current()->SetPaused(true);
   if (SoundManager* sound = SoundManager::GetInstance())
@@ -82,6 +90,15 @@ void PauseMenu::BackToTitle() {
   if (KaloSceneManager* scenes = KaloSceneManager::GetInstance()) scenes->TransitionOutGame();
 }
 
+void PauseMenu::RunEnded() {
+  if (state == State::Running) return;
+  state = State::Running;
+  show(false, 0);
+  SoundSettingPanel::CloseAll();
+  miro::Runtime::Current()->SetPaused(false);
+  GameEvents::EmitPause(false);
+}
+
 void PauseMenu::OnUpdate() {
   miro::Runtime& rt = *miro::Runtime::Current();
   const miro::Input& input = rt.GetInput();
@@ -91,16 +108,20 @@ void PauseMenu::OnUpdate() {
       if (key || input.FocusLost()) Pause();
       break;
     case State::Paused:
-      if (key) Resume();
+      // The sound panel opened over the pause closes first.
+      if (SoundSettingPanel* sound = key ? SoundSettingPanel::Find() : nullptr) {
+        sound->PressClose();
+      } else if (key) {
+        Resume();
+      }
       break;
     case State::Counting: {
       // Real time: the game's clock stands still until the count is over.
       counted += rt.UnscaledDeltaTime();
       const float step = std::isfinite(countStepTime) && countStepTime > 0 ? countStepTime : 0.6f;
       const int left = kCount - static_cast<int>(counted / step);
-      if (input.FocusLost()) {
-        state = State::Running;  // back to the panel
-        Pause();
+      if (key || input.FocusLost()) {
+        Pause();  // back to the panel
       } else if (left <= 0) {
         state = State::Running;
         show(false, 0);

@@ -11,7 +11,8 @@ class Text;
 /// Pauses a run: the HUD's pause button, the Escape and P keys and a lost window focus (or the
 /// app going to the background) stop the whole run and show a panel with Resume and Back to
 /// title. Resume counts 3-2-1 before the run goes on, so that the player is not caught out;
-/// Back to title ends the run without a result. Its object needs UpdateWhenPaused, so that it
+/// Back to title ends the run without a result. With the sound panel open over it, Escape and P
+/// close the sound panel first. Its object needs UpdateWhenPaused, so that it
 /// keeps working while the run stands still; it counts on real time.
 class PauseMenu final : public miro::Component {
  public:
@@ -19,10 +20,15 @@ class PauseMenu final : public miro::Component {
 
   void Describe(miro::FieldReader& f) override;
   State GetState() const { return state; }
+  /// Pauses the run, or goes back to the panel from the count.
   void Pause();
-  /// Starts the count; the run goes on when it ends.
+  /// Starts the count; the run goes on when it ends. The pause button, Escape, P and a lost
+  /// focus during the count show the panel again.
   void Resume();
   void BackToTitle();
+  /// The run has been lost in this frame: a pause asked for in it ends, so that the log's pause
+  /// has its end and nothing waits on a panel the scene change takes away.
+  void RunEnded();
 
  protected:
   void OnCreate() override;

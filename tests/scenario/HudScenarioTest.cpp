@@ -345,3 +345,76 @@ TEST_F(HudScenarioTest, TheSoundPanelFromThePauseKeepsWhatThePlayerSets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HudScenarioTest, APauseAsTheRunIsLostIsEndedInTheLog) {
+  // A run that ends in a pit (at once) and one that runs into a slime (after the death's wait).
+  const struct {
+    const char* name;
+    testing_support::TestArea ahead;
+  } cases[] = {{"pit", {"Ahead", "########          ", {}}},
+               {"slime", testing_support::FlatArea("Ahead", {{"Enemy/Slime", 12, 512}})}};
+  for (const auto& c : cases) {
+    testing_support::WriteTestStages(game, testing_support::FlatArea("Start"), {{c.ahead}});
+    const std::string run =
+        "--scene ingameScene --seed 2 --frames 900 --assets " + game.Root().string();
+    const auto plain = Events(run);
+    ASSERT_EQ(OfType(plain, "gameover").size(), 1u) << c.name;
+    const int over = OfType(plain, "gameover")[0]["frame"];
+    std::vector<int> frames = {over - 1, over, over + 1};
+    if (!OfType(plain, "death").empty()) {
+      const int death = OfType(plain, "death")[0]["frame"];
+      frames.insert(frames.end(), {death - 1, death});
+    }
+    for (int at : frames) {
+      SCOPED_TRACE(std::string(c.name) + ", P at frame " + std::to_string(at));
+      // P, and P again a while later: a pause the run was still there for is resumed then.
+      const auto events =
+          Events(run + " --input " +
+                 Script("p.jsonl", {R"({"frame":)" + std::to_string(at) + R"(,"key":"P"})",
+                                    R"({"frame":)" + std::to_string(at + 100) + R"(,"key":"P"})"}));
+      const auto pauses = OfType(events, "pause");
+      if (!pauses.empty()) {
+        EXPECT_EQ(pauses.back()["paused"], false) << "a pause with no end";
+      }
+      ASSERT_FALSE(OfType(events, "gameover").empty());
+      EXPECT_EQ(OfType(events, "scene").back()["name"], "OutGameScene");
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HudScenarioTest, ThePauseKeysAndButtonDuringTheCountGoBackToThePanel) {
+  const std::string run = FlatRun("5");
+  const json tree = Dump(run + " --frames 150", 150);
+  const json* button = Find(tree, "PauseButton");
+  ASSERT_NE(button, nullptr);
+  // Paused with P at 200, the count started with P at 260; during the count, at 280, one of
+  // these; the count started again at 400 runs out.
+  for (const std::string& during :
+       {std::string(R"({"frame":280,"key":"P"})"), std::string(R"({"frame":280,"key":"Escape"})"),
+        Tap(280, *button)}) {
+    SCOPED_TRACE(during);
+    const std::vector<std::string> script = {R"({"frame":200,"key":"P"})",
+                                             R"({"frame":260,"key":"P"})", during,
+                                             R"({"frame":400,"key":"P"})"};
+    const auto events = Events(run + " --frames 700 --input " + Script("count.jsonl", script));
+    const json back = Dump(run + " --frames 330 --input " + Script("count.jsonl", script), 330);
+    EXPECT_TRUE(back["paused"].get<bool>());
+    const json* resume = Find(back, "Resume");
+    ASSERT_TRUE(resume);
+    EXPECT_TRUE((*resume)["shown"].get<bool>()) << "the panel is back";
+    // One pause, ended only by the second count.
+    const auto pauses = OfType(events, "pause");
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[0]["frame"], 200);
+    EXPECT_EQ(pauses[1]["paused"], false);
+    EXPECT_GT(pauses[1]["frame"].get<int>(), 400 + 90);
+  }
+}
+
+}  // namespace
