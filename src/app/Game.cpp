@@ -19,7 +19,6 @@
 #include "app/ScriptedInput.h"
 #include "app/SdlInput.h"
 #include "frame/GameComponents.h"
-#include "frame/GameDefine.h"
 #include "frame/GameEvents.h"
 #include "platform/audio/MixerAudioDevice.h"
 #include "platform/core/ComponentRegistry.h"
@@ -265,8 +264,6 @@ int RunGame(const Options& o) {
       if (rt.ContentFailure())
         return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
       if (windowInput->QuitRequested()) break;
-      // Escape pauses a run (the HUD sees to it); out of a run it quits.
-      if (rt.GetInput().KeyDown("Escape") && rt.SceneName() == GameDefine::OutGameSceneName) break;
       // With no target set, the window runs at 60 frames a second, as phones do by default.
       const int fps = rt.TargetFrameRate() > 0 ? rt.TargetFrameRate() : 60;
       std::this_thread::sleep_until(pacer.Next(now, fps));
@@ -278,6 +275,10 @@ int RunGame(const Options& o) {
     }
     SaveDumps(o, rt, frame);
     CheckEvents(eventOut, eventName);
+    if (rt.QuitRequested()) {
+      miro::Log::Info("quit by the player at the end of frame " + std::to_string(frame));
+      break;
+    }
     if (stopSignal != 0) {
       miro::Log::Info(std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
                       " at the end of frame " + std::to_string(frame));

@@ -5,6 +5,7 @@
 #include "platform/runtime/WebBrowser.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
+#include "screens/BackKey.h"
 #include "screens/ScreenSound.h"
 #include "screens/TitleUIScreen.h"
 
@@ -32,4 +33,9 @@ miro::Routine CreditUIScreen::OnBoot() {
     });
   }
   co_return;
+}
+
+void CreditUIScreen::OnUpdate() {
+  if (!BackKey::Pressed() || BackKey::CloseTopmost()) return;
+  if (miro::Button* title = titleButton.Get(); title && title->IsInteractable()) title->Click();
 }

@@ -26,6 +26,10 @@ class CreditUIScreen final : public UIScreenBase {
   void Describe(miro::FieldReader& f) override;
   miro::Routine OnBoot() override;
 
+ protected:
+  /// Escape with nothing open over the screen: back to the title, as the title button.
+  void OnUpdate() override;
+
  private:
   miro::Handle<miro::Button> twitterButton;
   miro::Handle<miro::Button> titleButton;

@@ -196,6 +196,15 @@ void RankingBoard::open(double score, int board, Mode mode) {
   load();
 }
 
+void RankingBoard::PressClose() {
+  miro::Button* b = closeButton.Get();
+  if (b && b->IsInteractable()) {
+    b->Click();
+  } else {
+    close();
+  }
+}
+
 void RankingBoard::close() {
   if (!IsShown()) return;
   GameEvents::EmitRanking("close", modeName(), session.score);

@@ -54,6 +54,9 @@ class RankingBoard final : public miro::Component {
   enum class View { Hidden, Loading, List, Empty, Offline, Error };
   View CurrentView() const { return view; }
   bool IsShown() const { return view != View::Hidden; }
+  /// Closes the board as its close button does, with the button's click and sound (the Escape
+  /// key); a send in flight is still finished.
+  void PressClose();
   const std::string& TypedName() const { return typedName; }
   /// Requests sent and not yet come back.
   size_t Pending() const { return client ? client->Pending() : 0; }

@@ -16,6 +16,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Tween.h"
+#include "screens/BackKey.h"
 #include "screens/RankingBoard.h"
 #include "screens/ScreenSound.h"
 #include "screens/TitleUIScreen.h"
@@ -124,4 +125,10 @@ miro::Routine ResultUIScreen::reveal(bool openBoard) {
 miro::Routine ResultUIScreen::OnExit() {
   ScreenSound::Stop("BGM_Resut");
   co_return;
+}
+
+void ResultUIScreen::OnUpdate() {
+  if (!BackKey::Pressed() || BackKey::CloseTopmost()) return;
+  if (miro::Button* title = transitionTitleButton.Get(); title && title->IsInteractable())
+    title->Click();
 }

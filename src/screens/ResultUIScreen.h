@@ -35,6 +35,10 @@ class ResultUIScreen final : public UIScreenBase {
   /// Whether this run beat the device's best score.
   bool IsNewBest() const { return newBest; }
 
+ protected:
+  /// Escape with nothing open over the screen: back to the title, as the title button.
+  void OnUpdate() override;
+
  private:
   miro::Handle<miro::Button> transitionTitleButton;
   miro::Handle<miro::Button> transitionRankingButton;

@@ -6,11 +6,16 @@
 #include "system/GameSettings.h"
 #include "system/SoundManager.h"
 
-SoundSettingPanel* SoundSettingPanel::Open() {
-  miro::Runtime& rt = *miro::Runtime::Current();
-  for (SoundSettingPanel* open : rt.FindComponents<SoundSettingPanel>()) {
+SoundSettingPanel* SoundSettingPanel::Find() {
+  for (SoundSettingPanel* open : miro::Runtime::Current()->FindComponents<SoundSettingPanel>()) {
     if (!open->closing) return open;
   }
+  return nullptr;
+}
+
+SoundSettingPanel* SoundSettingPanel::Open() {
+  if (SoundSettingPanel* open = Find()) return open;
+  miro::Runtime& rt = *miro::Runtime::Current();
   auto t = rt.Templates().Find(TemplatePath);
   if (!t) {
     miro::Log::Error(std::string(TemplatePath) + " がありません");
@@ -49,6 +54,15 @@ void SoundSettingPanel::Close() {
   GameSettings::Keep();
   miro::Runtime::Current()->Destroy(GetObject());
   if (onClose) onClose();
+}
+
+void SoundSettingPanel::PressClose() {
+  miro::Button* b = closeButton.Get();
+  if (b && b->IsInteractable()) {
+    b->Click();
+  } else {
+    Close();
+  }
 }
 
 void SoundSettingButton::OnCreate() {

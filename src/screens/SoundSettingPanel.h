@@ -24,10 +24,14 @@ class SoundSettingPanel final : public miro::Component {
   static SoundSettingPanel* Open();
   /// Closes an open panel (the screen under it is going away or going on).
   static void CloseAll();
+  /// The panel open now (not closing), or nullptr.
+  static SoundSettingPanel* Find();
 
   void Describe(miro::FieldReader& f) override;
   /// Keeps the settings and closes the panel (at the end of the frame).
   void Close();
+  /// Closes it as its close button does, with the button's click and sound (the Escape key).
+  void PressClose();
   /// Called once when the panel closes.
   std::function<void()> onClose;
 

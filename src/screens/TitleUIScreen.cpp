@@ -9,6 +9,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Tween.h"
+#include "screens/BackKey.h"
 #include "screens/CreditUIScreen.h"
 #include "screens/RankingBoard.h"
 #include "screens/ScreenSound.h"
@@ -19,6 +20,8 @@ void TitleUIScreen::Describe(miro::FieldReader& f) {
   f.Field("portraitWarning", portraitWarning);
   f.Field("creditTransitionButton", creditTransitionButton);
   f.Field("rankingTransitionButton", rankingTransitionButton);
+  f.Field("soundSettingButton", soundSettingButton);
+  f.Field("quitNotice", quitNotice);
 }
 
 bool TitleUIScreen::IsPortrait() {
@@ -66,6 +69,22 @@ miro::Routine TitleUIScreen::OnExit() {
   co_return;
 }
 
+void TitleUIScreen::OnUpdate() {
+  if (quitNoticeLeft > 0) {
+    quitNoticeLeft -= miro::Runtime::Current()->UnscaledDeltaTime();
+    if (quitNoticeLeft <= 0) {
+      if (miro::Object* notice = quitNotice.Get()) notice->SetActive(false);
+    }
+  }
+  if (!BackKey::Pressed() || BackKey::CloseTopmost() || starting) return;
+  if (quitNoticeLeft > 0) {
+    miro::Runtime::Current()->RequestQuit();
+    return;
+  }
+  quitNoticeLeft = QuitNoticeSeconds;
+  if (miro::Object* notice = quitNotice.Get()) notice->SetActive(true);
+}
+
 void TitleUIScreen::OnFixedUpdate() {
   if (miro::Object* warning = portraitWarning.Get()) {
     const bool portrait = IsPortrait();
@@ -74,9 +93,15 @@ void TitleUIScreen::OnFixedUpdate() {
 }
 
 void TitleUIScreen::transitionInGame() {
-  // Once only: later taps during the fade do nothing.
+  // Once only: later taps during the fade do nothing, and neither do the other buttons (a board
+  // or the credits opened now would cover the run or cancel it).
+  starting = true;
   if (miro::Button* start = inGameTransitionButton.Get())
     start->onClick.RemoveListener(startListener);
+  for (auto* other : {&creditTransitionButton, &rankingTransitionButton, &soundSettingButton}) {
+    if (miro::Button* b = other->Get()) b->SetEnabled(false);
+  }
+  if (miro::Object* notice = quitNotice.Get()) notice->SetActive(false);
   ScreenSound::PlayOneShot("SE_Transition");
   StartRoutine(startRun());
 }

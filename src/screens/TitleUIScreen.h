@@ -11,6 +11,8 @@ class Text;
 
 /// The first screen of the out-game scene: title music, the pulsing tap-to-start prompt, the
 /// upright-phone warning, and buttons to start a run, show the credits and show the ranking board.
+/// Once a run is started its other buttons take no more taps. Escape, with nothing open over
+/// it, shows a notice; a second Escape while the notice shows quits the game.
 class TitleUIScreen final : public UIScreenBase {
  public:
   void Describe(miro::FieldReader& f) override;
@@ -21,8 +23,11 @@ class TitleUIScreen final : public UIScreenBase {
 
   /// True when the screen is taller than it is wide.
   static bool IsPortrait();
+  /// Seconds the quit notice shows, waiting for the second Escape.
+  static constexpr float QuitNoticeSeconds = 2.0f;
 
  protected:
+  void OnUpdate() override;
   void OnFixedUpdate() override;
 
  private:
@@ -34,5 +39,9 @@ class TitleUIScreen final : public UIScreenBase {
   miro::Handle<miro::Object> portraitWarning;
   miro::Handle<miro::Button> creditTransitionButton;
   miro::Handle<miro::Button> rankingTransitionButton;
+  miro::Handle<miro::Button> soundSettingButton;
+  miro::Handle<miro::Object> quitNotice;
   int startListener = 0;
+  bool starting = false;
+  float quitNoticeLeft = 0;  // real seconds
 };

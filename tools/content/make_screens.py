@@ -203,7 +203,8 @@ def title_screen():
         {"type": "TitleUIScreen", "inGameTransitionButton": "StartTapArea#Button",
          "tapToStartText": "SafeArea/TapToStart#Text", "portraitWarning": "PortraitWarning",
          "creditTransitionButton": "SafeArea/CreditButton#Button",
-         "rankingTransitionButton": "SafeArea/RankingButton#Button"},
+         "rankingTransitionButton": "SafeArea/RankingButton#Button",
+         "soundSettingButton": "SafeArea/SoundButton#Button", "quitNotice": "SafeArea/QuitNotice"},
         children=[
             backdrop("meadow.svg"), ground(), *deco, runner, slime,
             # The whole screen starts a run; the buttons in front of it take their own taps.
@@ -217,7 +218,12 @@ def title_screen():
                 bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (180, 60),
                               anchor=(0.5, 0))),
                 # The sound settings: a round button at the end of the row, as tall as the others.
-                placed("UI/SoundSettingButton", "SoundButton", rect((509, 60), (138, 138), anchor=(0.5, 0), pivot=(0.5, 0)))),
+                placed("UI/SoundSettingButton", "SoundButton", rect((509, 60), (138, 138), anchor=(0.5, 0), pivot=(0.5, 0))),
+                # Shown by a first Escape: a second one while it shows quits.
+                node("QuitNotice", rect((0, 250), (900, 100), anchor=(0.5, 0), pivot=(0.5, 0)),
+                     image(color=[0.1, 0.07, 0.2, 0.85]), active=False,
+                     children=[node("Text", rect(stretch=[0, 0, 1, 1], size=(-40, 0)),
+                                    text("Press Escape again to quit", 50, outline=4))])),
             warning,
         ])
     write("Screen/TitleUIScreen.json", screen)

@@ -126,6 +126,10 @@ class Runtime final {
   bool RunsNow(const Component& c) const;
   int TargetFrameRate() const { return targetFrameRate; }
   void SetTargetFrameRate(int value) { targetFrameRate = value; }
+  /// The player asked to quit: the program ends after the frame it is in (whoever runs the
+  /// frames reads QuitRequested at each frame's end).
+  void RequestQuit() { quitRequested = true; }
+  bool QuitRequested() const { return quitRequested; }
   static constexpr float kFixedDeltaTime = 0.02f;
   /// At most this many fixed steps in one frame; the rest of a long frame is dropped.
   static constexpr int kMaxFixedStepsPerFrame = 8;
@@ -247,6 +251,7 @@ class Runtime final {
   ScreenOrientation orientation = ScreenOrientation::Unknown;
   bool paused = false;
   std::optional<bool> pauseRequest;
+  bool quitRequested = false;
 };
 
 template <class T>
