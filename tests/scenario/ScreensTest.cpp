@@ -681,3 +681,33 @@ TEST_F(ScreensTest, OnceTheStartIsTappedTheTitlesOtherButtonsTakeNoTaps) {
 }
 
 }  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+TEST_F(ScreensTest, AServerAddressOfAHundredKilobytesIsRefusedAndTheLocalBoardShown) {
+  seed =
+      json{{"values", {{"ranking.serverUrl", {{"string", "http://" + std::string(100000, 'a')}}}}}}
+          .dump();
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  Tap(dumps[20], "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/RankingButton", 30);
+  dumps = {{60, {}}};
+  const auto events = Play(61, &dumps);  // the pass itself checks the exit code
+  int refused = 0;
+  for (const json& e : OfType(events, "log")) {
+    const std::string m = e["message"];
+    if (e["level"] == "error" && m.starts_with("ranking.serverUrl: ")) {
+      ++refused;
+      EXPECT_LT(m.size(), 400u) << "the address is not logged whole";
+    }
+  }
+  EXPECT_EQ(refused, 1);
+  ASSERT_EQ(Ranking(events, "open").size(), 1u);
+  const json* status = Named(dumps[60], "Status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ((*status)["text"], "No scores yet.\nBe the first!") << "the board on this device";
+}
+
+}  // namespace

@@ -2,8 +2,9 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <string_view>
 
 #include "platform/net/RankingName.h"
 
@@ -11,17 +12,61 @@ namespace miro {
 
 using nlohmann::json;
 
+namespace {
+
+bool HostChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+}
+bool PathChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '~' ||
+         c == '/' || c == '-';
+}
+
+}  // namespace
+
 std::optional<ServerAddress> ParseServerAddress(const std::string& url) {
-  static const std::regex pattern(
-      R"(^(https?)://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::([0-9]{1,5}))?(/[A-Za-z0-9._~/-]*)?$)");
-  std::smatch m;
-  if (!std::regex_match(url, m, pattern)) return std::nullopt;
+  // Read by hand, one pass: a setting of any length costs its length and no stack.
+  if (url.size() > kMaxServerUrlLength) return std::nullopt;
   ServerAddress a;
-  a.scheme = m[1];
-  a.host = m[2];
-  a.port = m[3].matched ? std::stoi(m[3]) : (a.scheme == "https" ? 443 : 80);
+  std::string_view rest = url;
+  for (const char* scheme : {"http", "https"}) {
+    const std::string prefix = std::string(scheme) + "://";
+    if (rest.starts_with(prefix)) {
+      a.scheme = scheme;
+      rest.remove_prefix(prefix.size());
+    }
+  }
+  if (a.scheme.empty()) return std::nullopt;
+  size_t end = 0;
+  if (rest.starts_with('[')) {  // an IPv6 address
+    end = rest.find(']');
+    if (end == std::string_view::npos || end == 1) return std::nullopt;
+    for (char c : rest.substr(1, end - 1)) {
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.')
+        return std::nullopt;
+    }
+    ++end;
+  } else {
+    while (end < rest.size() && HostChar(rest[end])) ++end;
+    if (end == 0) return std::nullopt;
+  }
+  a.host = std::string(rest.substr(0, end));
+  rest.remove_prefix(end);
+  a.port = a.scheme == "https" ? 443 : 80;
+  if (rest.starts_with(':')) {
+    rest.remove_prefix(1);
+    size_t digits = 0;
+    while (digits < rest.size() && std::isdigit(static_cast<unsigned char>(rest[digits]))) ++digits;
+    if (digits == 0 || digits > 5) return std::nullopt;
+    a.port = std::stoi(std::string(rest.substr(0, digits)));
+    rest.remove_prefix(digits);
+  }
   if (a.port < 1 || a.port > 65535) return std::nullopt;
-  a.prefix = m[4].matched ? std::string(m[4]) : "";
+  if (!rest.empty() && rest.front() != '/') return std::nullopt;
+  for (char c : rest) {
+    if (!PathChar(c)) return std::nullopt;
+  }
+  a.prefix = std::string(rest);
   while (!a.prefix.empty() && a.prefix.back() == '/') a.prefix.pop_back();
   return a;
 }

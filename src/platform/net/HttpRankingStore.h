@@ -22,8 +22,11 @@ struct ServerAddress {
   std::string prefix;
 };
 
+/// Longer server addresses are refused.
+inline constexpr size_t kMaxServerUrlLength = 2048;
+
 /// Reads an http or https address with no user, query or fragment part; nullopt when it is not
-/// one.
+/// one (or is longer than kMaxServerUrlLength).
 std::optional<ServerAddress> ParseServerAddress(const std::string& url);
 
 /// The online board: the ranking server's HTTP API (/v1, JSON). Every reply is checked before

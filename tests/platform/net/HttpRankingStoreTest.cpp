@@ -61,11 +61,24 @@ TEST(HttpRankingStoreTest, AddressesAreReadStrictly) {
   EXPECT_EQ(a->port, 8080);
   EXPECT_EQ(a->prefix, "/game");
   EXPECT_EQ(miro::ParseServerAddress("https://rank.example.org")->port, 443);
-  for (const char* bad :
+  a = miro::ParseServerAddress("http://[::1]:9/a_b~c.d/e-f");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->host, "[::1]");
+  EXPECT_EQ(a->port, 9);
+  EXPECT_EQ(a->prefix, "/a_b~c.d/e-f");
+  for (const std::string bad :
        {"", "127.0.0.1:8080", "ftp://host", "http://user@host", "http://host:99999",
-        "http://host/a?b=c", "http://host/a#b", "http://ho st", "javascript:alert(1)"}) {
+        "http://host/a?b=c", "http://host/a#b", "http://ho st", "javascript:alert(1)", "http://",
+        "http://:80", "http://host:", "http://host:0", "http://[]", "http://[::1", "http://[g::1]",
+        "https//host", "http://host:80x", "http:/host"}) {
     EXPECT_FALSE(miro::ParseServerAddress(bad)) << bad;
   }
+  // Very long addresses are refused whole, in one pass, and never overflow anything.
+  for (const size_t length : {size_t{2049}, size_t{100000}, size_t{10000000}}) {
+    EXPECT_FALSE(miro::ParseServerAddress("http://" + std::string(length, 'a'))) << length;
+    EXPECT_FALSE(miro::ParseServerAddress("http://h/" + std::string(length, '/'))) << length;
+  }
+  EXPECT_TRUE(miro::ParseServerAddress("http://" + std::string(2000, 'a') + ":1/"));
 }
 
 TEST(HttpRankingStoreTest, NoAnswerIsOfflineAndASlowAnswerTimesOut) {
