@@ -195,7 +195,7 @@ int RunGame(const Options& o) {
     ~ResetOpener() { miro::WebBrowser::SetOpener(nullptr); }
   } resetOpener;
   // Headless frames follow no clock: the ranking board's answers come at the next frame.
-  RankingBoard::SetWaitForAnswers(o.headless);
+  RankingBoard::SetWaitForAnswers(o.headless, [] { return stopSignal != 0; });
   if (o.dataDir) miro::DataDirectory::Set(*o.dataDir);
 
   const std::filesystem::path assets = FindAssets(o);

@@ -253,7 +253,7 @@ void RankingBoard::retry() {
 
 void RankingBoard::OnUpdate() {
   if (client) {
-    for (RankingResult& result : waitForAnswers ? client->WaitAll() : client->Poll())
+    for (RankingResult& result : waitForAnswers ? client->WaitAll(waitGivesUp) : client->Poll())
       handle(result);
   }
   const bool typing =

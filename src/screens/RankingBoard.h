@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,7 +45,11 @@ class RankingBoard final : public miro::Component {
   static void SubmitAndShow(double score, int board, Mode mode);
   /// Headless runs set this: each frame waits for the answers to the requests sent before it,
   /// so that a scripted run gives the same events every time (a window's frames never wait).
-  static void SetWaitForAnswers(bool wait) { waitForAnswers = wait; }
+  /// The wait ends early when giveUp says so (a stop signal), answers or not.
+  static void SetWaitForAnswers(bool wait, std::function<bool()> giveUp = nullptr) {
+    waitForAnswers = wait;
+    waitGivesUp = std::move(giveUp);
+  }
   /// The live board, or nullptr before the first SubmitAndShow.
   static RankingBoard* Find();
 
@@ -114,6 +119,7 @@ class RankingBoard final : public miro::Component {
   float rowHeight = 64;
 
   static inline bool waitForAnswers = false;
+  static inline std::function<bool()> waitGivesUp;
 
   // Live.
   std::unique_ptr<miro::RankingClient> client;

@@ -3,8 +3,11 @@
 #include <httplib.h>
 
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <thread>
 
 #include "platform/net/RankingName.h"
 
@@ -129,7 +132,18 @@ HttpRankingStore::HttpRankingStore(ServerAddress a, Timeouts t)
 
 HttpRankingStore::~HttpRankingStore() = default;
 
+void HttpRankingStore::Cancel() {
+  std::lock_guard lock(httpMutex);
+  cancelled = true;
+  if (http) http->stop();
+}
+
 httplib::Client& HttpRankingStore::client() {
+  std::lock_guard lock(httpMutex);
+  if (cancelled) {
+    throw RankingFailure(RankingFailure::Kind::Offline, "offline",
+                         "the ranking board is closing: no request is made");
+  }
   if (!http) {
     http = std::make_unique<httplib::Client>(address.scheme + "://" + address.host + ":" +
                                              std::to_string(address.port));
@@ -167,13 +181,42 @@ HttpRankingStore::Reply HttpRankingStore::send(const std::string& method, const 
   };
   httplib::Response res;
   httplib::Error error = httplib::Error::Success;
-  const bool ok = client().send(req, res, error);
+  httplib::Client& http_ = client();
+  // The whole request's deadline: a watchdog shuts the connection when it passes.
+  std::mutex doneMutex;
+  std::condition_variable doneSignal;
+  bool done = false;
+  bool late = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(doneMutex);
+    if (doneSignal.wait_for(lock, std::chrono::milliseconds(timeouts.requestMs),
+                            [&] { return done; }))
+      return;
+    late = true;
+    lock.unlock();
+    std::lock_guard stop(httpMutex);
+    http_.stop();
+  });
+  const bool ok = http_.send(req, res, error);
+  {
+    std::lock_guard lock(doneMutex);
+    done = true;
+  }
+  doneSignal.notify_one();
+  watchdog.join();
   if (tooLarge) BadReply("is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
-  if (!ok) {
-    http.reset();  // a fresh connection next time
-    throw RankingFailure(RankingFailure::Kind::Offline, "offline",
-                         "no answer from the ranking server at " + address.host + ":" +
-                             std::to_string(address.port) + " (" + httplib::to_string(error) + ")");
+  if (!ok || late) {
+    {
+      std::lock_guard lock(httpMutex);
+      http.reset();  // a fresh connection next time
+    }
+    throw RankingFailure(
+        RankingFailure::Kind::Offline, "offline",
+        "no answer from the ranking server at " + address.host + ":" +
+            std::to_string(address.port) + " (" +
+            (late ? "no whole answer within " + std::to_string(timeouts.requestMs) + " ms"
+                  : httplib::to_string(error)) +
+            ")");
   }
   Reply reply;
   reply.status = res.status;

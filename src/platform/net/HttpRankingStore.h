@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net/RankingStore.h"
@@ -38,6 +40,9 @@ class HttpRankingStore final : public RankingStore {
     int connectMs = 3000;
     int readMs = 5000;
     int writeMs = 5000;
+    /// The whole request, answer included: the read timeout starts again at every byte, so a
+    /// server that drips its answer would otherwise hold the request for ever.
+    int requestMs = 10000;
   };
   /// Replies larger than this are cut off and refused.
   static constexpr size_t kMaxReplyBytes = 256 * 1024;
@@ -52,6 +57,8 @@ class HttpRankingStore final : public RankingStore {
   bool IsOwn(const RankingEntry& entry, const RankingPlayer& player) const override {
     return !player.playerId.empty() && entry.playerId == player.playerId;
   }
+  std::vector<std::string> TakeNotices() override { return std::exchange(notices, {}); }
+  void Cancel() override;
 
  private:
   struct Reply;
@@ -60,7 +67,10 @@ class HttpRankingStore final : public RankingStore {
 
   ServerAddress address;
   Timeouts timeouts;
+  std::mutex httpMutex;  // guards http: Cancel and the deadline stop it from other threads
   std::unique_ptr<httplib::Client> http;
+  bool cancelled = false;  // under httpMutex
+  std::vector<std::string> notices;
 };
 
 }  // namespace miro

@@ -1,6 +1,7 @@
 #include "platform/net/RankingClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace miro {
@@ -12,8 +13,11 @@ RankingClient::~RankingClient() {
     std::lock_guard lock(mutex);
     stopping = true;
     jobs.clear();
+    // Quitting never waits on the network: a request in flight is cut off now.
+    if (store) store->Cancel();
   }
   wake.notify_all();
+  finished.notify_all();
   worker.join();
 }
 
@@ -43,9 +47,12 @@ std::vector<RankingResult> RankingClient::Poll() {
   return std::exchange(done, {});
 }
 
-std::vector<RankingResult> RankingClient::WaitAll() {
+std::vector<RankingResult> RankingClient::WaitAll(const std::function<bool()>& giveUp) {
   std::unique_lock lock(mutex);
-  finished.wait(lock, [this] { return done.size() == pending || stopping; });
+  auto all = [this] { return done.size() == pending || stopping; };
+  while (!finished.wait_for(lock, std::chrono::milliseconds(20), all)) {
+    if (giveUp && giveUp()) break;
+  }
   pending -= done.size();
   return std::exchange(done, {});
 }
@@ -79,7 +86,11 @@ RankingResult RankingClient::run(const Job& job) {
   result.ticket = job.ticket;
   result.kind = job.kind;
   try {
-    if (!store) store = factory();
+    if (!store) {
+      std::unique_ptr<RankingStore> made = factory();
+      std::lock_guard lock(mutex);
+      store = std::move(made);
+    }
     if (job.kind == RankingResult::Kind::Send) {
       result.submitted = store->Submit(job.board, job.player, job.score);
     }

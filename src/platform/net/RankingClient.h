@@ -47,7 +47,8 @@ class RankingClient final {
   static constexpr int kAroundCount = 3;
 
   explicit RankingClient(StoreFactory factory);
-  /// Lets the request in flight finish (bounded by the store's timeouts) and drops the rest.
+  /// Cuts the request in flight off (RankingStore::Cancel) and drops the rest: never waits on
+  /// the network.
   ~RankingClient();
   RankingClient(const RankingClient&) = delete;
   RankingClient& operator=(const RankingClient&) = delete;
@@ -59,9 +60,10 @@ class RankingClient final {
 
   /// The results finished since the last call, in the order they were asked for. Never blocks.
   std::vector<RankingResult> Poll();
-  /// Like Poll, but first waits until every request asked for has finished. For headless runs,
-  /// whose frames follow no clock: the answers then come in the same frame every time.
-  std::vector<RankingResult> WaitAll();
+  /// Like Poll, but first waits until every request asked for has finished, or until giveUp
+  /// says to stop waiting (asked every few milliseconds). For headless runs, whose frames
+  /// follow no clock: the answers then come in the same frame every time.
+  std::vector<RankingResult> WaitAll(const std::function<bool()>& giveUp = nullptr);
   /// Requests asked for and not yet collected by Poll.
   size_t Pending() const;
 
@@ -78,7 +80,7 @@ class RankingClient final {
   uint64_t enqueue(Job job);
 
   StoreFactory factory;
-  std::unique_ptr<RankingStore> store;  // used on the worker thread only
+  std::unique_ptr<RankingStore> store;  // used on the worker thread; set and cancelled under mutex
   mutable std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable finished;

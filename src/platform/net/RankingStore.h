@@ -65,6 +65,9 @@ class RankingStore {
   virtual bool IsOwn(const RankingEntry& entry, const RankingPlayer& player) const = 0;
   /// Warnings about the store itself (a damaged file set aside), taken once each.
   virtual std::vector<std::string> TakeNotices() { return {}; }
+  /// From another thread: ends a request in flight at once (it fails as offline), and every
+  /// later one. For quitting, which never waits on the network.
+  virtual void Cancel() {}
 };
 
 }  // namespace miro

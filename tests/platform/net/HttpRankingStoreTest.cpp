@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/net/HttpRankingStore.h"
+#include "support/DripServer.h"
 
 namespace {
 
@@ -188,6 +189,45 @@ TEST(HttpRankingStoreTest, TheSecretTravelsOnlyInTheBodyAndNeverInAFailure) {
   EXPECT_EQ(seenPath, "/prefix/v1/boards/0/scores");
   EXPECT_NE(seenBody.find(secret), std::string::npos);
   EXPECT_EQ(seenPath.find(secret), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpRankingStoreTest, AnAnswerDrippedAByteAtATimeIsCutOffAtTheRequestsDeadline) {
+  // A byte every 50 ms: the read timeout (300 ms) starts again at each one and never fires.
+  testing_support::DripServer drip(50);
+  HttpRankingStore store(Loopback(drip.Port()),
+                         {.connectMs = 500, .readMs = 300, .writeMs = 500, .requestMs = 1000});
+  try {
+    store.Top(0, 100);
+    FAIL() << "a dripped answer was taken";
+  } catch (const RankingFailure& f) {
+    EXPECT_EQ(f.kind, RankingFailure::Kind::Offline);
+    EXPECT_NE(std::string(f.what()).find("no whole answer within 1000 ms"), std::string::npos)
+        << f.what();
+  }
+}
+
+TEST(HttpRankingStoreTest, CancelEndsARequestInFlightAndEveryLaterOne) {
+  testing_support::DripServer drip(50);
+  HttpRankingStore store(Loopback(drip.Port()),
+                         {.connectMs = 500, .readMs = 3600000, .requestMs = 3600000});
+  std::string failed;
+  std::thread request([&] {
+    try {
+      store.Top(0, 100);
+    } catch (const RankingFailure& f) {
+      failed = f.code;
+    }
+  });
+  while (drip.Connections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  store.Cancel();
+  request.join();  // at once, or never
+  EXPECT_EQ(failed, "offline");
+  EXPECT_THROW(store.Top(0, 100), RankingFailure);
+  EXPECT_EQ(drip.Connections(), 1) << "no request after the cancel";
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <future>
 #include <thread>
 
+#include "platform/net/HttpRankingStore.h"
 #include "platform/net/LocalRankingStore.h"
 #include "platform/net/RankingClient.h"
+#include "support/DripServer.h"
 #include "support/TestRuntime.h"
 
 namespace {
@@ -126,6 +128,25 @@ TEST(RankingClientTest, ALoadFindsThePlayersRankOnTheLocalBoard) {
   ASSERT_FALSE(last.around.empty());
   EXPECT_EQ(last.around.back().name, "me");
   EXPECT_EQ(last.around.front().rank, 118);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RankingClientDripTest, DroppingTheClientCutsARequestInFlightOff) {
+  // A server that never finishes its answer, and no deadline that would end it: dropping the
+  // client (quitting) returns at once instead of waiting for the worker.
+  testing_support::DripServer drip(50);
+  auto client = std::make_unique<RankingClient>([&drip] {
+    return std::make_unique<miro::HttpRankingStore>(
+        *miro::ParseServerAddress(drip.Url()),
+        miro::HttpRankingStore::Timeouts{.readMs = 3600000, .requestMs = 3600000});
+  });
+  client->Load(0, {});
+  while (drip.Connections() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  client.reset();
+  EXPECT_EQ(drip.Connections(), 1);
 }
 
 }  // namespace
