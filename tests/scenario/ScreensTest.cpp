@@ -566,23 +566,24 @@ TEST_F(ScreensTest, EscapeClosesTheBoardOverTheResultAndThenGoesBackToTheTitle) 
   const uint64_t shown = FirstFrame(events, "screen", "name", "ResultUIScreen");
   ASSERT_GT(shown, 0u);
   ASSERT_EQ(Ranking(events, "open").size(), 1u) << "a first best opens the board";
+  const uint64_t opened = Ranking(events, "open")[0]["frame"];
 
   // A name typed, then Escape: the board closes as its close button does, and nothing else.
   dumps = {{shown + 10, {}}};
   Play(shown + 11, &dumps, run);
   const json result = dumps[shown + 10];
-  Add({{"frame", shown + 40}, {"text", "ミロ"}});
-  Add({{"frame", shown + 60}, {"key", "Escape"}});
+  Add({{"frame", opened + 40}, {"text", "ミロ"}});
+  Add({{"frame", opened + 60}, {"key", "Escape"}});
   // The board again from the result's own button: the score can still be sent.
-  Tap(result, root + "ResultUIScreen/SafeArea/RankingButton", shown + 80);
-  Add({{"frame", shown + 100}, {"key", "Escape"}});
+  Tap(result, root + "ResultUIScreen/SafeArea/RankingButton", opened + 80);
+  Add({{"frame", opened + 100}, {"key", "Escape"}});
   // With nothing open, Escape is the title button.
-  Add({{"frame", shown + 130}, {"key", "Escape"}});
-  events = Play(shown + 400, nullptr, run);
+  Add({{"frame", opened + 130}, {"key", "Escape"}});
+  events = Play(opened + 400, nullptr, run);
   const auto closes = Ranking(events, "close");
   ASSERT_EQ(closes.size(), 2u);
-  EXPECT_EQ(closes[0]["frame"], shown + 60);
-  EXPECT_EQ(closes[1]["frame"], shown + 100);
+  EXPECT_EQ(closes[0]["frame"], opened + 60);
+  EXPECT_EQ(closes[1]["frame"], opened + 100);
   const auto opens = Ranking(events, "open");
   ASSERT_EQ(opens.size(), 2u);
   EXPECT_EQ(opens[1]["mode"], "default");
@@ -596,11 +597,11 @@ TEST_F(ScreensTest, EscapeClosesTheBoardOverTheResultAndThenGoesBackToTheTitle) 
   const auto at = [](uint64_t frame, const char* what) {
     return std::to_string(frame) + " " + what;
   };
-  EXPECT_EQ(clicks, (std::vector<std::string>{at(41, "StartTapArea"), at(shown + 60, "CloseButton"),
-                                              at(shown + 81, "RankingButton"),
-                                              at(shown + 100, "CloseButton"),
-                                              at(shown + 130, "TitleButton")}));
-  EXPECT_EQ(FirstFrame(events, "screen", "name", "TitleUIScreen", shown), shown + 130);
+  EXPECT_EQ(clicks, (std::vector<std::string>{
+                        at(41, "StartTapArea"), at(opened + 60, "CloseButton"),
+                        at(opened + 81, "RankingButton"), at(opened + 100, "CloseButton"),
+                        at(opened + 130, "TitleButton")}));
+  EXPECT_EQ(FirstFrame(events, "screen", "name", "TitleUIScreen", shown), opened + 130);
   for (const json& e : OfType(events, "log")) {
     EXPECT_FALSE(e["message"].get<std::string>().starts_with("quit")) << "the game went on";
   }
