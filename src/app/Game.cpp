@@ -11,11 +11,12 @@
 #include <iostream>
 #include <memory>
 #include <random>
-#include <thread>
 
 #include "app/Dump.h"
 #include "app/ErrorScreen.h"
+#include "app/FrameLoop.h"
 #include "app/FramePacer.h"
+#include "app/Page.h"
 #include "app/ScriptedInput.h"
 #include "app/SdlInput.h"
 #include "frame/GameComponents.h"
@@ -36,7 +37,8 @@
 
 namespace {
 
-constexpr double kHeadlessFrame = 1.0 / 60.0;
+// Headless frames, and a window's with --fixed-step, are exactly 1/60 s each.
+constexpr double kFixedFrame = 1.0 / 60.0;
 
 // SIGINT or SIGTERM: the run stops at the end of the frame it is in.
 volatile std::sig_atomic_t stopSignal = 0;
@@ -126,64 +128,81 @@ void CheckEvents(std::ostream* out, const std::string& name) {
   }
 }
 
-/// Bad game data stopped the game. Headless: the error on standard error and a failing exit.
-/// In a window: the error is also shown on the screen until the player closes it (or the
-/// frames asked for run out); pictures asked for are still taken, of the error page.
-int ContentFailed(const Options& o, miro::Display& display, miro::Graphics& graphics,
-                  const std::filesystem::path& assets, const std::string& message, uint64_t frame) {
-  std::cerr << "miro-run: bad game data: " << message << "\n";
-  if (o.headless) return 1;
-  ErrorScreen screen(display, assets, message);
-  for (; o.frames == 0 || frame <= o.frames; ++frame) {
-    screen.Draw();
-    for (const auto& s : o.screenshots) {
-      if (s.frame == frame) graphics.SaveScreenshot(s.file);
-    }
-    if (screen.QuitRequested()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 30));
-  }
-  return 1;
-}
-
 }  // namespace
 
-int RunGame(const Options& o) {
-  // The event log first, so that it sees every message.
+/// Everything a run holds, in the order it is set up (and torn down in reverse).
+struct GameSession::State {
+  explicit State(const Options& o) : o(o) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  Options o;
   std::ofstream eventFile;
   std::ostream* eventOut = nullptr;
+  std::string eventName;
   std::unique_ptr<miro::EventLog> events;
+  struct UnsetEvents {
+    ~UnsetEvents() { miro::EventLog::SetCurrent(nullptr); }
+  } unsetEvents;
+  struct RemoveListener {
+    int id = -1;
+    ~RemoveListener() {
+      if (id >= 0) miro::Log::RemoveListener(id);
+    }
+  } logListener;
+  std::optional<ScriptedInput> script;
+  std::optional<SdlSession> sdl;
+  std::optional<StopOnSignals> stopOnSignals;
+  struct ResetOpener {
+    ~ResetOpener() { miro::WebBrowser::SetOpener(nullptr); }
+  } resetOpener;
+  std::filesystem::path assets;
+  std::unique_ptr<miro::MixerAudioDevice> soundDevice;
+  std::unique_ptr<miro::Runtime> rt;
+  std::unique_ptr<miro::Display> display;
+  std::unique_ptr<miro::Graphics> graphics;
+  std::unique_ptr<SdlInput> windowInput;
+
+  uint64_t frame = 1;
+  std::chrono::steady_clock::time_point last;
+  std::chrono::steady_clock::time_point frameStart;
+  FramePacer pacer;
+  /// Set once bad game data stopped the game: the error page is shown from then on.
+  std::unique_ptr<ErrorScreen> errorScreen;
+
+  std::optional<int> Run();
+  std::optional<int> ShowError();
+  /// Bad game data stopped the game. Headless: the error on standard error and a failing exit.
+  /// In a window: the error is also shown on the screen until the player closes it (or the
+  /// frames asked for run out); pictures asked for are still taken, of the error page.
+  std::optional<int> ContentFailed();
+  int End();
+};
+
+GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
+  State& s = *state;
+  // The event log first, so that it sees every message.
   if (o.eventsFile) {
+    s.eventName = *o.eventsFile;
     if (*o.eventsFile == "-") {
-      eventOut = &std::cout;
-      events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(std::cout));
+      s.eventOut = &std::cout;
+      s.events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(std::cout));
     } else {
-      eventFile.open(*o.eventsFile);
-      if (!eventFile) {
-        std::cerr << "miro-run: cannot write the event log " << *o.eventsFile << "\n";
-        return 1;
-      }
-      eventOut = &eventFile;
-      events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(eventFile));
+      s.eventFile.open(*o.eventsFile);
+      if (!s.eventFile) throw std::runtime_error("cannot write the event log " + *o.eventsFile);
+      s.eventOut = &s.eventFile;
+      s.events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(s.eventFile));
     }
   }
-  const std::string eventName = o.eventsFile ? *o.eventsFile : "";
-  miro::EventLog::SetCurrent(events.get());
-  struct Unset {
-    ~Unset() { miro::EventLog::SetCurrent(nullptr); }
-  } unsetEvents;
-  const int logListener = miro::Log::AddListener([](miro::LogLevel level, const std::string& m) {
+  miro::EventLog::SetCurrent(s.events.get());
+  s.logListener.id = miro::Log::AddListener([](miro::LogLevel level, const std::string& m) {
     if (level != miro::LogLevel::Debug) GameEvents::EmitLog(miro::LogLevelName(level), m);
   });
-  struct RemoveListener {
-    int id;
-    ~RemoveListener() { miro::Log::RemoveListener(id); }
-  } removeListener{logListener};
 
-  std::optional<ScriptedInput> script;
-  if (o.inputFile) script = ScriptedInput::Load(*o.inputFile);
+  if (o.inputFile) s.script = ScriptedInput::Load(*o.inputFile);
 
-  SdlSession sdl(o.headless);
-  const StopOnSignals stopOnSignals;
+  s.sdl.emplace(o.headless);
+  s.stopOnSignals.emplace();
   // A headless run has no browser: it logs the address a player would see opened.
   if (o.headless) {
     miro::WebBrowser::SetOpener([](const std::string& url) {
@@ -191,101 +210,149 @@ int RunGame(const Options& o) {
       return true;
     });
   }
-  struct ResetOpener {
-    ~ResetOpener() { miro::WebBrowser::SetOpener(nullptr); }
-  } resetOpener;
   // Headless frames follow no clock: the ranking board's answers come at the next frame.
   RankingBoard::SetWaitForAnswers(o.headless, [] { return stopSignal != 0; });
   if (o.dataDir) miro::DataDirectory::Set(*o.dataDir);
 
-  const std::filesystem::path assets = FindAssets(o);
+  s.assets = FindAssets(o);
   RegisterGameComponents(miro::ComponentRegistry::Global());
   // The window's game plays on the sound device; without one it says so and goes on silent,
   // with the same timing.
-  std::unique_ptr<miro::MixerAudioDevice> soundDevice;
   if (!o.headless) {
     std::string why;
-    soundDevice = miro::MixerAudioDevice::Open(why);
-    if (soundDevice) {
-      miro::Log::Info("sound: " + std::string(soundDevice->Name()));
+    s.soundDevice = miro::MixerAudioDevice::Open(why);
+    if (s.soundDevice) {
+      miro::Log::Info("sound: " + std::string(s.soundDevice->Name()));
     } else {
       miro::Log::Warning("no sound device (" + why + "): the game goes on without sound");
     }
   }
   miro::RuntimeConfig config;
-  config.audioDevice = soundDevice.get();
-  config.assetRoot = assets;
+  config.audioDevice = s.soundDevice.get();
+  config.assetRoot = s.assets;
   config.seed = o.seed ? *o.seed : std::random_device{}();
-  miro::Runtime rt(config);
+  s.rt = std::make_unique<miro::Runtime>(config);
+  miro::Runtime& rt = *s.rt;
   rt.onSceneLoaded = [](const std::string& name) { GameEvents::EmitScene(name); };
   rt.onTimeScaleChanged = [](float value) { GameEvents::EmitTimeScale(value); };
   rt.Ui().onClick = [](miro::Button& b) { GameEvents::EmitUiClick(miro::PathOf(b.GetObject())); };
   rt.SetSafeArea(o.safeArea);
 
-  std::unique_ptr<miro::Display> display =
-      o.headless ? miro::Display::OpenHeadless(o.width, o.height)
-                 : miro::Display::OpenWindow("Miro Run", o.sizeGiven ? o.width : 1280,
-                                             o.sizeGiven ? o.height : 720);
-  if (o.fullscreen) display->ToggleFullscreen();
-  miro::Graphics graphics(*display, assets / "pictures");
-  rt.SetScreenSize(display->Size());
+  s.display = o.headless ? miro::Display::OpenHeadless(o.width, o.height)
+                         : miro::Display::OpenWindow("Miro Run", o.sizeGiven ? o.width : 1280,
+                                                     o.sizeGiven ? o.height : 720);
+  if (o.fullscreen) s.display->ToggleFullscreen();
+  s.graphics = std::make_unique<miro::Graphics>(*s.display, s.assets / "pictures");
+  rt.SetScreenSize(s.display->Size());
 
-  std::unique_ptr<SdlInput> windowInput;
   if (o.headless) {
-    if (script) rt.SetInputSource(&*script);
+    if (s.script) rt.SetInputSource(&*s.script);
   } else {
-    windowInput = std::make_unique<SdlInput>(*display);
-    rt.SetInputSource(windowInput.get());
-    rt.SetRenderer(&graphics);
+    s.windowInput = std::make_unique<SdlInput>(*s.display);
+    rt.SetInputSource(s.windowInput.get());
+    rt.SetRenderer(s.graphics.get());
   }
 
   rt.LoadScene(o.scene);
-  if (rt.ContentFailure())
-    return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), 1);
+  s.last = std::chrono::steady_clock::now();
+  s.frameStart = s.last;
+}
 
-  using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
-  FramePacer pacer;
-  for (uint64_t frame = 1; o.frames == 0 || frame <= o.frames; ++frame) {
-    if (o.headless) {
-      // Headless frames draw only when a picture of them is wanted.
-      rt.SetRenderer(DueAt(o.screenshots, frame) ? &graphics : nullptr);
-      rt.RunFrame(kHeadlessFrame);
-      if (rt.ContentFailure())
-        return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
-    } else {
-      const auto now = Clock::now();
-      // A long stall (a dragged window, a debugger) counts as a tenth of a second at most.
-      const double delta = std::min(0.1, std::chrono::duration<double>(now - last).count());
-      last = now;
-      rt.SetScreenSize(display->Size());
-      rt.SetDeviceOrientation(windowInput->Orientation());
-      rt.RunFrame(delta);
-      if (rt.ContentFailure())
-        return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
-      if (windowInput->QuitRequested()) break;
-      // With no target set, the window runs at 60 frames a second, as phones do by default.
-      const int fps = rt.TargetFrameRate() > 0 ? rt.TargetFrameRate() : 60;
-      std::this_thread::sleep_until(pacer.Next(now, fps));
-    }
-    for (const auto& s : o.screenshots) {
-      if (s.frame == frame && !graphics.SaveScreenshot(s.file)) {
-        throw std::runtime_error("cannot write the screenshot " + s.file.string());
-      }
-    }
-    SaveDumps(o, rt, frame);
-    CheckEvents(eventOut, eventName);
-    if (rt.QuitRequested()) {
-      miro::Log::Info("quit by the player at the end of frame " + std::to_string(frame));
-      break;
-    }
-    if (stopSignal != 0) {
-      miro::Log::Info(std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
-                      " at the end of frame " + std::to_string(frame));
-      break;
+GameSession::~GameSession() = default;
+
+std::optional<int> GameSession::Frame() {
+  return state->errorScreen ? state->ShowError() : state->Run();
+}
+
+std::optional<std::chrono::steady_clock::time_point> GameSession::NextFrameDue() {
+  State& s = *state;
+  if (s.o.headless) return std::nullopt;
+  if (s.errorScreen) return std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 / 30);
+  // With no target set, the window runs at 60 frames a second, as phones do by default.
+  const int fps = s.rt->TargetFrameRate() > 0 ? s.rt->TargetFrameRate() : 60;
+  return s.pacer.Next(s.frameStart, fps);
+}
+
+std::optional<int> GameSession::State::Run() {
+  if (frame == 1 && rt->ContentFailure()) return ContentFailed();  // the first scene's
+  if (o.frames != 0 && frame > o.frames) return End();
+  if (o.headless) {
+    // Headless frames draw only when a picture of them is wanted.
+    rt->SetRenderer(DueAt(o.screenshots, frame) ? graphics.get() : nullptr);
+    rt->RunFrame(kFixedFrame);
+    if (rt->ContentFailure()) return ContentFailed();
+  } else {
+    const auto now = std::chrono::steady_clock::now();
+    frameStart = now;
+    // A long stall (a dragged window, a debugger) counts as a tenth of a second at most.
+    const double delta = o.fixedStep
+                             ? kFixedFrame
+                             : std::min(0.1, std::chrono::duration<double>(now - last).count());
+    last = now;
+    rt->SetScreenSize(display->Size());
+    rt->SetDeviceOrientation(windowInput->Orientation());
+    if (const auto area = PageSafeArea(display->Size())) rt->SetSafeArea(*area);
+    rt->RunFrame(delta);
+    if (rt->ContentFailure()) return ContentFailed();
+    if (windowInput->QuitRequested()) return End();
+  }
+  for (const auto& shot : o.screenshots) {
+    if (shot.frame == frame && !graphics->SaveScreenshot(shot.file)) {
+      throw std::runtime_error("cannot write the screenshot " + shot.file.string());
     }
   }
+  SaveDumps(o, *rt, frame);
+  CheckEvents(eventOut, eventName);
+  // A page is closed by its browser, not by the game: there a quit asked for is not taken.
+  if (rt->QuitRequested() && !RunsInPage()) {
+    miro::Log::Info("quit by the player at the end of frame " + std::to_string(frame));
+    return End();
+  }
+  if (stopSignal != 0) {
+    miro::Log::Info(std::string("stopped by ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM") +
+                    " at the end of frame " + std::to_string(frame));
+    return End();
+  }
+  ++frame;
+  return std::nullopt;
+}
+
+int GameSession::State::End() {
   if (eventOut) eventOut->flush();
   CheckEvents(eventOut, eventName);
   return 0;
+}
+
+std::optional<int> GameSession::State::ContentFailed() {
+  std::cerr << "miro-run: bad game data: " << *rt->ContentFailure() << "\n";
+  if (o.headless) return 1;
+  errorScreen = std::make_unique<ErrorScreen>(*display, assets, *rt->ContentFailure());
+  return ShowError();
+}
+
+std::optional<int> GameSession::State::ShowError() {
+  if (o.frames != 0 && frame > o.frames) return 1;
+  errorScreen->Draw();
+  for (const auto& shot : o.screenshots) {
+    if (shot.frame == frame) graphics->SaveScreenshot(shot.file);
+  }
+  if (errorScreen->QuitRequested()) return 1;
+  ++frame;
+  return std::nullopt;
+}
+
+int RunGame(const Options& options) {
+  return RunFrames(std::make_unique<GameSession>(options));
+}
+
+int ReportFailures(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const miro::ContentError& e) {
+    std::cerr << "miro-run: bad game data: " << e.what() << "\n";
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "miro-run: " << e.what() << "\n";
+    return 1;
+  }
 }

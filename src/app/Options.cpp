@@ -37,6 +37,8 @@ Playing:
   --size WxH            window size in pixels (headless: default 1920x1080)
   --safe-area L,T,R,B   margins in pixels that a notch or rounded corners cover, for
                         testing phones (default: none)
+  --fixed-step          every frame of the window is exactly 1/60 s, as headless, however
+                        long it really took: a seeded run plays the same way every time
 
 Headless (no window, no sound device; every frame is exactly 1/60 s, run as fast as
 the CPU allows):
@@ -76,6 +78,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     };
     if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--fixed-step") {
+      o.fixedStep = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--fullscreen") {

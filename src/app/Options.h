@@ -18,7 +18,8 @@ struct Options {
   bool headless = false;
   bool help = false;
   bool fullscreen = false;
-  uint64_t frames = 0;  // 0: until the window closes (or for ever, headless)
+  bool fixedStep = false;  // a window's frames exactly 1/60 s each, as headless
+  uint64_t frames = 0;     // 0: until the window closes (or for ever, headless)
   std::optional<uint64_t> seed;
   int width = 1920;
   int height = 1080;

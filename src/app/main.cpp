@@ -4,7 +4,6 @@
 
 #include "app/Game.h"
 #include "app/Options.h"
-#include "platform/core/ContentError.h"
 
 int main(int argc, char** argv) {
   Options options;
@@ -18,13 +17,5 @@ int main(int argc, char** argv) {
     std::cout << HelpText();
     return 0;
   }
-  try {
-    return RunGame(options);
-  } catch (const miro::ContentError& e) {
-    std::cerr << "miro-run: bad game data: " << e.what() << "\n";
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "miro-run: " << e.what() << "\n";
-    return 1;
-  }
+  return ReportFailures([&] { return RunGame(options); });
 }

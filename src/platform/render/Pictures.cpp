@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/core/FloatChars.h"
+
 namespace miro {
 namespace {
 
@@ -36,7 +38,7 @@ std::optional<float> Pixels(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (text.ends_with("px")) text.remove_suffix(2);
   float value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = FloatFromChars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || !(value > 0) || value > 1e6f) {
     return std::nullopt;
   }
@@ -71,7 +73,7 @@ std::optional<Vec2> SvgNaturalSize(std::string_view text) {
   std::string_view rest = *box;
   for (float& value : v) {
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == ',')) rest.remove_prefix(1);
-    const auto [next, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    const auto [next, error] = FloatFromChars(rest.data(), rest.data() + rest.size(), value);
     if (error != std::errc()) return std::nullopt;
     rest.remove_prefix(static_cast<size_t>(next - rest.data()));
   }

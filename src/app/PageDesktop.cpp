@@ -1,0 +1,9 @@
+#include "app/Page.h"
+
+bool RunsInPage() {
+  return false;
+}
+
+std::optional<miro::SafeAreaInsets> PageSafeArea(miro::Vec2) {
+  return std::nullopt;
+}
