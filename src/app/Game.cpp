@@ -212,6 +212,7 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
   }
   // Headless frames follow no clock: the ranking board's answers come at the next frame.
   RankingBoard::SetWaitForAnswers(o.headless, [] { return stopSignal != 0; });
+  RankingBoard::SetDefaultServer(o.rankingServer);
   if (o.dataDir) miro::DataDirectory::Set(*o.dataDir);
 
   s.assets = FindAssets(o);

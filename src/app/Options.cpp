@@ -64,6 +64,8 @@ the CPU allows):
 Files:
   --data-dir DIR        per-user data directory (default: the system's per-user folder)
   --assets DIR          the game's assets folder (default: the one it was built with)
+  --ranking-server URL  the ranking server whose board to use when the setting
+                        "ranking.serverUrl" is not set (default: the board on this device)
   -h, --help            show this text
 )";
 }
@@ -78,6 +80,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
     };
     if (a == "-h" || a == "--help") {
       o.help = true;
+    } else if (a == "--ranking-server") {
+      o.rankingServer = value();
     } else if (a == "--fixed-step") {
       o.fixedStep = true;
     } else if (a == "--headless") {

@@ -32,6 +32,7 @@ struct Options {
   std::vector<FrameFile> screenshots;
   std::vector<FrameFile> dumps;
   std::optional<std::filesystem::path> assetDir;
+  std::string rankingServer;  // used when the setting ranking.serverUrl is not there
 };
 
 /// Throws std::invalid_argument with a message for the player when the line is wrong.

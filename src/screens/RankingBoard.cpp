@@ -124,7 +124,7 @@ std::string RankingBoard::modeName() const {
 void RankingBoard::ensureClient() {
   if (client) return;
   miro::SettingsStore& store = settings();
-  const std::string url = store.GetString(ServerUrlKey);
+  const std::string url = store.GetString(ServerUrlKey, defaultServer);
   std::optional<miro::ServerAddress> address;
   if (!url.empty()) {
     address = miro::ParseServerAddress(url);

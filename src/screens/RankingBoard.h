@@ -50,6 +50,9 @@ class RankingBoard final : public miro::Component {
     waitForAnswers = wait;
     waitGivesUp = std::move(giveUp);
   }
+  /// The ranking server used when the setting "ranking.serverUrl" is not there (the web page
+  /// passes its own address, so that the page served by a ranking server uses that board).
+  static void SetDefaultServer(std::string url) { defaultServer = std::move(url); }
   /// The live board, or nullptr before the first SubmitAndShow.
   static RankingBoard* Find();
 
@@ -120,6 +123,7 @@ class RankingBoard final : public miro::Component {
 
   static inline bool waitForAnswers = false;
   static inline std::function<bool()> waitGivesUp;
+  static inline std::string defaultServer;
 
   // Live.
   std::unique_ptr<miro::RankingClient> client;

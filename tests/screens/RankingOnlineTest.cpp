@@ -90,4 +90,35 @@ TEST_F(RankingOnlineTest, OfflineEmptySentAndRefusedAgainstTheRealServer) {
   EXPECT_FLOAT_EQ(Settings().GetFloat("HighScore"), 1234);
 }
 
+TEST_F(RankingOnlineTest, TheDefaultServerIsUsedWhenNoSettingNamesOne) {
+  // The web page passes its own address as the default: the page a ranking server serves sends
+  // to that server's board, unless the player's settings name another.
+  testing_support::RankServer server(assets.Root() / "server");
+  ASSERT_TRUE(server.Started());
+  struct Reset {
+    ~Reset() { RankingBoard::SetDefaultServer(""); }
+  } reset;
+  RankingBoard::SetDefaultServer(server.Url());
+  Start();
+  RankingBoard::SubmitAndShow(4321, 0, RankingBoard::Mode::Default);
+  Settle();
+  Type("{\"frame\":1,\"text\":\"Miro\"}\n{\"frame\":2,\"key\":\"Return\"}");
+  Settle();
+  Settle();
+  ASSERT_EQ(Of("sent").size(), 1u) << log.back().dump();
+  httplib::Client http("127.0.0.1", server.Port());
+  const auto top = json::parse(http.Get("/v1/boards/0/top")->body);
+  ASSERT_EQ(top["entries"].size(), 1u);
+  EXPECT_EQ(top["entries"][0]["score"], 4321);
+
+  // A setting wins over the default: here a port where nothing listens.
+  Settings().SetString("ranking.serverUrl",
+                       "http://127.0.0.1:" + std::to_string(testing_support::DeadPort()));
+  Start();
+  log.clear();
+  RankingBoard::SubmitAndShow(5000, 0, RankingBoard::Mode::Default);
+  Settle();
+  EXPECT_EQ(Board().CurrentView(), View::Offline);
+}
+
 }  // namespace

@@ -1,13 +1,8 @@
 #include "platform/net/HttpRankingStore.h"
 
-#include <httplib.h>
-
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <nlohmann/json.hpp>
 #include <string_view>
-#include <thread>
 
 #include "platform/net/RankingName.h"
 
@@ -128,100 +123,23 @@ std::vector<RankingEntry> Entries(const json& body, size_t most) {
 }  // namespace
 
 HttpRankingStore::HttpRankingStore(ServerAddress a, Timeouts t)
-    : address(std::move(a)), timeouts(t) {}
+    : address(std::move(a)), transport(address, t) {}
 
 HttpRankingStore::~HttpRankingStore() = default;
 
-void HttpRankingStore::Cancel() {
-  std::lock_guard lock(httpMutex);
-  cancelled = true;
-  if (http) http->stop();
-}
-
-httplib::Client& HttpRankingStore::client() {
-  std::lock_guard lock(httpMutex);
-  if (cancelled) {
-    throw RankingFailure(RankingFailure::Kind::Offline, "offline",
-                         "the ranking board is closing: no request is made");
-  }
-  if (!http) {
-    http = std::make_unique<httplib::Client>(address.scheme + "://" + address.host + ":" +
-                                             std::to_string(address.port));
-    http->set_connection_timeout(std::chrono::milliseconds(timeouts.connectMs));
-    http->set_read_timeout(std::chrono::milliseconds(timeouts.readMs));
-    http->set_write_timeout(std::chrono::milliseconds(timeouts.writeMs));
-    http->set_keep_alive(true);
-    http->set_follow_location(false);
-#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
-    http->enable_server_certificate_verification(true);
-#endif
-  }
-  return *http;
-}
-
 HttpRankingStore::Reply HttpRankingStore::send(const std::string& method, const std::string& path,
                                                const std::string& body) {
-  httplib::Request req;
-  req.method = method;
-  req.path = address.prefix + path;
-  req.set_header("Accept", "application/json");
-  if (!body.empty()) {
-    req.set_header("Content-Type", "application/json");
-    req.body = body;
-  }
-  std::string received;
-  bool tooLarge = false;
-  req.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
-    if (received.size() + length > kMaxReplyBytes) {
-      tooLarge = true;
-      return false;
-    }
-    received.append(data, length);
-    return true;
-  };
-  httplib::Response res;
-  httplib::Error error = httplib::Error::Success;
-  httplib::Client& http_ = client();
-  // The whole request's deadline: a watchdog shuts the connection when it passes.
-  std::mutex doneMutex;
-  std::condition_variable doneSignal;
-  bool done = false;
-  bool late = false;
-  std::thread watchdog([&] {
-    std::unique_lock lock(doneMutex);
-    if (doneSignal.wait_for(lock, std::chrono::milliseconds(timeouts.requestMs),
-                            [&] { return done; }))
-      return;
-    late = true;
-    lock.unlock();
-    std::lock_guard stop(httpMutex);
-    http_.stop();
-  });
-  const bool ok = http_.send(req, res, error);
-  {
-    std::lock_guard lock(doneMutex);
-    done = true;
-  }
-  doneSignal.notify_one();
-  watchdog.join();
-  if (tooLarge) BadReply("is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
-  if (!ok || late) {
-    {
-      std::lock_guard lock(httpMutex);
-      http.reset();  // a fresh connection next time
-    }
-    throw RankingFailure(
-        RankingFailure::Kind::Offline, "offline",
-        "no answer from the ranking server at " + address.host + ":" +
-            std::to_string(address.port) + " (" +
-            (late ? "no whole answer within " + std::to_string(timeouts.requestMs) + " ms"
-                  : httplib::to_string(error)) +
-            ")");
+  const HttpAnswer answer = transport.Send(method, address.prefix + path, body, kMaxReplyBytes);
+  if (answer.tooLarge) BadReply("is larger than " + std::to_string(kMaxReplyBytes) + " bytes");
+  if (!answer.answered) {
+    throw RankingFailure(RankingFailure::Kind::Offline, "offline",
+                         "no answer from the ranking server at " + address.host + ":" +
+                             std::to_string(address.port) + " (" + answer.why + ")");
   }
   Reply reply;
-  reply.status = res.status;
-  reply.retryAfter = res.get_header_value("Retry-After");
-  reply.body = json::parse(received, nullptr, false);
+  reply.status = answer.status;
+  reply.retryAfter = answer.retryAfter;
+  reply.body = json::parse(answer.body, nullptr, false);
   if (reply.status == 200) {
     if (reply.body.is_discarded()) BadReply("is not JSON");
     return reply;

@@ -1,37 +1,8 @@
 #include "platform/net/RankingClient.h"
 
-#include <algorithm>
-#include <chrono>
 #include <utility>
 
 namespace miro {
-
-RankingClient::RankingClient(StoreFactory f) : factory(std::move(f)), worker([this] { work(); }) {}
-
-RankingClient::~RankingClient() {
-  {
-    std::lock_guard lock(mutex);
-    stopping = true;
-    jobs.clear();
-    // Quitting never waits on the network: a request in flight is cut off now.
-    if (store) store->Cancel();
-  }
-  wake.notify_all();
-  finished.notify_all();
-  worker.join();
-}
-
-uint64_t RankingClient::enqueue(Job job) {
-  uint64_t ticket = 0;
-  {
-    std::lock_guard lock(mutex);
-    ticket = job.ticket = nextTicket++;
-    jobs.push_back(std::move(job));
-    ++pending;
-  }
-  wake.notify_one();
-  return ticket;
-}
 
 uint64_t RankingClient::Load(int board, RankingPlayer player) {
   return enqueue({0, RankingResult::Kind::Load, board, std::move(player), 0});
@@ -41,56 +12,12 @@ uint64_t RankingClient::Send(int board, RankingPlayer player, int64_t score) {
   return enqueue({0, RankingResult::Kind::Send, board, std::move(player), score});
 }
 
-std::vector<RankingResult> RankingClient::Poll() {
-  std::lock_guard lock(mutex);
-  pending -= done.size();
-  return std::exchange(done, {});
-}
-
-std::vector<RankingResult> RankingClient::WaitAll(const std::function<bool()>& giveUp) {
-  std::unique_lock lock(mutex);
-  auto all = [this] { return done.size() == pending || stopping; };
-  while (!finished.wait_for(lock, std::chrono::milliseconds(20), all)) {
-    if (giveUp && giveUp()) break;
-  }
-  pending -= done.size();
-  return std::exchange(done, {});
-}
-
-size_t RankingClient::Pending() const {
-  std::lock_guard lock(mutex);
-  return pending;
-}
-
-void RankingClient::work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex);
-      wake.wait(lock, [this] { return stopping || !jobs.empty(); });
-      if (stopping) return;
-      job = std::move(jobs.front());
-      jobs.pop_front();
-    }
-    RankingResult result = run(job);
-    {
-      std::lock_guard lock(mutex);
-      done.push_back(std::move(result));
-    }
-    finished.notify_all();
-  }
-}
-
 RankingResult RankingClient::run(const Job& job) {
   RankingResult result;
   result.ticket = job.ticket;
   result.kind = job.kind;
   try {
-    if (!store) {
-      std::unique_ptr<RankingStore> made = factory();
-      std::lock_guard lock(mutex);
-      store = std::move(made);
-    }
+    if (!store) keepStore(factory());
     if (job.kind == RankingResult::Kind::Send) {
       result.submitted = store->Submit(job.board, job.player, job.score);
     }
@@ -119,7 +46,10 @@ RankingResult RankingClient::run(const Job& job) {
     result.code = "internal";
     result.message = e.what();
   }
-  if (store) result.notices = store->TakeNotices();
+  if (store) {
+    result.notices = store->TakeNotices();
+    store->ForgetAnswers();
+  }
   return result;
 }
 

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/net/RankingStore.h"
@@ -35,10 +31,12 @@ struct RankingResult {
   std::vector<std::string> notices;  // warnings about the board itself, for the log
 };
 
-/// Runs ranking board requests on a thread of its own, so that a request in flight never holds
-/// up a frame: Load and Send return a ticket at once, and the frame collects what has finished
-/// with Poll. Requests run one at a time, in order. The store is made on that thread when the
-/// first request runs.
+/// Runs ranking board requests so that a request in flight never holds up a frame: Load and
+/// Send return a ticket at once, and the frame collects what has finished with Poll. Requests
+/// run one at a time, in order. On the desktop they run on a thread of their own, where the
+/// store is made when the first request runs. In a browser, which has no threads to spare, they
+/// run in Poll on the frame's thread: a store that must wait for the network says so
+/// (RankingPending) and the request is run again at a later Poll, once its answers are in.
 class RankingClient final {
  public:
   using StoreFactory = std::function<std::unique_ptr<RankingStore>()>;
@@ -62,7 +60,8 @@ class RankingClient final {
   std::vector<RankingResult> Poll();
   /// Like Poll, but first waits until every request asked for has finished, or until giveUp
   /// says to stop waiting (asked every few milliseconds). For headless runs, whose frames
-  /// follow no clock: the answers then come in the same frame every time.
+  /// follow no clock: the answers then come in the same frame every time. (A page cannot wait:
+  /// there it is Poll.)
   std::vector<RankingResult> WaitAll(const std::function<bool()>& giveUp = nullptr);
   /// Requests asked for and not yet collected by Poll.
   size_t Pending() const;
@@ -75,21 +74,19 @@ class RankingClient final {
     RankingPlayer player;
     int64_t score;
   };
-  void work();
+  /// Where the requests run: the platform's (RankingClientDesktop.cpp, RankingClientWeb.cpp).
+  struct Worker;
+  /// Runs one request on the store (made first if need be). Throws RankingPending when the
+  /// store is still waiting for an answer; everything else ends up in the result.
   RankingResult run(const Job& job);
   uint64_t enqueue(Job job);
+  /// Keeps the store made for the first request (under the lock that Cancel is called under,
+  /// where another thread may cancel it).
+  void keepStore(std::unique_ptr<RankingStore> made);
 
   StoreFactory factory;
-  std::unique_ptr<RankingStore> store;  // used on the worker thread; set and cancelled under mutex
-  mutable std::mutex mutex;
-  std::condition_variable wake;
-  std::condition_variable finished;
-  std::deque<Job> jobs;
-  std::vector<RankingResult> done;
-  uint64_t nextTicket = 1;
-  size_t pending = 0;
-  bool stopping = false;
-  std::thread worker;  // last: started once everything above is in place
+  std::unique_ptr<RankingStore> store;  // used where the requests run; set by keepStore
+  std::unique_ptr<Worker> worker;       // last: started once everything above is in place
 };
 
 }  // namespace miro

@@ -49,8 +49,13 @@ class RankingFailure final : public std::runtime_error {
   int retryAfterSeconds = 0;  // from a rate limit, 0 otherwise
 };
 
-/// A ranking board's back end. Calls block: the ranking client runs them on its own thread,
-/// never on the frame's. Each throws RankingFailure when the board cannot answer.
+/// Thrown by a store whose answer is still on its way, in a browser, where nothing may wait for
+/// the network: the ranking client runs the whole request again at a later frame, and the store
+/// answers what it was already answered from what it kept (until ForgetAnswers).
+struct RankingPending {};
+
+/// A ranking board's back end. Calls block: on the desktop the ranking client runs them on its
+/// own thread, never on the frame's. Each throws RankingFailure when the board cannot answer.
 class RankingStore {
  public:
   virtual ~RankingStore() = default;
@@ -68,6 +73,9 @@ class RankingStore {
   /// From another thread: ends a request in flight at once (it fails as offline), and every
   /// later one. For quitting, which never waits on the network.
   virtual void Cancel() {}
+  /// Called when one of the client's requests has ended: a store that kept the answers of its
+  /// calls for when the request runs again (RankingPending) lets them go.
+  virtual void ForgetAnswers() {}
 };
 
 }  // namespace miro
