@@ -40,6 +40,7 @@ web=(
   dpkg-dev               # apt-get source: the libraries are built from Debian's sources
   python3-fonttools      # pyftsubset: the fonts cut down to the glyphs the game draws
   brotli                 # the page's files precompressed beside gzip
+  python3-websocket      # the browser suite drives Chromium over the DevTools protocol
 )
 tools=(
   tiled

@@ -4,13 +4,23 @@
 
 namespace {
 
+// What a page that measures the game (bench/web_budgets.py) reads: each frame's work in
+// milliseconds and the pictures' memory, when it has asked for them (Module.miroFrameWork).
+EM_JS(void, miro_frame_measured, (double ms, double pictureBytes), {
+  if (!Module.miroFrameWork) return;
+  Module.miroFrameWork.push(ms);
+  Module.miroPictureBytes = pictureBytes;
+});
+
 void RunOneFrame(void* data) {
   auto* session = static_cast<GameSession*>(data);
   std::optional<int> ended;
+  const double start = emscripten_get_now();
   const int failed = ReportFailures([&] {
     ended = session->Frame();
     return 0;
   });
+  miro_frame_measured(emscripten_get_now() - start, static_cast<double>(session->PictureBytes()));
   if (failed == 0 && !ended) return;
   emscripten_cancel_main_loop();
   delete session;

@@ -274,6 +274,10 @@ std::optional<std::chrono::steady_clock::time_point> GameSession::NextFrameDue()
   return s.pacer.Next(s.frameStart, fps);
 }
 
+size_t GameSession::PictureBytes() const {
+  return state->graphics->Atlas().Bytes() + state->graphics->LargeAtlas().Bytes();
+}
+
 std::optional<int> GameSession::State::Run() {
   if (frame == 1 && rt->ContentFailure()) return ContentFailed();  // the first scene's
   if (o.frames != 0 && frame > o.frames) return End();

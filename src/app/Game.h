@@ -25,6 +25,8 @@ class GameSession final {
   /// When the next frame is due: none headless (frames run as fast as the CPU allows), the
   /// target frame rate's next deadline in a window.
   std::optional<std::chrono::steady_clock::time_point> NextFrameDue();
+  /// Bytes of texture memory the pictures hold now (the picture atlas's pages and textures).
+  size_t PictureBytes() const;
 
  private:
   struct State;

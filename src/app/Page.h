@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/core/Math.h"
 #include "platform/ui/Screen.h"
@@ -14,3 +15,15 @@ bool RunsInPage();
 /// The safe area's margins in pixels of a canvas of that size, from the page's CSS
 /// env(safe-area-inset-*) (a notch, rounded corners, the home bar); none on the desktop.
 std::optional<miro::SafeAreaInsets> PageSafeArea(miro::Vec2 pixelSize);
+
+/// Gives the page's text field the focus while the game wants typing, so that a phone shows its
+/// keyboard (and takes it away when not).
+void PageWantText(bool on);
+
+/// What was typed into the page's text field since the last call (a phone's keyboard and an
+/// input method commit their words there), in UTF-8; empty on the desktop, where SDL has it.
+std::string PageTakeTyped();
+
+/// Whether the page was hidden since the last call (another tab in front, the phone locked,
+/// another app): its frames stopped meanwhile.
+bool PageWasHidden();

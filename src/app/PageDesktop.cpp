@@ -7,3 +7,13 @@ bool RunsInPage() {
 std::optional<miro::SafeAreaInsets> PageSafeArea(miro::Vec2) {
   return std::nullopt;
 }
+
+void PageWantText(bool) {}
+
+std::string PageTakeTyped() {
+  return {};
+}
+
+bool PageWasHidden() {
+  return false;
+}

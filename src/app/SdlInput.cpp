@@ -1,5 +1,7 @@
 #include "app/SdlInput.h"
 
+#include "app/Page.h"
+
 #include <SDL.h>
 
 #include <string>
@@ -60,6 +62,7 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
       SDL_StopTextInput();
       input.SetComposition("");
     }
+    PageWantText(textInputOn);
   }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -125,6 +128,17 @@ void SdlInput::Poll(miro::Input& input, uint64_t) {
       default:
         break;
     }
+  }
+  // A hidden page runs no frames: the first one back pauses the run, as a focus loss does, and
+  // the page is in front again.
+  if (PageWasHidden()) {
+    input.LoseFocus();
+    input.GainFocus();
+  }
+  // In a page a phone's keyboard types into the page's text field, not through SDL.
+  if (textInputOn) {
+    const std::string typed = PageTakeTyped();
+    if (!typed.empty()) input.AddText(typed);
   }
 }
 

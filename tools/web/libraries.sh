@@ -12,7 +12,8 @@
 # The libraries: SDL2 (its Emscripten video, audio and input drivers), SDL2_image (stb_image
 # for PNG, nanosvg for SVG, both inside its source), SDL2_ttf over FreeType, SDL2_mixer over
 # libvorbisfile (the decoder the desktop game's Debian SDL2_mixer uses, so that both read the
-# same sound lengths), Box2D, zlib, SQLite's amalgamation, mbedTLS's crypto and utf8proc; the
+# same sound lengths), pugixml (Tiled's XML files), Box2D, zlib, SQLite's amalgamation,
+# mbedTLS's crypto and utf8proc; the
 # header-only JSON, log and format libraries are copied from their Debian packages.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,7 +25,7 @@ cache=$(cd "$cache" && pwd)
 
 # Source package -> the folder its source unpacks to is found from its .dsc.
 packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype box2d zlib sqlite3 mbedtls
-  utf8proc libogg libvorbis)
+  utf8proc libogg libvorbis pugixml)
 
 exec 8>"$cache/lock"
 flock 8
@@ -116,15 +117,29 @@ by_hand() {  # library name, then flags (-I, -D) and sources; compiled with emcc
 (cd "$work/sqlite3" && mkdir -p _host && cd _host && ../configure -q >/dev/null &&
   make -s sqlite3.c >/dev/null 2>&1 &&
   emcc $CFLAGS -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
+    -DSQLITE_DEFAULT_LOCKING_MODE=1 \
     -c sqlite3.c -o sqlite3.o && emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o &&
   cp sqlite3.h sqlite3ext.h "$prefix/include/")
 
 (cd "$work/utf8proc" && by_hand utf8proc -I. -DUTF8PROC_STATIC utf8proc.c && cp utf8proc.h "$prefix/include/")
 
+# pkg-config files for the two the game's build finds that way.
+mkdir -p "$prefix/lib/pkgconfig"
+printf '%s\n' "prefix=$prefix" 'Name: libutf8proc' 'Description: utf8proc' 'Version: 2.8.0' \
+  'Cflags: -I${prefix}/include -DUTF8PROC_STATIC' 'Libs: ${prefix}/lib/libutf8proc.a' \
+  >"$prefix/lib/pkgconfig/libutf8proc.pc"
+printf '%s\n' "prefix=$prefix" 'Name: vorbisfile' 'Description: vorbisfile' 'Version: 1.3.7' \
+  'Cflags: -I${prefix}/include' \
+  'Libs: ${prefix}/lib/libvorbisfile.a ${prefix}/lib/libvorbis.a ${prefix}/lib/libogg.a' \
+  >"$prefix/lib/pkgconfig/vorbisfile.pc"
+
 cmake_lib "$work/mbedtls" -DENABLE_TESTING=OFF -DENABLE_PROGRAMS=OFF -DUSE_STATIC_MBEDTLS_LIBRARY=ON \
   -DUSE_SHARED_MBEDTLS_LIBRARY=OFF -DMBEDTLS_FATAL_WARNINGS=OFF
+cmake_lib "$work/pugixml" -DPUGIXML_BUILD_TESTS=OFF
 cmake_lib "$work/box2d" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
-cmake_lib "$work/freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+# FreeType reads compressed fonts with the zlib built above (its own copy would be a second).
+cmake_lib "$work/freetype" -DFT_REQUIRE_ZLIB=ON -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+  -DZLIB_INCLUDE_DIR="$prefix/include" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 cmake_lib "$work/libsdl2" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF \
   -DSDL_THREADS=OFF

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/store/Persist.h"
+
 namespace miro {
 
 namespace {
@@ -169,6 +171,7 @@ void LocalRankingStore::setAside(const std::string& problem) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
     std::filesystem::rename(file.string() + suffix, aside.string() + suffix, ec);
   }
+  PersistData();
 }
 
 std::vector<std::string> LocalRankingStore::TakeNotices() {
@@ -256,6 +259,7 @@ RankingSubmitReply LocalRankingStore::Submit(int board, const RankingPlayer& pla
       reply.best = own.Int(0);
       reply.rank = rankOf(board, reply.best, own.Int(1));
       Exec(d, "COMMIT");
+      PersistData();
       return reply;
     } catch (...) {
       sqlite3_exec(d, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/core/Object.h"
+#include "platform/core/Random.h"
 #include "platform/runtime/Runtime.h"
 
 namespace miro {
@@ -41,8 +42,7 @@ void ParticleEffect::OnCreate() {
 }
 
 float ParticleEffect::range(Vec2 r) {
-  std::uniform_real_distribution<float> d(0, 1);
-  return r.x + (r.y - r.x) * d(random);
+  return r.x + (r.y - r.x) * UnitFloat(random);
 }
 
 void ParticleEffect::Play() {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/store/Persist.h"
+
 namespace miro {
 namespace {
 
@@ -81,6 +83,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd >= 0) ::fsync(dir.fd);
+  PersistData();
 }
 
 bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
@@ -100,6 +103,7 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
   out.fd = -1;
   if (::close(fd) != 0) Fail(file, "cannot close the file");
   cleanup.done = true;
+  PersistData();
   return true;
 }
 

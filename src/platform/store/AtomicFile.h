@@ -14,7 +14,8 @@ enum class WriteStep { BeforeFlush, AfterFlush, BeforeRename, AfterRename };
 /// Writes the whole file so that a crash at any moment leaves the old file or the new one,
 /// never a torn one: a temporary file in the same folder is written, flushed to disk, renamed
 /// over the old one, and the folder is flushed. Each write has a temporary file of its own
-/// ("<file>.XXXXXX.tmp"), removed when the write fails. Throws std::runtime_error naming the file.
+/// ("<file>.XXXXXX.tmp"), removed when the write fails. In a page the store is then copied to
+/// IndexedDB (PersistData). Throws std::runtime_error naming the file.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 /// Writes a file that must not exist yet; false (and nothing written) when it does. A failed

@@ -1,0 +1,7 @@
+#include "platform/store/Persist.h"
+
+namespace miro {
+
+void PersistData() {}
+
+}  // namespace miro
