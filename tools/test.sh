@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the game and runs every test: once in a normal build (gcc), once with AddressSanitizer
 # and UndefinedBehaviorSanitizer (clang), with a short run of each fuzz target; warnings are
-# errors in both. Installs what is missing first.
+# errors in both; then the web build, played in Chromium. Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh test
+bash tools/setup.sh web  # the test group and the web build's tools
 
 jobs=${MIRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -32,6 +32,16 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_TESTS=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
   -DMIRO_CHECK_HEADERS=OFF  # the normal build has checked every header alone
+
+# The web game: built (its libraries once per cache, MIRO_WEB_CACHE) and played in Debian's
+# Chromium by touch at two phone sizes against a ranking server (tests/web/browser_test.py).
+echo "== web build and browser suite =="
+web_start=$(date +%s)
+web_cpu_start=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
+MIRO_JOBS=$jobs bash tools/web.sh --werror
+/usr/bin/python3 tests/web/browser_test.py
+web_cpu=$(( ($(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat) - web_cpu_start) / $(getconf CLK_TCK) ))
+echo "web: $(( $(date +%s) - web_start )) s, ${web_cpu} CPU-seconds"
 
 echo "== benchmarks (a short pass, figures printed) =="
 ./build/bench/miro_bench --benchmark_min_time=0.05

@@ -1,10 +1,10 @@
 #include "app/SdlInput.h"
 
-#include "app/Page.h"
-
 #include <SDL.h>
 
 #include <string>
+
+#include "app/Page.h"
 
 namespace {
 

@@ -30,8 +30,9 @@ PHONES = [(844, 390, 3.0), (915, 412, 2.625)]
 DEMO_FRAMES = 600
 
 
-def of_type(events, kind, **fields):
-    return [e for e in events if e["type"] == kind and all(e.get(k) == v for k, v in fields.items())]
+def of_type(events, event_type, **fields):
+    return [e for e in events
+            if e["type"] == event_type and all(e.get(k) == v for k, v in fields.items())]
 
 
 class BrowserSuite(unittest.TestCase):
@@ -55,7 +56,9 @@ class BrowserSuite(unittest.TestCase):
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def pixels(self, width, height, ratio):
-        return round(width * ratio), round(height * ratio)
+        """The game's pixels on that phone: SDL makes the canvas the page's size times the
+        pixel ratio, rounded down."""
+        return int(width * ratio), int(height * ratio)
 
     def test_a_run_on_each_phone_from_the_title_to_the_board_and_a_reload(self):
         for width, height, ratio in PHONES:
@@ -97,7 +100,7 @@ class BrowserSuite(unittest.TestCase):
                 page.drag((x + sw * 0.95) / ratio, (y + sh / 2) / ratio,
                           (x + sw * to) / ratio, (y + sh / 2) / ratio)
             page.tap(*harness.centre(panel["CloseButton"], ratio))
-            page.wait_for(lambda ev: of_type(ev, "ui") and "Close" in of_type(ev, "ui")[-1]["path"],
+            page.wait_for(lambda ev: of_type(ev, "ui") and "Close" in of_type(ev, "ui")[-1]["button"],
                           30, "the panel's close button")
 
             # A tap starts the run; the character picks up the blocks and the recipe.
@@ -121,7 +124,7 @@ class BrowserSuite(unittest.TestCase):
             # The run ends in the fixture's pit; the result opens the board for the new best.
             over = page.wait_for(lambda ev: of_type(ev, "gameover"), 180, "the end of the run")[0]
             page.wait_for(lambda ev: of_type(ev, "ranking", action="open"), 60, "the board")
-            score = over["result"]["score"]
+            score = over["result"]["finishScore"]
             self.assertGreater(score, 0)
             time.sleep(1.0)
             page.type_text("ミロ")
@@ -151,7 +154,7 @@ class BrowserSuite(unittest.TestCase):
     def sound_panel(self, page, sound_button, fixture):
         """Waits for the sound panel and says where its sliders and close button are (from the
         native game's dump after the same tap)."""
-        page.wait_for(lambda ev: of_type(ev, "ui") and "Sound" in of_type(ev, "ui")[-1]["path"],
+        page.wait_for(lambda ev: of_type(ev, "ui") and "Sound" in of_type(ev, "ui")[-1]["button"],
                       30, "the sound button's click")
         script = self.work / "sound.jsonl"
         x, y = harness.centre(sound_button, 1)

@@ -49,7 +49,10 @@ class RankServer:
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
         connection.request("GET", path)
         answer = connection.getresponse()
-        return json.loads(answer.read())
+        try:
+            return json.loads(answer.read())
+        finally:
+            connection.close()
 
     def stop(self) -> None:
         if self.page_server:
@@ -89,6 +92,7 @@ class PageServer:
                 connection.request(self.command, self.path, body=body, headers=headers)
                 answer = connection.getresponse()
                 data = answer.read()
+                connection.close()
                 self.send_response(answer.status)
                 for k, v in answer.getheaders():
                     if k.lower() in ("content-type", "retry-after"):

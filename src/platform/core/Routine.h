@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/core/Coroutine.h"
 #include <exception>
 #include <functional>
 #include <memory>
@@ -8,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Coroutine.h"
 #include "platform/core/Handle.h"
 
 namespace miro {
