@@ -64,6 +64,15 @@ constexpr int kStepsPerDoubling = 8;
 // Pictures larger than this either way go to the large pages.
 constexpr int kLargePicture = 1024;
 
+/// Large pictures (the backgrounds' layers, drawn a third wider than the screen) each get a
+/// texture of their own at their exact size, with a budget that follows the screen: four
+/// screens' worth of pixels (a background's three layers and the next one's while they
+/// cross-fade come to about five and a half), at least 32 MB.
+PictureAtlas::Limits LargeLimits(Vec2 screen) {
+  const double pixels = std::max(0.0, static_cast<double>(screen.x) * screen.y);
+  return {4096, 0, std::max<size_t>(32u << 20, static_cast<size_t>(4 * pixels * 4))};
+}
+
 /// The size step at or above a pixel size: sizes up to 16 stay whole pixels.
 int SizeStep(int pixels) {
   if (pixels <= 16) return pixels;
@@ -163,13 +172,10 @@ Graphics::Graphics(Display& d, std::filesystem::path root)
   softwareRenderer =
       SDL_GetRendererInfo(display.Renderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
   copyEach = softwareRenderer;
-  // Small pictures: 16 MB a page. Large ones: 64 MB a page (less where the renderer's largest
-  // texture is smaller), enough for a background's three layers drawn a third wider than the
-  // screen at 2400 x 1080, in a column with room beside it.
+  // Small pictures: 16 MB a page, made as they are needed. Large ones (see LargeLimits).
   atlas =
       std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{2048, 4, 16u << 20});
-  largeAtlas =
-      std::make_unique<PictureAtlas>(display.Renderer(), PictureAtlas::Limits{4096, 3, 64u << 20});
+  largeAtlas = std::make_unique<PictureAtlas>(display.Renderer(), LargeLimits(display.Size()));
   glyphs = std::make_unique<GlyphCache>(display.Renderer(), pictureRoot.parent_path() / "fonts",
                                         atlas.get());
   ui = std::make_unique<UiRenderer>(
@@ -199,8 +205,14 @@ void Graphics::DrawBatchesAsGeometry(bool on) {
 void Graphics::resetPictures() {
   pictures.clear();
   atlas->Clear();  // the glyphs see it and are made again as they are asked for
-  largeAtlas->Clear();
-  atlasScreen = display.Size();
+  const Vec2 screen = display.Size();
+  if (screen.x != atlasScreen.x || screen.y != atlasScreen.y) {
+    largeAtlas = std::make_unique<PictureAtlas>(display.Renderer(), LargeLimits(screen));
+    largeScale = 1;
+  } else {
+    largeAtlas->Clear();
+  }
+  atlasScreen = screen;
   white = {};
 }
 
@@ -283,7 +295,12 @@ AtlasPicture Graphics::Picture(const std::string& path, float width, float heigh
         }
       }
     } else if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
-      surface = IMG_LoadSizedSVG_RW(rw, kw, kh);
+      // A large picture at the share of its size the budget allows; drawn at its size all
+      // the same, filtered.
+      const bool large = kw > kLargePicture || kh > kLargePicture;
+      const float share = large ? largeScale : 1.0f;
+      surface = IMG_LoadSizedSVG_RW(rw, std::max(1, static_cast<int>(std::ceil(kw * share))),
+                                    std::max(1, static_cast<int>(std::ceil(kh * share))));
       SDL_RWclose(rw);
     }
   } else {
@@ -605,8 +622,17 @@ void Graphics::Render(Runtime& runtime) {
   const Vec2 screen = display.Size();
   // Between frames no picture is in use: the place to start the atlas again when the screen
   // changed size (every picture is drawn at other sizes) or it filled up.
-  if (atlas->Full() || largeAtlas->Full() || screen.x != atlasScreen.x || screen.y != atlasScreen.y)
+  if (atlas->Full() || largeAtlas->Full() || screen.x != atlasScreen.x ||
+      screen.y != atlasScreen.y) {
+    // Large pictures that did not fit are made smaller from now on, so that they do next time.
+    if (largeAtlas->Full() && screen.x == atlasScreen.x && screen.y == atlasScreen.y &&
+        largeScale > 0.25f) {
+      largeScale = std::max(0.25f, largeScale * 0.8f);
+      Log::Info("large pictures are made at " + std::to_string(static_cast<int>(largeScale * 100)) +
+                "% of their size to fit the picture memory");
+    }
     resetPictures();
+  }
   const Camera* camera = Camera::Main();
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   SDL_SetRenderDrawColor(r, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);

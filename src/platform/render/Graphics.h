@@ -130,6 +130,10 @@ class Graphics final : public FrameRenderer {
   std::unique_ptr<PictureAtlas> largeAtlas;
   AtlasPicture white;  // a white square in the atlas, for plain fills
   Vec2 atlasScreen{};  // the screen size the atlas's pictures were made for
+  /// The share of their drawn size at which large pictures are rasterised: 1 until they no
+  /// longer fit their budget, then lower each time they do not (see Render), so that a full
+  /// atlas is built again a few times at most, never every frame.
+  float largeScale = 1;
   // Pictures by path, each at the sizes it has been rasterised at (0 × 0: its own size).
   struct SizedPicture {
     int width = 0;

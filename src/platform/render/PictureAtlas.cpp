@@ -149,7 +149,7 @@ AtlasPicture PictureAtlas::Add(SDL_Surface* pixels) {
   const int sw = w + 2 * kGutter;
   const int sh = h + 2 * kGutter;
   AtlasPicture result;
-  if (sw > pageSize || sh > pageSize) {
+  if (sw > pageSize || sh > pageSize || limits.maxPages == 0) {
     result = ownTexture(argb);
   } else {
     Page* page = nullptr;

@@ -23,10 +23,11 @@ struct AtlasPicture {
 /// pixels, never a neighbour's, so opaque pictures laid side by side meet without seams. A
 /// picture too large to share a page gets a texture of its own.
 ///
-/// Memory is bounded: at most `maxPages` pages, and at most `maxOwnBytes` in textures of their
-/// own. A picture that no longer fits makes the atlas Full(): it is still given a texture of its
-/// own while that budget lasts (and nothing beyond it), and the owner empties the atlas with
-/// Clear() where no picture handed out is in use (between frames) and builds again what it draws.
+/// Memory is bounded: at most `maxPages` pages (none: every picture in a texture of its own, at
+/// its exact size), and at most `maxOwnBytes` in textures of their own. A picture that no longer
+/// fits makes the atlas Full(): it is still given a texture of its own while that budget lasts (and
+/// nothing beyond it), and the owner empties the atlas with Clear() where no picture handed out is
+/// in use (between frames) and builds again what it draws.
 class PictureAtlas final {
  public:
   struct Limits {
