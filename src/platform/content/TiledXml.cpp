@@ -10,6 +10,7 @@
 
 #include "platform/content/detail/TiledRead.h"
 #include "platform/core/ContentError.h"
+#include "platform/core/FloatChars.h"
 
 namespace miro::tiled {
 namespace {
@@ -80,7 +81,7 @@ struct Attributes {
   float Number(const std::string& text, const std::string& where, double limit) const {
     const std::string_view v = Trimmed(text);
     double value = 0;
-    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    const auto [end, ec] = FloatFromChars(v.data(), v.data() + v.size(), value);
     if (v.empty() || ec == std::errc::invalid_argument || end != v.data() + v.size()) {
       Fail(where, "expected a number, got \"" + text + "\"");
     }

@@ -8,11 +8,14 @@
 
 namespace miro {
 
-std::from_chars_result FloatFromChars(const char* first, const char* last, float& value) {
+namespace {
+
+template <class T>
+std::from_chars_result Read(const char* first, const char* last, T& value) {
 #if defined(__cpp_lib_to_chars) || !defined(_LIBCPP_VERSION)
   return std::from_chars(first, last, value);
 #else
-  // strtof takes white space, a '+' and hexadecimal numbers, which from_chars does not.
+  // strtod takes white space, a '+' and hexadecimal numbers, which from_chars does not.
   const auto refused = std::from_chars_result{first, std::errc::invalid_argument};
   if (first == last || *first == '+' || *first == ' ' || *first == '\t' || *first == '\n' ||
       *first == '\r' || *first == '\f' || *first == '\v') {
@@ -29,13 +32,28 @@ std::from_chars_result FloatFromChars(const char* first, const char* last, float
   }
   char* end = nullptr;
   errno = 0;
-  const float read = std::strtof(text, &end);
+  T read = 0;
+  if constexpr (sizeof(T) == sizeof(float)) {
+    read = std::strtof(text, &end);
+  } else {
+    read = std::strtod(text, &end);
+  }
   if (end == text) return refused;
   const char* stop = first + (end - text);
   if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
   value = read;
   return {stop, std::errc()};
 #endif
+}
+
+}  // namespace
+
+std::from_chars_result FloatFromChars(const char* first, const char* last, float& value) {
+  return Read(first, last, value);
+}
+
+std::from_chars_result FloatFromChars(const char* first, const char* last, double& value) {
+  return Read(first, last, value);
 }
 
 }  // namespace miro
