@@ -3,7 +3,9 @@
 #
 #   index.html                   the page (not cached: it names the others)
 #   miro-run.<hash>.js, .wasm    the game, emscripten's script and module
-#   assets.<hash>.js, .data      the assets, packed (the fonts cut down to what the game draws)
+#   assets.<hash>.js, .data      the assets the title needs, packed (the fonts cut down to what
+#                                the game draws)
+#   music.<hash>.js, .data       the music, packed apart: the page fetches it once the game runs
 #   each beside its .gz and .br  precompressed, for servers that send them as they are
 #
 # Every name but index.html carries the first 16 hex digits of its content's SHA-256, so that
@@ -21,7 +23,7 @@ werror=OFF
 for a in "$@"; do
   case $a in
     --werror) werror=ON ;;
-    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "tools/web.sh: unknown option $a (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -50,8 +52,7 @@ rm -rf "$stage"
 mkdir -p "$stage/assets"
 cp -r assets/. "$stage/assets/"
 /usr/bin/python3 tools/web/subset_fonts.py assets "$stage/assets/fonts"
-/usr/bin/python3 /usr/share/emscripten/tools/file_packager.py "$stage/assets.data" \
-  --preload "$stage/assets@/assets" --js-output="$stage/assets.js" --no-node >/dev/null
+/usr/bin/python3 tools/web/pack.py "$stage/assets" "$stage"
 cp build-web/game/src/miro-run.js build-web/game/src/miro-run.wasm "$stage/"
 
 echo "== web: the page =="
@@ -62,15 +63,19 @@ mkdir -p "$dist"
 import hashlib, json, pathlib, shutil, sys
 stage, dist, page = map(pathlib.Path, sys.argv[1:])
 names = {}
-for name in ["miro-run.js", "miro-run.wasm", "assets.js", "assets.data"]:
+for name in ["miro-run.js", "miro-run.wasm", "assets.js", "assets.data", "music.js", "music.data"]:
+    if not (stage / name).exists():
+        continue  # no music
     data = (stage / name).read_bytes()
     stem, dot, ext = name.partition(".")
     hashed = f"{stem}.{hashlib.sha256(data).hexdigest()[:16]}.{ext}"
     (dist / hashed).write_bytes(data)
     names[name] = hashed
 html = page.read_text()
-assert "/*MIRO_FILES*/{}" in html
-(dist / "index.html").write_text(html.replace("/*MIRO_FILES*/{}", json.dumps(names)))
+assert "/*MIRO_FILES*/{}" in html and "/*MIRO_LATER*/[]" in html
+html = html.replace("/*MIRO_FILES*/{}", json.dumps(names))
+html = html.replace("/*MIRO_LATER*/[]", (stage / "later.json").read_text())
+(dist / "index.html").write_text(html)
 EOF
 for f in "$dist"/*; do
   gzip -9 -n -k "$f"

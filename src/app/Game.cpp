@@ -230,6 +230,7 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
   }
   miro::RuntimeConfig config;
   config.audioDevice = s.soundDevice.get();
+  config.soundStillArriving = PageStillFetching;
   config.assetRoot = s.assets;
   config.seed = o.seed ? *o.seed : std::random_device{}();
   s.rt = std::make_unique<miro::Runtime>(config);

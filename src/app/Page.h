@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -27,3 +28,8 @@ std::string PageTakeTyped();
 /// Whether the page was hidden since the last call (another tab in front, the phone locked,
 /// another app): its frames stopped meanwhile.
 bool PageWasHidden();
+
+/// Whether a file the game reads is still on its way: the page fetches the music in a package
+/// of its own once the game runs (see tools/web.sh), so that the title does not wait for it.
+/// Never on the desktop, where every file is there from the start.
+bool PageStillFetching(const std::filesystem::path& file);

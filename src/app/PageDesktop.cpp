@@ -17,3 +17,7 @@ std::string PageTakeTyped() {
 bool PageWasHidden() {
   return false;
 }
+
+bool PageStillFetching(const std::filesystem::path&) {
+  return false;
+}

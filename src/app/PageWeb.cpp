@@ -40,6 +40,13 @@ EM_JS(int, miro_page_was_hidden, (), {
   return hidden;
 });
 
+// The files of the page's later package (Module.miroLater, see index.html), by their paths in
+// the page's file system.
+EM_JS(int, miro_page_fetches_later, (const char* path), {
+  var later = Module.miroLater;
+  return later && later.has(UTF8ToString(path)) ? 1 : 0;
+});
+
 }  // namespace
 
 bool RunsInPage() {
@@ -66,4 +73,9 @@ std::string PageTakeTyped() {
 
 bool PageWasHidden() {
   return miro_page_was_hidden() != 0;
+}
+
+bool PageStillFetching(const std::filesystem::path& file) {
+  const std::string path = std::filesystem::absolute(file).lexically_normal().string();
+  return miro_page_fetches_later(path.c_str()) != 0 && !std::filesystem::exists(file);
 }

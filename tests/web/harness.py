@@ -226,18 +226,16 @@ def page_with_assets(dist: pathlib.Path, assets: pathlib.Path, out: pathlib.Path
     shutil.copytree(assets, stage / "assets")
     fonts = ROOT / "build-web" / "stage" / "assets" / "fonts"  # the cut fonts web.sh made
     shutil.copytree(fonts, stage / "assets" / "fonts", dirs_exist_ok=True)
-    subprocess.run(["/usr/bin/python3", "/usr/share/emscripten/tools/file_packager.py",
-                    str(out / "assets.data"), "--preload", f"{stage / 'assets'}@/assets",
-                    f"--js-output={out / 'assets.js'}", "--no-node"], check=True,
-                   capture_output=True)
-    shutil.rmtree(stage)
+    subprocess.run(["/usr/bin/python3", str(ROOT / "tools" / "web" / "pack.py"),
+                    str(stage / "assets"), str(stage)], check=True)
     page = (dist / "index.html").read_text()
-    for name in ("assets.js", "assets.data"):
-        data = (out / name).read_bytes()
+    for name in ("assets.js", "assets.data", "music.js", "music.data"):
+        data = (stage / name).read_bytes()
         stem, _, ext = name.partition(".")
         hashed = f"{stem}.{hashlib.sha256(data).hexdigest()[:16]}.{ext}"
-        (out / name).rename(out / hashed)
+        (out / hashed).write_bytes(data)
         page = page.replace(_hashed_name(dist, name), hashed)
+    shutil.rmtree(stage)
     for f in dist.iterdir():
         if f.name.startswith("miro-run.") and not f.name.endswith((".gz", ".br")):
             shutil.copy(f, out / f.name)

@@ -16,6 +16,9 @@ struct AudioClip {
   double length = 0;  // seconds
   int sampleRate = 0;
   int channels = 0;
+  /// Its file is still on its way (see AudioSystem::SetArrivalCheck): the facts above are read
+  /// when it comes.
+  bool arriving = false;
 };
 
 /// Longest sound held whole in memory; anything longer is streamed from its file.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/ContentError.h"
+#include "platform/core/Log.h"
+
 namespace miro {
 
 namespace {
@@ -25,21 +28,58 @@ AudioSystem::~AudioSystem() {
 
 std::shared_ptr<const AudioClip> AudioSystem::Clip(const std::string& name) {
   if (auto it = clips.find(name); it != clips.end()) return it->second;
-  auto clip = std::make_shared<const AudioClip>(ReadAudioClip(soundFolder / (name + ".ogg"), name));
+  const std::filesystem::path file = soundFolder / (name + ".ogg");
+  if (stillArriving && stillArriving(file)) {
+    auto clip =
+        std::make_shared<AudioClip>(AudioClip{.file = file, .name = name, .arriving = true});
+    arriving.push_back(clip);
+    clips.emplace(name, clip);
+    return clip;
+  }
+  auto clip = std::make_shared<const AudioClip>(ReadAudioClip(file, name));
   clips.emplace(name, clip);
   return clip;
+}
+
+void AudioSystem::SetArrivalCheck(std::function<bool(const std::filesystem::path&)> check) {
+  stillArriving = std::move(check);
 }
 
 bool AudioSystem::Prepare(const AudioClip& clip, bool streamed) {
   const auto key = std::make_pair(clip.file.string(), streamed);
   if (auto it = prepared.find(key); it != prepared.end()) return it->second;
-  const bool ok = device->Prepare(clip, streamed);
+  // A clip on its way is got ready when it comes (takeArrivals).
+  const bool ok = clip.arriving || device->Prepare(clip, streamed);
   prepared.emplace(key, ok);
   return ok;
 }
 
+void AudioSystem::takeArrivals() {
+  std::erase_if(arriving, [&](const std::shared_ptr<AudioClip>& clip) {
+    if (stillArriving(clip->file)) return false;
+    try {
+      *clip = ReadAudioClip(clip->file, clip->name);
+    } catch (const ContentError& e) {
+      Log::Error(e.what());
+      clip->arriving = false;  // its voices end, or loop on silently
+      return true;
+    }
+    for (auto& [key, ok] : prepared) {
+      if (key.first == clip->file.string()) ok = device->Prepare(*clip, key.second);
+    }
+    // What started while it was on its way plays from its beginning now; what has already come
+    // to its end is released by Advance.
+    for (const Voice& v : voices) {
+      if (v.started && v.def.clip == clip && clock + kClockSlack < v.EndAt()) {
+        device->Start(v.id, *clip, v.def.streamed, v.def.loop, v.gain);
+      }
+    }
+    return true;
+  });
+}
+
 double AudioSystem::Voice::EndAt() const {
-  if (def.loop) return std::numeric_limits<double>::infinity();
+  if (def.loop || def.clip->arriving) return std::numeric_limits<double>::infinity();
   return startAt + def.clip->length;
 }
 
@@ -82,7 +122,9 @@ void AudioSystem::startNow(Voice& voice) {
   v->started = true;
   v->startAt = clock;
   v->gain = gainOf(*v);
-  device->Start(v->id, *v->def.clip, v->def.streamed, v->def.loop, v->gain);
+  if (!v->def.clip->arriving) {
+    device->Start(v->id, *v->def.clip, v->def.streamed, v->def.loop, v->gain);
+  }
 }
 
 void AudioSystem::StopOwner(uint64_t owner) {
@@ -100,6 +142,7 @@ bool AudioSystem::IsPlaying(uint64_t owner) const {
 
 void AudioSystem::Advance(double realSeconds) {
   if (std::isfinite(realSeconds) && realSeconds > 0) clock += realSeconds;
+  if (!arriving.empty()) takeArrivals();
   std::erase_if(voices, [&](const Voice& v) {
     if (!v.started || clock + kClockSlack < v.EndAt()) return false;
     device->Release(v.id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,12 @@ class AudioSystem final {
 
   /// A clip by name (sounds/<name>.ogg), read once. Throws ContentError naming the file.
   std::shared_ptr<const AudioClip> Clip(const std::string& name);
+  /// Says which sound files are still on their way (a page fetches its music once the game
+  /// runs); set it before any clip is read. A clip of such a file is arriving: its voices keep
+  /// their time on the clock as any other (one that does not loop lasts until its length is
+  /// known), and the device gets the clip ready and starts the voices still playing at the
+  /// first Advance after it came. By default every file is there.
+  void SetArrivalCheck(std::function<bool(const std::filesystem::path&)> stillArriving);
   /// Gets a clip ready on the device, once per way of playing it; false when it cannot play.
   bool Prepare(const AudioClip& clip, bool streamed);
 
@@ -85,11 +92,15 @@ class AudioSystem final {
  private:
   void startNow(Voice& voice);
   float gainOf(const Voice& voice) const;
+  /// Reads the clips whose files have come and starts their voices on the device.
+  void takeArrivals();
 
   std::filesystem::path soundFolder;
   std::unique_ptr<AudioDevice> ownDevice;
   AudioDevice* device;
   std::map<std::string, std::shared_ptr<const AudioClip>> clips;
+  std::function<bool(const std::filesystem::path&)> stillArriving;
+  std::vector<std::shared_ptr<AudioClip>> arriving;  // also in clips, until they come
   std::map<std::pair<std::string, bool>, bool> prepared;
   std::vector<Voice> voices;
   std::vector<VoiceId> dueNow;  // kept from frame to frame

@@ -69,6 +69,7 @@ Runtime::Runtime(const RuntimeConfig& config)
   Alive().push_back(this);
   current = this;
   audio = std::make_unique<AudioSystem>(config.assetRoot / "sounds", config.audioDevice);
+  if (config.soundStillArriving) audio->SetArrivalCheck(config.soundStillArriving);
   physics = std::make_unique<PhysicsWorld>(*this);
   scheduler.onContentError = [this](const std::string& message) { ReportContentError(message); };
 }

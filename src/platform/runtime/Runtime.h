@@ -44,6 +44,8 @@ struct RuntimeConfig {
   uint64_t seed = 0;
   const ComponentRegistry* registry = nullptr;  // nullptr: the global registry
   AudioDevice* audioDevice = nullptr;  // nullptr: a silent device (headless, tests, no sound)
+  /// Sound files still on their way (AudioSystem::SetArrivalCheck); none: all are there.
+  std::function<bool(const std::filesystem::path&)> soundStillArriving;
 };
 
 /// The object runtime: owns every object, the loaded scene, the routines and the clock, and runs

@@ -167,6 +167,91 @@ TEST_F(AudioTest, GroupGainsInDecibelsAndTheFocusMute) {
   (*runtime)->SetInputSource(nullptr);
 }
 
+// Music that comes after the game started (a page fetches it in a second package): its sources
+// are made without the files, keep their time on the clock, and sound once the files are in.
+class ArrivingMusicTest : public ::testing::Test {
+ protected:
+  ArrivingMusicTest() {
+    std::filesystem::create_directories(assets.Root() / "sounds");
+    assets.Write("templates/Sound.json", R"({"name":"Sound","components":[
+        {"type":"AudioMixer","groups":[{"name":"BGM","volumeParameter":"BGMVolume","volume":-6}]}],
+      "children":[
+        {"name":"Title","components":[{"type":"AudioSource","clip":"BGM_Title","output":"#AudioMixer","group":"BGM",
+                                       "loop":true,"stream":true}]},
+        {"name":"Result","components":[{"type":"AudioSource","clip":"BGM_Resut","output":"#AudioMixer","group":"BGM",
+                                        "stream":true}]}]})");
+    runtime = std::make_unique<testing_support::TestRuntime>(assets.Root());
+    // As a page says it: listed as coming later, and not there yet.
+    (*runtime)->Audio().SetArrivalCheck([](const std::filesystem::path& file) {
+      return file.filename().string().starts_with("BGM_") && !std::filesystem::exists(file);
+    });
+    root = runtime->Spawn("Sound");
+  }
+  void Arrive(const std::string& name, const char* text = nullptr) {
+    const auto to = assets.Root() / "sounds" / (name + ".ogg");
+    if (text) {
+      assets.Write("sounds/" + name + ".ogg", text);
+    } else {
+      std::filesystem::copy_file(std::filesystem::path(MIRO_ASSET_DIR) / "sounds" / (name + ".ogg"),
+                                 to);
+    }
+  }
+  AudioSource& Source(const char* name) { return *root->Find(name)->GetComponent<AudioSource>(); }
+  const SilentAudioDevice& Device() {
+    return dynamic_cast<const SilentAudioDevice&>((*runtime)->Audio().Device());
+  }
+
+  testing_support::TempAssets assets;
+  std::unique_ptr<testing_support::TestRuntime> runtime;
+  miro::Object* root = nullptr;
+};
+
+TEST_F(ArrivingMusicTest, PlaysOnTheClockAndSoundsOnceItsFileHasCome) {
+  AudioSource& title = Source("Title");
+  ASSERT_TRUE(title.Clip()->arriving);
+  title.Play();
+  runtime->Frames(30);
+  EXPECT_TRUE(title.IsPlaying()) << "it plays, as far as the game can tell";
+  EXPECT_TRUE(Device().Gains().empty()) << "but the device has nothing to play yet";
+
+  Arrive("BGM_Title");
+  runtime->Frames(1);
+  EXPECT_FALSE(title.Clip()->arriving);
+  EXPECT_GT(title.Clip()->length, 30) << "its facts are read from the file that came";
+  ASSERT_EQ(Device().Gains().size(), 1u) << "the looped music starts as it comes";
+  EXPECT_NEAR(Device().Gains().begin()->second, std::pow(10.0f, -6.0f / 20), 1e-5)
+      << "at its group's gain";
+
+  // Music that does not loop lasts until its length is known, then ends where that length
+  // says: here long past.
+  AudioSource& result = Source("Result");
+  result.Play();
+  EXPECT_TRUE(Device().Gains().empty()) << "it takes the one stream over from the title";
+  runtime->Frames(60 * 90);
+  EXPECT_TRUE(result.IsPlaying());
+  Arrive("BGM_Resut");
+  runtime->Frames(1);
+  EXPECT_LT(result.Clip()->length, 90);
+  EXPECT_FALSE(result.IsPlaying());
+  EXPECT_TRUE(Device().Gains().empty()) << "an end long past never sounds";
+}
+
+TEST_F(ArrivingMusicTest, AFileThatComesDamagedIsAnErrorNamingItAndOneThatNeverComesIsSilent) {
+  miro::LogCapture log;
+  Source("Result").Play();
+  runtime->Frames(10);
+  Arrive("BGM_Resut", "not a vorbis stream");
+  runtime->Frames(1);
+  EXPECT_EQ(log.Count(miro::LogLevel::Error, "BGM_Resut.ogg"), 1) << log.Entries().size();
+  EXPECT_FALSE(Source("Result").IsPlaying()) << "it ends: it has no length to play";
+
+  Source("Title").Play();
+  runtime->Frames(600);
+  EXPECT_TRUE(Source("Title").IsPlaying());
+  EXPECT_TRUE(Device().Gains().empty());
+  EXPECT_EQ(log.Entries().size(), 1u) << "music still on its way is no fault";
+}
+
 struct BadClip {
   const char* name;
   const char* clipField;  // JSON
