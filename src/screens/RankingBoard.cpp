@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "frame/GameEvents.h"
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 #include "platform/net/HttpRankingStore.h"
 #include "platform/net/LocalRankingStore.h"
 #include "platform/net/RankingIdentity.h"
@@ -129,7 +132,7 @@ void RankingBoard::ensureClient() {
   if (!url.empty()) {
     address = miro::ParseServerAddress(url);
     if (!address) {
-      miro::Log::Error(std::string(ServerUrlKey) + ": \"" + url.substr(0, 200) +
+      miro::Log::Error(std::string(ServerUrlKey) + ": \"" + miro::Utf8Prefix(url, 200) +
                        "\" is not an http or https address; the board on this device is used");
     }
   }
@@ -296,12 +299,34 @@ void RankingBoard::handle(RankingResult& result) {
   if (current) showResult(result);
 }
 
+std::optional<double> RankingBoard::StoredHighScore(bool warn) {
+  const miro::SettingsStore& store = miro::SettingsStore::Player();
+  if (!store.HasKey(HighScoreKey)) return std::nullopt;
+  // Written as a float; a file edited by hand or by an older build may hold a whole number or
+  // a number in text, which count the same.
+  const float f = store.GetFloat(HighScoreKey, std::numeric_limits<float>::quiet_NaN());
+  if (!std::isnan(f)) return std::isfinite(f) ? std::optional<double>(f) : std::nullopt;
+  const std::string none(1, '\0');
+  const std::string text = store.GetString(HighScoreKey, none);
+  if (text == none) return store.GetInt(HighScoreKey);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error == std::errc() && at == end && std::isfinite(value)) return value;
+  if (warn) {
+    miro::Log::Warning(std::string(HighScoreKey) + " holds the text \"" +
+                       miro::Utf8Prefix(text, 40) +
+                       "\", which is not a number: it is replaced by the next score sent");
+  }
+  return std::nullopt;
+}
+
 void RankingBoard::writeHighScore(int64_t score) {
   miro::SettingsStore& store = settings();
   const float sent = static_cast<float>(score);
   // The best score never goes down: a lower run sent from the result screen leaves it.
-  if (!store.HasKey(HighScoreKey) || store.GetFloat(HighScoreKey, 0) < sent)
-    store.SetFloat(HighScoreKey, sent);
+  const std::optional<double> best = StoredHighScore(true);
+  if (!best || *best < sent) store.SetFloat(HighScoreKey, sent);
   SaveStore(store);
 }
 
@@ -452,10 +477,8 @@ void RankingBoard::refresh() {
   if (input) {
     set(scoreText, fmt::format("{0}", session.score));
   } else {
-    const miro::SettingsStore& store = settings();
-    set(scoreText, store.HasKey(HighScoreKey)
-                       ? fmt::format("{0}", BoardScore(store.GetFloat(HighScoreKey, 0)))
-                       : "-");
+    const std::optional<double> best = StoredHighScore(false);
+    set(scoreText, best ? fmt::format("{0}", BoardScore(*best)) : "-");
   }
   show(entryGroup.Get(), input);
   if (input) {

@@ -712,3 +712,58 @@ TEST_F(ScreensTest, AServerAddressOfAHundredKilobytesIsRefusedAndTheLocalBoardSh
 }
 
 }  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+TEST_F(ScreensTest, AHighScoreKeptAsAWholeNumberOrTextCountsAndIsNeverLowered) {
+  testing_support::TempAssets game;
+  testing_support::WriteTestStages(
+      game, testing_support::FlatArea("Start", {{"Item/Star", 10}, {"Item/Star", 14}}),
+      {{testing_support::Abyss()}});
+  const std::string run = "--assets " + game.Root().string();
+  const std::string root = "KaloUIScreenManager/screenRoot/";
+  const struct {
+    json stored;
+    bool best;  // the run's score (20) beats it
+  } cases[] = {{{{"int", 5000}}, false},     {{{"string", "5000"}}, false},
+               {{{"string", "5e3"}}, false}, {{{"float", 5000}}, false},
+               {{{"int", 7}}, true},         {{{"string", "not a score"}}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.dump());
+    seed = json{{"values", {{"HighScore", c.stored}}}}.dump();
+    script.clear();
+    std::map<uint64_t, json> dumps{{20, {}}};
+    Play(21, &dumps, run);
+    Tap(dumps[20], root + "TitleUIScreen/SafeArea/TapToStart", 40);
+    auto events = Play(3000, nullptr, run);
+    const uint64_t shown = FirstFrame(events, "screen", "name", "ResultUIScreen");
+    ASSERT_GT(shown, 0u);
+    EXPECT_EQ(Ranking(events, "open").size(), c.best ? 1u : 0u) << "the board opens for a best";
+    int warned = 0;
+    for (const json& e : OfType(events, "log")) {
+      warned += e["level"] == "warning" &&
+                e["message"].get<std::string>().starts_with("HighScore holds the text");
+    }
+    EXPECT_EQ(warned, c.stored.contains("string") && c.best ? 1 : 0);
+    // The run sent all the same, from the result's ranking button.
+    dumps = {{shown + 10, {}}};
+    Play(shown + 11, &dumps, run);
+    Tap(dumps[shown + 10], root + "ResultUIScreen/SafeArea/RankingButton", shown + 20);
+    dumps = {{shown + 40, {}}};
+    Play(shown + 41, &dumps, run);
+    Add({{"frame", shown + 50}, {"text", "Miro"}});
+    Tap(dumps[shown + 40], "RankingBoard/Panel/SafeArea/Frame/Entry/SendButton", shown + 60);
+    events = Play(shown + 300, nullptr, run);
+    ASSERT_EQ(Ranking(events, "sent").size(), 1u);
+    const json kept = Settings()["values"]["HighScore"];
+    if (c.best) {
+      EXPECT_EQ(kept, (json{{"float", 20}}));
+    } else {
+      EXPECT_EQ(kept, c.stored) << "a better best is left as it was";
+    }
+  }
+}
+
+}  // namespace
