@@ -115,3 +115,37 @@ TEST_F(SignalsAndDisksTest, AFolderGivenAsTheInputScriptIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignalsAndDisksTest, TemporaryFilesOfASaveThatWasCutOffAreRemovedAtStart) {
+  namespace fs = std::filesystem;
+  const fs::path data = dir.Root() / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "settings.json") << R"({"values":{"SEVolume":{"float":0.5}}})";
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  struct File {
+    const char* name;
+    bool old;
+    bool removed;
+  } files[] = {{"settings.json.a1B2c3.tmp", true, true},      // a save killed an hour ago
+               {"settings.json.Zz9Yy8.tmp", false, false},    // a save in flight now
+               {"settings.json.my-backup.tmp", true, false},  // not of our pattern
+               {"settings.json.a1B2c3.tmp.keep", true, false},
+               {"settings.json.a1-2c3.tmp", true, false},
+               {"other.json.a1B2c3.tmp", true, false}};
+  for (const File& f : files) {
+    std::ofstream(data / f.name) << std::string(f.removed ? 2 << 20 : 10, 'x');
+    if (f.old) fs::last_write_time(data / f.name, hourAgo);
+  }
+  std::string errors;
+  ASSERT_EQ(Run("--frames 2", &errors), 0) << errors;
+  for (const File& f : files) EXPECT_EQ(fs::exists(data / f.name), !f.removed) << f.name;
+  EXPECT_NE(errors.find("removed settings.json.a1B2c3.tmp, left by a save that was cut off"),
+            std::string::npos)
+      << errors;
+  std::ifstream in(data / "settings.json");
+  EXPECT_EQ(json::parse(in)["values"]["SEVolume"]["float"], 0.5) << "the settings themselves kept";
+}
+
+}  // namespace

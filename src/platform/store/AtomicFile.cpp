@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -81,6 +84,29 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd >= 0) ::fsync(dir.fd);
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> removed;
+  const std::string prefix = file.filename().string() + ".";
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code ec;
+  const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 10 || !name.starts_with(prefix) || !name.ends_with(".tmp"))
+      continue;
+    const std::string_view mark = std::string_view(name).substr(prefix.size(), 6);
+    if (!std::all_of(mark.begin(), mark.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    std::error_code fileError;
+    if (!it->is_regular_file(fileError) || it->last_write_time(fileError) > oldest || fileError)
+      continue;
+    if (fs::remove(it->path(), fileError)) removed.push_back(name);
+  }
+  return removed;
 }
 
 bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {

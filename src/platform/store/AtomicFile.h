@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace miro {
 
@@ -16,6 +17,12 @@ enum class WriteStep { BeforeFlush, AfterFlush, BeforeRename, AfterRename };
 /// over the old one, and the folder is flushed. Each write has a temporary file of its own
 /// ("<file>.XXXXXX.tmp"), removed when the write fails. Throws std::runtime_error naming the file.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+/// Removes the temporary files that atomic writes of this file left when they were cut off (the
+/// process killed mid-write): "<file>.XXXXXX.tmp" exactly, six letters or digits, not changed
+/// for a minute (a write in flight in another process is left alone). Returns the names removed;
+/// never throws.
+std::vector<std::string> RemoveStaleTemporaries(const std::filesystem::path& file);
 
 /// Writes a file that must not exist yet; false (and nothing written) when it does. A failed
 /// write removes what it made. Throws std::runtime_error naming the file.
