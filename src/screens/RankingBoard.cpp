@@ -54,6 +54,23 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+/// The typed name as the field shows it: a character that would show nothing or turn the text
+/// around (a bidirectional override, a zero-width space, a control) is shown as U+FFFD.
+std::string Shown(const std::string& typed) {
+  std::string out;
+  for (size_t at = 0; at < typed.size();) {
+    size_t next = at + 1;
+    while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0) == 0x80) ++next;
+    const std::string one = typed.substr(at, next - at);
+    const names::NameFault fault = miro::CheckRankingName("a" + one).fault;
+    const bool hidden = fault == names::NameFault::Invisible ||
+                        fault == names::NameFault::Control || fault == names::NameFault::NotUtf8;
+    out += hidden ? "\uFFFD" : one;
+    at = next;
+  }
+  return out;
+}
+
 std::string FailureText(const std::string& code, int retryAfter) {
   if (code == "rate_limited") {
     return retryAfter > 0 ? fmt::format("Too many tries. Wait {0} s and try again.", retryAfter)
@@ -229,7 +246,7 @@ void RankingBoard::send() {
   if (session.mode != Mode::Default || session.sending || session.sent || !IsShown()) return;
   const miro::RankingNameCheck check = miro::CheckRankingName(typedName);
   if (!check.name) {
-    problem = "Names are 1 to 16 characters.";
+    problem = check.problem;  // the real reason: empty, too long, an invisible character...
     refresh();
     return;
   }
@@ -446,10 +463,10 @@ void RankingBoard::typeText() {
   if (input.KeyDown("Backspace")) name = miro::DropLastCodePoint(name);
   if (!input.Text().empty()) {
     name += Printable(input.Text());
-    // Past the longest name the rest of what was typed is dropped.
-    while (miro::Utf8Length(name).value_or(0) > static_cast<size_t>(miro::kRankingNameMaxLength)) {
+    // Past the longest name the rest of what was typed is dropped. The length is the name's as
+    // the rule counts it (composed: "e" and a combining accent are one character).
+    while (miro::CheckRankingName(name).fault == names::NameFault::TooLong)
       name = miro::DropLastCodePoint(name);
-    }
   }
   if (name != typedName) {
     typedName = name;
@@ -484,8 +501,12 @@ void RankingBoard::refresh() {
   if (input) {
     const bool caret = textInputOn && std::fmod(caretClock, 1.0) < 0.5;
     const std::string& composing = miro::Runtime::Current()->GetInput().Composition();
-    set(nameText, typedName + composing + (caret ? "|" : (textInputOn ? " " : "")));
+    set(nameText, Shown(typedName) + composing + (caret ? "|" : (textInputOn ? " " : "")));
     std::string hint = "Your name: 1 to 16 characters";
+    // A name that cannot be sent says why as it is typed (its send button is off).
+    if (const miro::RankingNameCheck check = miro::CheckRankingName(typedName);
+        !typedName.empty() && !check.name)
+      hint = check.problem;
     if (!problem.empty()) hint = problem;
     if (session.sending) hint = "Sending...";
     if (session.sent && session.reply)

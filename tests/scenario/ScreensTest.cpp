@@ -767,3 +767,57 @@ TEST_F(ScreensTest, AHighScoreKeptAsAWholeNumberOrTextCountsAndIsNeverLowered) {
 }
 
 }  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+TEST_F(ScreensTest, ANameThatCannotBeSentSaysWhyAndTheLimitCountsComposedCharacters) {
+  testing_support::TempAssets game;
+  testing_support::WriteTestStages(game, testing_support::FlatArea("Start", {{"Item/Star", 10}}),
+                                   {{testing_support::Abyss()}});
+  const std::string run = "--assets " + game.Root().string();
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps, run);
+  Tap(dumps[20], "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 40);
+  const auto events = Play(3000, nullptr, run);
+  ASSERT_EQ(Ranking(events, "open").size(), 1u);
+  const uint64_t opened = Ranking(events, "open")[0]["frame"];
+  const std::string base = script;
+  std::string accents;
+  for (int i = 0; i < 17; ++i) accents += "e\u0301";  // 17 characters, 34 code points
+  std::string sixteen;                                // as sent: composed
+  for (int i = 0; i < 16; ++i) sixteen += "\u00E9";
+  const struct {
+    std::string typed, shown, hint;
+  } cases[] = {
+      {"\u202Eabc", "\uFFFDabc", "The name holds an invisible character."},
+      {"a\u200Bb", "a\uFFFDb", "The name holds an invisible character."},
+      {"ab\u0085", "ab\uFFFD", "The name holds a control character or a line break."},
+      {"   ", "   ", "The name is empty."},
+      {accents, sixteen, "Your name: 1 to 16 characters"},
+  };
+  const std::string entry = "RankingBoard/Panel/SafeArea/Frame/Entry/";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hint);
+    script = base;
+    Add({{"frame", opened + 10}, {"text", c.typed}});
+    Add({{"frame", opened + 20}, {"key", "Return"}});
+    dumps = {{opened + 30, {}}};
+    const auto sent = Play(opened + 40, &dumps, run);
+    const json* field = At(dumps[opened + 30], entry + "NameField/NameText");
+    const json* hint = At(dumps[opened + 30], entry + "NameHint");
+    ASSERT_TRUE(field && hint);
+    EXPECT_TRUE((*field)["text"].get<std::string>().starts_with(c.shown)) << (*field)["text"];
+    EXPECT_EQ((*field)["text"].get<std::string>().find("\u202E"), std::string::npos);
+    if (c.typed == accents) {
+      ASSERT_EQ(Ranking(sent, "send").size(), 1u) << "sixteen characters go";
+      EXPECT_EQ(Ranking(sent, "send")[0]["name"], sixteen);
+    } else {
+      EXPECT_EQ((*hint)["text"], c.hint);
+      EXPECT_TRUE(Ranking(sent, "send").empty());
+    }
+  }
+}
+
+}  // namespace
