@@ -1,12 +1,14 @@
 // The out-game screens through the real program, headless: buttons are found in --dump and
 // tapped through --input, as a player would, and the event log says what happened.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -26,6 +28,7 @@ class ScreensTest : public ::testing::Test {
   testing_support::TempAssets dir;
   std::string script;  // the --input lines so far
   std::string seed;    // settings.json that each pass starts with, when not empty
+  std::function<void(const std::filesystem::path&)> prepareData;  // more of the data folder
 
   /// Runs the game from the title for `frames` frames with the script so far; returns its events
   /// and fills the dumps asked for (frame -> tree).
@@ -36,6 +39,10 @@ class ScreensTest : public ::testing::Test {
     if (!seed.empty()) {
       std::filesystem::create_directories(dir.Root() / "data");
       std::ofstream(dir.Root() / "data" / "settings.json") << seed;
+    }
+    if (prepareData) {
+      std::filesystem::create_directories(dir.Root() / "data");
+      prepareData(dir.Root() / "data");
     }
     const auto input = dir.Root() / "input.jsonl";
     std::ofstream(input) << script;
@@ -818,6 +825,45 @@ TEST_F(ScreensTest, ANameThatCannotBeSentSaysWhyAndTheLimitCountsComposedCharact
       EXPECT_TRUE(Ranking(sent, "send").empty());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+TEST_F(ScreensTest, TheLocalBoardLeavesOutRowsAnotherProgramWroteThatCannotBeShown) {
+  // ranking.db as another program left it, put in the data folder before every pass.
+  prepareData = [](const std::filesystem::path& data) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "ranking.db").c_str(), &db), SQLITE_OK);
+    const std::string rows =
+        "CREATE TABLE scores (board INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
+        " reached INTEGER NOT NULL, PRIMARY KEY (board, name));"
+        "INSERT INTO scores VALUES (0, 'Miro', 900, 1), (0, 'text', 'lots', 2),"
+        " (0, 'minus', -5, 3), (0, '" +
+        std::string(100000, 'a') +
+        "', 800, 4), (0, 'evil' || char(8238), 700, 5),"
+        " (0, 'big', 100000001, 6), (0, 'half', 2.5, 7), (0, 'Ok', 100, 8);";
+    ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  };
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  Tap(dumps[20], "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/RankingButton", 30);
+  dumps = {{60, {}}};
+  Play(61, &dumps);
+  const json* list = At(dumps[60], "RankingBoard/Panel/SafeArea/Frame/ListViewport/ListContent");
+  ASSERT_TRUE(list);
+  std::vector<std::string> shown;
+  for (const json& row : (*list)["children"]) {
+    if (!row["active"].get<bool>()) continue;
+    shown.push_back(row["children"][0]["text"].get<std::string>() + " " +
+                    row["children"][1]["text"].get<std::string>() + " " +
+                    row["children"][2]["text"].get<std::string>());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"1 Miro 900", "2 Ok 100"}));
 }
 
 }  // namespace
