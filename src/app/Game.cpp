@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -119,10 +121,62 @@ void SaveDumps(const Options& o, const miro::Runtime& rt, uint64_t frame) {
   }
 }
 
+/// The event log's file: a stream over a descriptor that keeps the reason of the write that
+/// failed (a stream loses errno, and the one left over is some earlier call's).
+class EventFileBuffer final : public std::streambuf {
+ public:
+  explicit EventFileBuffer(const std::string& path)
+      : fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+        error(fd < 0 ? errno : 0) {}
+  ~EventFileBuffer() override {
+    sync();
+    if (fd >= 0) ::close(fd);
+  }
+  EventFileBuffer(const EventFileBuffer&) = delete;
+  EventFileBuffer& operator=(const EventFileBuffer&) = delete;
+  bool Opened() const { return fd >= 0; }
+  /// Why the last failed write failed; 0 when none has.
+  int Error() const { return error; }
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize n) override {
+    pending.append(data, static_cast<size_t>(n));
+    if (pending.size() >= 1 << 16 && sync() != 0) return 0;
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) pending += traits_type::to_char_type(c);
+    return c;
+  }
+  int sync() override {
+    size_t written = 0;
+    while (written < pending.size()) {
+      const ssize_t n = ::write(fd, pending.data() + written, pending.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        pending.clear();
+        return -1;
+      }
+      written += static_cast<size_t>(n);
+    }
+    pending.clear();
+    return 0;
+  }
+
+ private:
+  int fd;
+  int error;
+  std::string pending;
+};
+
 /// Throws when the event log could not take everything written to it (a full disk).
-void CheckEvents(std::ostream* out, const std::string& name) {
-  if (out && !*out) {
-    throw std::runtime_error("cannot write the event log " + name + ": " + std::strerror(errno));
+void CheckEvents(std::ostream* out, const EventFileBuffer* file, const std::string& name) {
+  if (!out) return;
+  out->flush();
+  if (!*out || (file && file->Error() != 0)) {
+    const int why = file && file->Error() != 0 ? file->Error() : EIO;
+    throw std::runtime_error("cannot write the event log " + name + ": " + std::strerror(why));
   }
 }
 
@@ -149,7 +203,8 @@ int ContentFailed(const Options& o, miro::Display& display, miro::Graphics& grap
 
 int RunGame(const Options& o) {
   // The event log first, so that it sees every message.
-  std::ofstream eventFile;
+  std::unique_ptr<EventFileBuffer> eventBuffer;
+  std::unique_ptr<std::ostream> eventFile;
   std::ostream* eventOut = nullptr;
   std::unique_ptr<miro::EventLog> events;
   if (o.eventsFile) {
@@ -157,13 +212,15 @@ int RunGame(const Options& o) {
       eventOut = &std::cout;
       events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(std::cout));
     } else {
-      eventFile.open(*o.eventsFile);
-      if (!eventFile) {
-        std::cerr << "miro-run: cannot write the event log " << *o.eventsFile << "\n";
+      eventBuffer = std::make_unique<EventFileBuffer>(*o.eventsFile);
+      if (!eventBuffer->Opened()) {
+        std::cerr << "miro-run: cannot write the event log " << *o.eventsFile << ": "
+                  << std::strerror(eventBuffer->Error()) << "\n";
         return 1;
       }
-      eventOut = &eventFile;
-      events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(eventFile));
+      eventFile = std::make_unique<std::ostream>(eventBuffer.get());
+      eventOut = eventFile.get();
+      events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(*eventFile));
     }
   }
   const std::string eventName = o.eventsFile ? *o.eventsFile : "";
@@ -274,7 +331,7 @@ int RunGame(const Options& o) {
       }
     }
     SaveDumps(o, rt, frame);
-    CheckEvents(eventOut, eventName);
+    CheckEvents(eventOut, eventBuffer.get(), eventName);
     if (rt.QuitRequested()) {
       miro::Log::Info("quit by the player at the end of frame " + std::to_string(frame));
       break;
@@ -286,6 +343,6 @@ int RunGame(const Options& o) {
     }
   }
   if (eventOut) eventOut->flush();
-  CheckEvents(eventOut, eventName);
+  CheckEvents(eventOut, eventBuffer.get(), eventName);
   return 0;
 }

@@ -867,3 +867,55 @@ TEST_F(ScreensTest, TheLocalBoardLeavesOutRowsAnotherProgramWroteThatCannotBeSho
 }
 
 }  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+TEST_F(ScreensTest, TheMakersPageAddressIsCheckedAsABrowserWouldShowIt) {
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  Tap(dumps[20], "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/CreditButton", 10);
+  dumps = {{30, {}}};
+  Play(31, &dumps);
+  Tap(dumps[30], "KaloUIScreenManager/screenRoot/CreditUIScreen/SafeArea/PageButton", 40);
+  // 198 letters, then a three-byte character across the warning's 200 bytes.
+  const std::string cut = "ftp://" + std::string(192, 'a') + "\u3042\u3042";
+  const struct {
+    json stored;
+    std::string opened;  // empty: refused
+    std::string warning;
+  } cases[] = {
+      {{{"string", "HTTPS://example.org/Miro"}}, "HTTPS://example.org/Miro", ""},
+      {{{"string", "Http://example.org/"}}, "Http://example.org/", ""},
+      {{{"string", "https://example.org/\u202Egnp.exe"}}, "", "not a web address"},
+      {{{"string", "https://exa\u200Bmple.org/"}}, "", "not a web address"},
+      {{{"string", cut}}, "", "not a web address"},
+      {{{"int", 5}}, "https://twitter.com/MiroRunGame", "credit.pageUrl is not text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.dump());
+    seed = json{{"values", {{"credit.pageUrl", c.stored}}}}.dump();
+    const auto events = Play(50);
+    std::vector<std::string> opened, warnings;
+    for (const json& e : OfType(events, "log")) {
+      const std::string m = e["message"];
+      if (m.starts_with("open url: ")) opened.push_back(m.substr(10));
+      if (e["level"] == "warning") warnings.push_back(m);
+    }
+    EXPECT_EQ(opened,
+              c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
+    if (c.warning.empty()) {
+      EXPECT_TRUE(warnings.empty());
+    } else {
+      ASSERT_EQ(warnings.size(), 1u);
+      EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    }
+    if (c.stored["string"] == cut) {
+      // Cut before the character that the 200 bytes end inside, not in it.
+      EXPECT_TRUE(warnings.at(0).ends_with(cut.substr(0, 198) + "\"")) << warnings[0];
+    }
+  }
+}
+
+}  // namespace

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGT
 
 struct OutputCase {
   const char* name;
-  const char* args;  // writing to /dev/full: every write fails as on a full disk
+  const char* args;         // writing to /dev/full: every write fails as on a full disk
+  const char* reason = "";  // what the message says went wrong, when it names it
 };
 
 class FullDiskTest : public SignalsAndDisksTest,
@@ -99,10 +100,13 @@ TEST_P(FullDiskTest, AnOutputThatCannotBeWrittenIsAnErrorNamingIt) {
   std::string errors;
   EXPECT_EQ(Run(std::string("--frames 3 ") + GetParam().args, &errors), 1);
   EXPECT_NE(errors.find("/dev/full"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(GetParam().reason), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("No such file or directory"), std::string::npos) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FullDiskTest,
-                         ::testing::Values(OutputCase{"Events", "--events /dev/full"},
+                         ::testing::Values(OutputCase{"Events", "--events /dev/full",
+                                                      "No space left on device"},
                                            OutputCase{"Screenshot", "--screenshot 2:/dev/full"},
                                            OutputCase{"Dump", "--dump 2:/dev/full"}),
                          [](const auto& info) { return std::string(info.param.name); });
