@@ -25,6 +25,15 @@ void Step(WriteStep step) {
   if (Hook()) Hook()(step);
 }
 
+std::function<int(int)>& Syncer() {
+  static std::function<int(int)> sync = ::fsync;
+  return sync;
+}
+
+int Sync(int fd) {
+  return Syncer()(fd);
+}
+
 [[noreturn]] void Fail(const std::filesystem::path& file, const char* what) {
   throw std::runtime_error(file.string() + ": " + what + ": " + std::strerror(errno));
 }
@@ -53,6 +62,10 @@ void SetWriteStepHook(std::function<void(WriteStep)> hook) {
   Hook() = std::move(hook);
 }
 
+void SetSyncForTests(std::function<int(int)> sync) {
+  Syncer() = sync ? std::move(sync) : std::function<int(int)>(::fsync);
+}
+
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
   // A name of its own for every write: two writers of one file never share a temporary file.
   std::string name = file.string() + ".XXXXXX.tmp";
@@ -71,7 +84,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   if (::fchmod(out.fd, 0644) != 0) Fail(temp, "cannot set the file's permissions");
   WriteAll(out.fd, bytes, temp);
   Step(WriteStep::BeforeFlush);
-  if (::fsync(out.fd) != 0) Fail(temp, "cannot flush the file");
+  if (Sync(out.fd) != 0) Fail(temp, "cannot flush the file");
   Step(WriteStep::AfterFlush);
   const int fd = out.fd;
   out.fd = -1;
@@ -83,7 +96,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   // The rename itself is only durable once the folder is flushed.
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) ::fsync(dir.fd);
+  if (dir.fd >= 0) Sync(dir.fd);
 }
 
 std::vector<std::string> RemoveStaleTemporaries(const std::filesystem::path& file) {
@@ -121,7 +134,7 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
     }
   } cleanup{file};
   WriteAll(out.fd, bytes, file);
-  if (::fsync(out.fd) != 0) Fail(file, "cannot flush the file");
+  if (Sync(out.fd) != 0) Fail(file, "cannot flush the file");
   const int fd = out.fd;
   out.fd = -1;
   if (::close(fd) != 0) Fail(file, "cannot close the file");

@@ -40,4 +40,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 /// Called at each step of every atomic write; a test may throw from it to stand for a crash.
 void SetWriteStepHook(std::function<void(WriteStep)> hook);
 
+/// Every flush to disk of these writes goes through this (fsync by default; nullptr restores
+/// it): tests count what is flushed.
+void SetSyncForTests(std::function<int(int)> sync);
+
 }  // namespace miro
