@@ -911,7 +911,7 @@ TEST_F(ScreensTest, TheMakersPageAddressIsCheckedAsABrowserWouldShowIt) {
       ASSERT_EQ(warnings.size(), 1u);
       EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
     }
-    if (c.stored["string"] == cut) {
+    if (c.stored.value("string", std::string()) == cut) {
       // Cut before the character that the 200 bytes end inside, not in it.
       EXPECT_TRUE(warnings.at(0).ends_with(cut.substr(0, 198) + "\"")) << warnings[0];
     }
