@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -121,10 +123,62 @@ void SaveDumps(const Options& o, const miro::Runtime& rt, uint64_t frame) {
   }
 }
 
+/// The event log's file: a stream over a descriptor that keeps the reason of the write that
+/// failed (a stream loses errno, and the one left over is some earlier call's).
+class EventFileBuffer final : public std::streambuf {
+ public:
+  explicit EventFileBuffer(const std::string& path)
+      : fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+        error(fd < 0 ? errno : 0) {}
+  ~EventFileBuffer() override {
+    sync();
+    if (fd >= 0) ::close(fd);
+  }
+  EventFileBuffer(const EventFileBuffer&) = delete;
+  EventFileBuffer& operator=(const EventFileBuffer&) = delete;
+  bool Opened() const { return fd >= 0; }
+  /// Why the last failed write failed; 0 when none has.
+  int Error() const { return error; }
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize n) override {
+    pending.append(data, static_cast<size_t>(n));
+    if (pending.size() >= 1 << 16 && sync() != 0) return 0;
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) pending += traits_type::to_char_type(c);
+    return c;
+  }
+  int sync() override {
+    size_t written = 0;
+    while (written < pending.size()) {
+      const ssize_t n = ::write(fd, pending.data() + written, pending.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        pending.clear();
+        return -1;
+      }
+      written += static_cast<size_t>(n);
+    }
+    pending.clear();
+    return 0;
+  }
+
+ private:
+  int fd;
+  int error;
+  std::string pending;
+};
+
 /// Throws when the event log could not take everything written to it (a full disk).
-void CheckEvents(std::ostream* out, const std::string& name) {
-  if (out && !*out) {
-    throw std::runtime_error("cannot write the event log " + name + ": " + std::strerror(errno));
+void CheckEvents(std::ostream* out, const EventFileBuffer* file, const std::string& name) {
+  if (!out) return;
+  out->flush();
+  if (!*out || (file && file->Error() != 0)) {
+    const int why = file && file->Error() != 0 ? file->Error() : EIO;
+    throw std::runtime_error("cannot write the event log " + name + ": " + std::strerror(why));
   }
 }
 
@@ -137,7 +191,8 @@ struct GameSession::State {
   State& operator=(const State&) = delete;
 
   Options o;
-  std::ofstream eventFile;
+  std::unique_ptr<EventFileBuffer> eventBuffer;
+  std::unique_ptr<std::ostream> eventFile;
   std::ostream* eventOut = nullptr;
   std::string eventName;
   std::unique_ptr<miro::EventLog> events;
@@ -188,10 +243,14 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
       s.eventOut = &std::cout;
       s.events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(std::cout));
     } else {
-      s.eventFile.open(*o.eventsFile);
-      if (!s.eventFile) throw std::runtime_error("cannot write the event log " + *o.eventsFile);
-      s.eventOut = &s.eventFile;
-      s.events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(s.eventFile));
+      s.eventBuffer = std::make_unique<EventFileBuffer>(*o.eventsFile);
+      if (!s.eventBuffer->Opened()) {
+        throw std::runtime_error("cannot write the event log " + *o.eventsFile + ": " +
+                                 std::strerror(s.eventBuffer->Error()));
+      }
+      s.eventFile = std::make_unique<std::ostream>(s.eventBuffer.get());
+      s.eventOut = s.eventFile.get();
+      s.events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(*s.eventFile));
     }
   }
   miro::EventLog::SetCurrent(s.events.get());
@@ -308,7 +367,7 @@ std::optional<int> GameSession::State::Run() {
     }
   }
   SaveDumps(o, *rt, frame);
-  CheckEvents(eventOut, eventName);
+  CheckEvents(eventOut, eventBuffer.get(), eventName);
   // A page is closed by its browser, not by the game: there a quit asked for is not taken.
   if (rt->QuitRequested() && !RunsInPage()) {
     miro::Log::Info("quit by the player at the end of frame " + std::to_string(frame));
@@ -325,7 +384,7 @@ std::optional<int> GameSession::State::Run() {
 
 int GameSession::State::End() {
   if (eventOut) eventOut->flush();
-  CheckEvents(eventOut, eventName);
+  CheckEvents(eventOut, eventBuffer.get(), eventName);
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "frame/KaloUIScreenManager.h"
 #include "platform/core/Fields.h"
+#include "platform/core/Log.h"
 #include "platform/runtime/WebBrowser.h"
 #include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
@@ -10,7 +11,15 @@
 #include "screens/TitleUIScreen.h"
 
 std::string CreditUIScreen::PageUrl() {
-  return miro::SettingsStore::Player().GetString(PageUrlKey, DefaultPageUrl());
+  const miro::SettingsStore& store = miro::SettingsStore::Player();
+  const std::string none(1, '\0');
+  const std::string url = store.GetString(PageUrlKey, none);
+  if (url != none) return url;
+  if (store.HasKey(PageUrlKey)) {
+    miro::Log::Warning(std::string(PageUrlKey) +
+                       " is not text (an address in quotes): the game's own page is opened");
+  }
+  return DefaultPageUrl();
 }
 
 void CreditUIScreen::Describe(miro::FieldReader& f) {

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "frame/GameEvents.h"
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 #include "platform/net/HttpRankingStore.h"
 #include "platform/net/LocalRankingStore.h"
 #include "platform/net/RankingIdentity.h"
@@ -47,6 +50,23 @@ std::string Printable(const std::string& text) {
   std::string out;
   for (unsigned char c : text) {
     if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
+  }
+  return out;
+}
+
+/// The typed name as the field shows it: a character that would show nothing or turn the text
+/// around (a bidirectional override, a zero-width space, a control) is shown as U+FFFD.
+std::string Shown(const std::string& typed) {
+  std::string out;
+  for (size_t at = 0; at < typed.size();) {
+    size_t next = at + 1;
+    while (next < typed.size() && (static_cast<unsigned char>(typed[next]) & 0xC0) == 0x80) ++next;
+    const std::string one = typed.substr(at, next - at);
+    const names::NameFault fault = miro::CheckRankingName("a" + one).fault;
+    const bool hidden = fault == names::NameFault::Invisible ||
+                        fault == names::NameFault::Control || fault == names::NameFault::NotUtf8;
+    out += hidden ? "\uFFFD" : one;
+    at = next;
   }
   return out;
 }
@@ -129,7 +149,7 @@ void RankingBoard::ensureClient() {
   if (!url.empty()) {
     address = miro::ParseServerAddress(url);
     if (!address) {
-      miro::Log::Error(std::string(ServerUrlKey) + ": \"" + url.substr(0, 200) +
+      miro::Log::Error(std::string(ServerUrlKey) + ": \"" + miro::Utf8Prefix(url, 200) +
                        "\" is not an http or https address; the board on this device is used");
     }
   }
@@ -226,7 +246,7 @@ void RankingBoard::send() {
   if (session.mode != Mode::Default || session.sending || session.sent || !IsShown()) return;
   const miro::RankingNameCheck check = miro::CheckRankingName(typedName);
   if (!check.name) {
-    problem = "Names are 1 to 16 characters.";
+    problem = check.problem;  // the real reason: empty, too long, an invisible character...
     refresh();
     return;
   }
@@ -296,12 +316,34 @@ void RankingBoard::handle(RankingResult& result) {
   if (current) showResult(result);
 }
 
+std::optional<double> RankingBoard::StoredHighScore(bool warn) {
+  const miro::SettingsStore& store = miro::SettingsStore::Player();
+  if (!store.HasKey(HighScoreKey)) return std::nullopt;
+  // Written as a float; a file edited by hand or by an older build may hold a whole number or
+  // a number in text, which count the same.
+  const float f = store.GetFloat(HighScoreKey, std::numeric_limits<float>::quiet_NaN());
+  if (!std::isnan(f)) return std::isfinite(f) ? std::optional<double>(f) : std::nullopt;
+  const std::string none(1, '\0');
+  const std::string text = store.GetString(HighScoreKey, none);
+  if (text == none) return store.GetInt(HighScoreKey);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  if (error == std::errc() && at == end && std::isfinite(value)) return value;
+  if (warn) {
+    miro::Log::Warning(std::string(HighScoreKey) + " holds the text \"" +
+                       miro::Utf8Prefix(text, 40) +
+                       "\", which is not a number: it is replaced by the next score sent");
+  }
+  return std::nullopt;
+}
+
 void RankingBoard::writeHighScore(int64_t score) {
   miro::SettingsStore& store = settings();
   const float sent = static_cast<float>(score);
   // The best score never goes down: a lower run sent from the result screen leaves it.
-  if (!store.HasKey(HighScoreKey) || store.GetFloat(HighScoreKey, 0) < sent)
-    store.SetFloat(HighScoreKey, sent);
+  const std::optional<double> best = StoredHighScore(true);
+  if (!best || *best < sent) store.SetFloat(HighScoreKey, sent);
   SaveStore(store);
 }
 
@@ -421,10 +463,10 @@ void RankingBoard::typeText() {
   if (input.KeyDown("Backspace")) name = miro::DropLastCodePoint(name);
   if (!input.Text().empty()) {
     name += Printable(input.Text());
-    // Past the longest name the rest of what was typed is dropped.
-    while (miro::Utf8Length(name).value_or(0) > static_cast<size_t>(miro::kRankingNameMaxLength)) {
+    // Past the longest name the rest of what was typed is dropped. The length is the name's as
+    // the rule counts it (composed: "e" and a combining accent are one character).
+    while (miro::CheckRankingName(name).fault == names::NameFault::TooLong)
       name = miro::DropLastCodePoint(name);
-    }
   }
   if (name != typedName) {
     typedName = name;
@@ -452,17 +494,19 @@ void RankingBoard::refresh() {
   if (input) {
     set(scoreText, fmt::format("{0}", session.score));
   } else {
-    const miro::SettingsStore& store = settings();
-    set(scoreText, store.HasKey(HighScoreKey)
-                       ? fmt::format("{0}", BoardScore(store.GetFloat(HighScoreKey, 0)))
-                       : "-");
+    const std::optional<double> best = StoredHighScore(false);
+    set(scoreText, best ? fmt::format("{0}", BoardScore(*best)) : "-");
   }
   show(entryGroup.Get(), input);
   if (input) {
     const bool caret = textInputOn && std::fmod(caretClock, 1.0) < 0.5;
     const std::string& composing = miro::Runtime::Current()->GetInput().Composition();
-    set(nameText, typedName + composing + (caret ? "|" : (textInputOn ? " " : "")));
+    set(nameText, Shown(typedName) + composing + (caret ? "|" : (textInputOn ? " " : "")));
     std::string hint = "Your name: 1 to 16 characters";
+    // A name that cannot be sent says why as it is typed (its send button is off).
+    if (const miro::RankingNameCheck check = miro::CheckRankingName(typedName);
+        !typedName.empty() && !check.name)
+      hint = check.problem;
     if (!problem.empty()) hint = problem;
     if (session.sending) hint = "Sending...";
     if (session.sent && session.reply)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,10 @@ class RankingBoard final : public miro::Component {
   static void SetDefaultServer(std::string url) { defaultServer = std::move(url); }
   /// The live board, or nullptr before the first SubmitAndShow.
   static RankingBoard* Find();
+  /// The best score sent, as kept under "HighScore": a float, a whole number or a number in
+  /// text; nullopt when there is none. Other text is refused (with a warning naming the key
+  /// when `warn`) and counts as none.
+  static std::optional<double> StoredHighScore(bool warn);
 
   void Describe(miro::FieldReader& f) override;
 

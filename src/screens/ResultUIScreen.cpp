@@ -83,8 +83,7 @@ void ResultUIScreen::OnInitialize() {
       miro::Log::Warning(e.what());  // the mark still shows; the best is kept in memory
     }
   }
-  const float best = store.GetFloat(HighScoreKey, 0);
-  StartRoutine(reveal(best < static_cast<float>(score)));
+  StartRoutine(reveal(RankingBoard::StoredHighScore(true).value_or(0) < score));
 }
 
 miro::Routine ResultUIScreen::reveal(bool openBoard) {

@@ -4,6 +4,7 @@
 #include "ingame/GameOverCollider.h"
 #include "ingame/ScoreManager.h"
 #include "player/RunFixture.h"
+#include "stage/StageScrollBehaviour.h"
 
 namespace {
 
@@ -179,6 +180,25 @@ TEST_F(RunTest, TramplingScoresTheEnemy) {
   EXPECT_EQ(KaloInGameManager::GetInstance()->Score()->Score(), 100);
   EXPECT_EQ(KaloInGameManager::GetInstance()->Score()->EnemyKillCount(), 1);
   EXPECT_EQ(Of("score").back()["added"], 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunTest, TheRunStartsTheGroundAtTenAndTheBackgroundAtAHundred) {
+  // The fixture is a few frames into the run: both move, at the start's speeds.
+  StageManager* stage = KaloInGameManager::GetInstance()->Stage();
+  StageScrollBehaviour* back = stage->Background();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(stage->Areas()->SpeedAreaMove, 10);
+  EXPECT_EQ(back->SpeedBackgroundMove, 100);
+  EXPECT_EQ(back->TypeBackgroundMove, StageDefine::StageMoveType::Move);
+  EXPECT_EQ(stage->Areas()->TypeAreaMove, StageDefine::StageMoveType::Move);
+  // And the background's panels travel at that speed: 100 canvas units a second.
+  const float before = back->backgrounds[0].GetPos().x;
+  Frames(30);
+  EXPECT_NEAR(before - back->backgrounds[0].GetPos().x, 100 * 0.5f, 2);
 }
 
 }  // namespace

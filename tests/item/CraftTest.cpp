@@ -1,4 +1,5 @@
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "ingame/DemoAutopilot.h"
 #include "ingame/ScoreManager.h"
@@ -6,6 +7,8 @@
 #include "player/RunFixture.h"
 
 namespace {
+
+using nlohmann::json;
 
 class CraftTest : public run_test::RunFixture {
  protected:
@@ -33,6 +36,27 @@ TEST_F(CraftTest, PickupsAreCountedAndScoredByKind) {
   EXPECT_EQ(pickups[1]["color"], "Blue");
   EXPECT_EQ(pickups[3]["color"], "Red");
   EXPECT_EQ(items()->Craft().ToyBlockDictionary().at(ItemToyBlock::Color::Blue), 2);
+}
+
+TEST_F(CraftTest, APickupCountsAsManyItemsAsItsTemplateSays) {
+  // A block worth two: counted twice in the run, the crafting stock and the event; scored once.
+  json block = json::parse(std::ifstream(assets.Root() / "templates/Item/BlockBlue.json"));
+  block["name"] = "BlockBlueTwo";
+  for (json& c : block["components"]) {
+    if (c["type"] == "ItemToyBlock") c["getCount"] = 2;
+  }
+  std::ofstream(assets.Root() / "templates/Item/BlockBlueTwo.json") << block.dump();
+  Take("Item/BlockBlueTwo");
+  Take("Item/BlockBlue");
+  EXPECT_EQ(items()->GetAllToyBlock(), 3);
+  EXPECT_EQ(items()->Craft().ToyBlockDictionary().at(ItemToyBlock::Color::Blue), 3);
+  ASSERT_EQ(Of("pickup").size(), 2u);
+  EXPECT_EQ(Of("pickup")[0]["count"], 2);
+  EXPECT_EQ(Score(), 30 + 30);
+  // Two blues and a red make a car: the double block and the red are enough.
+  Take("Item/BlockRed");
+  Take("Item/RecipeCar");
+  EXPECT_TRUE(items()->CanCraft());
 }
 
 TEST_F(CraftTest, TheInventoryCallsEveryHandlerOfAKindInOrder) {
@@ -164,6 +188,7 @@ struct FormCase {
   std::vector<const char*> blocks;
   GameDefine::CharacterType form;
   int star, block, slime;  // what each is worth in that form
+  int recipePickup;        // a recipe picked up in it: its 50 points under the block multiplier
   friend void PrintTo(const FormCase& c, std::ostream* os) { *os << c.recipe; }
 };
 
@@ -183,6 +208,9 @@ TEST_P(FormScoreTest, PickupsAndKillsScoreUnderTheFormsMultipliers) {
   before = Score();
   Take("Item/BlockGreen");
   EXPECT_EQ(Score() - before, c.block) << "block";
+  before = Score();
+  Take("Item/RecipeRobot");
+  EXPECT_EQ(Score() - before, c.recipePickup) << "recipe";
   // A slime trampled from above.
   before = Score();
   const miro::Vec2 feet{player->PlayerBounds().Center().x, player->PlayerBounds().min.y};
@@ -201,24 +229,28 @@ INSTANTIATE_TEST_SUITE_P(
                  GameDefine::CharacterType::Car,
                  15,
                  30,
-                 100},
+                 100,
+                 50},
         FormCase{"Item/RecipeTrain",
                  {"Item/BlockGreen", "Item/BlockGreen", "Item/BlockBlue"},
                  GameDefine::CharacterType::Train,
                  10,
                  60,
+                 100,
                  100},
         FormCase{"Item/RecipeRocket",
                  {"Item/BlockRed", "Item/BlockRed", "Item/BlockPink", "Item/BlockPink"},
                  GameDefine::CharacterType::Rocket,
                  20,
                  30,
-                 100},
+                 100,
+                 50},
         FormCase{"Item/RecipeRobot",
                  {"Item/BlockBlue", "Item/BlockRed", "Item/BlockPink", "Item/BlockGreen"},
                  GameDefine::CharacterType::Robot,
                  10,
                  30,
-                 200}));
+                 200,
+                 50}));
 
 }  // namespace

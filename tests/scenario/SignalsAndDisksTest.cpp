@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGINT, SIGT
 
 struct OutputCase {
   const char* name;
-  const char* args;  // writing to /dev/full: every write fails as on a full disk
+  const char* args;         // writing to /dev/full: every write fails as on a full disk
+  const char* reason = "";  // what the message says went wrong, when it names it
 };
 
 class FullDiskTest : public SignalsAndDisksTest,
@@ -99,10 +100,13 @@ TEST_P(FullDiskTest, AnOutputThatCannotBeWrittenIsAnErrorNamingIt) {
   std::string errors;
   EXPECT_EQ(Run(std::string("--frames 3 ") + GetParam().args, &errors), 1);
   EXPECT_NE(errors.find("/dev/full"), std::string::npos) << errors;
+  EXPECT_NE(errors.find(GetParam().reason), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("No such file or directory"), std::string::npos) << errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FullDiskTest,
-                         ::testing::Values(OutputCase{"Events", "--events /dev/full"},
+                         ::testing::Values(OutputCase{"Events", "--events /dev/full",
+                                                      "No space left on device"},
                                            OutputCase{"Screenshot", "--screenshot 2:/dev/full"},
                                            OutputCase{"Dump", "--dump 2:/dev/full"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -112,6 +116,40 @@ TEST_F(SignalsAndDisksTest, AFolderGivenAsTheInputScriptIsAnError) {
   std::string errors;
   EXPECT_EQ(Run("--frames 3 --input " + (dir.Root() / "script").string(), &errors), 1);
   EXPECT_NE(errors.find("is a folder, not an input script"), std::string::npos) << errors;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SignalsAndDisksTest, TemporaryFilesOfASaveThatWasCutOffAreRemovedAtStart) {
+  namespace fs = std::filesystem;
+  const fs::path data = dir.Root() / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "settings.json") << R"({"values":{"SEVolume":{"float":0.5}}})";
+  const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  struct File {
+    const char* name;
+    bool old;
+    bool removed;
+  } files[] = {{"settings.json.a1B2c3.tmp", true, true},      // a save killed an hour ago
+               {"settings.json.Zz9Yy8.tmp", false, false},    // a save in flight now
+               {"settings.json.my-backup.tmp", true, false},  // not of our pattern
+               {"settings.json.a1B2c3.tmp.keep", true, false},
+               {"settings.json.a1-2c3.tmp", true, false},
+               {"other.json.a1B2c3.tmp", true, false}};
+  for (const File& f : files) {
+    std::ofstream(data / f.name) << std::string(f.removed ? 2 << 20 : 10, 'x');
+    if (f.old) fs::last_write_time(data / f.name, hourAgo);
+  }
+  std::string errors;
+  ASSERT_EQ(Run("--frames 2", &errors), 0) << errors;
+  for (const File& f : files) EXPECT_EQ(fs::exists(data / f.name), !f.removed) << f.name;
+  EXPECT_NE(errors.find("removed settings.json.a1B2c3.tmp, left by a save that was cut off"),
+            std::string::npos)
+      << errors;
+  std::ifstream in(data / "settings.json");
+  EXPECT_EQ(json::parse(in)["values"]["SEVolume"]["float"], 0.5) << "the settings themselves kept";
 }
 
 }  // namespace

@@ -85,13 +85,14 @@ TEST_F(RankingBoardTest, NamesFollowTheBoardsRuleAsTheyAreTyped) {
       "{\"frame\":1,\"text\":\"abcdefghijklmnopqrstuvwxyz\"}\n{\"frame\":2,\"key\":\"Backspace\"}\n"
       "{\"frame\":3,\"text\":\"\\t!\"}");
   runtime->Frames(4);
-  // Spaces first, then 13 letters fit; the backspace takes one; the tab is dropped, "!" fits.
-  EXPECT_EQ(Board().TypedName(), "   abcdefghijkl!");
+  // The limit counts the name as the rule does, trimmed: the spaces first, then 16 letters
+  // fit; the backspace takes one; the tab is dropped, "!" fits.
+  EXPECT_EQ(Board().TypedName(), "   abcdefghijklmno!");
   EXPECT_TRUE(send->interactable);
   Click("Panel/SafeArea/Frame/Entry/SendButton");
   Settle();
   ASSERT_EQ(Of("send").size(), 1u);
-  EXPECT_EQ(Of("send")[0]["name"], "abcdefghijkl!");  // trimmed before it goes
+  EXPECT_EQ(Of("send")[0]["name"], "abcdefghijklmno!");  // trimmed before it goes
 }
 
 TEST_F(RankingBoardTest, ViewingModeShowsTheBoardWithoutTypingAndMarksThePlayersOwnEntry) {

@@ -93,9 +93,17 @@ TEST_F(BackgroundTest, AStageChangeStartsOneCrossFadeThatCompletesEvenWhenStoppe
   s.UpdateBackgrounds(4);  // the same number: no second fade
   EXPECT_EQ(panel.indexDraw, 1);
   const miro::Vec2 pos = panel.GetPos();
-  for (int i = 0; i < 70; ++i) {
+  // The fade takes a second: half way at half a second, not over before the second is.
+  for (int i = 1; i <= 70; ++i) {
     runtime->Frames(1);
     s.UpdateBackgrounds(4);
+    if (i == 30) {
+      EXPECT_NEAR(panel.images[1]->color.a, 0.5, 0.02);
+      EXPECT_NEAR(panel.images[0]->color.a, 0.5, 0.02);
+    }
+    if (i == 58) {
+      EXPECT_LT(panel.images[1]->color.a, 1);
+    }
   }
   EXPECT_EQ(panel.GetPos(), pos);  // stopped: it stands still
   EXPECT_EQ(panel.images[1]->color.a, 1);

@@ -100,22 +100,32 @@ std::string TextField(const json& j, const char* key, size_t maxBytes) {
   return v;
 }
 
-std::vector<RankingEntry> Entries(const json& body, size_t most) {
+/// The entries of a board's reply. One entry that cannot be shown (a name that breaks the name
+/// rule, a field missing or out of range) is left out with a notice; the rest of the board is
+/// shown. A reply that is no list of entries is refused whole.
+std::vector<RankingEntry> Entries(const json& body, size_t most,
+                                  std::vector<std::string>& notices) {
   if (!body.is_object() || !body.contains("entries") || !body["entries"].is_array()) {
     BadReply("has no \"entries\" list");
   }
   const json& list = body["entries"];
   if (list.size() > most) BadReply("has too many entries");
   std::vector<RankingEntry> entries;
-  for (const json& e : list) {
-    RankingEntry entry;
-    entry.rank = static_cast<int>(IntField(e, "rank", 1, 1000000000));
-    entry.playerId = TextField(e, "playerId", 64);
-    entry.name = TextField(e, "name", 16 * 4);
-    const auto check = CheckRankingName(entry.name);
-    if (!check.name) BadReply("has a name that breaks the name rule (" + check.problem + ")");
-    entry.score = IntField(e, "score", 0, kRankingScoreMax);
-    entries.push_back(std::move(entry));
+  for (size_t i = 0; i < list.size(); ++i) {
+    const json& e = list[i];
+    try {
+      RankingEntry entry;
+      entry.rank = static_cast<int>(IntField(e, "rank", 1, 1000000000));
+      entry.playerId = TextField(e, "playerId", 64);
+      entry.name = TextField(e, "name", 16 * 4);
+      const auto check = CheckRankingName(entry.name);
+      if (!check.name) BadReply("has a name that breaks the name rule (" + check.problem + ")");
+      entry.score = IntField(e, "score", 0, kRankingScoreMax);
+      entries.push_back(std::move(entry));
+    } catch (const RankingFailure& f) {
+      notices.push_back(std::string(f.what()) + " in entry " + std::to_string(i + 1) +
+                        ": that entry is left out");
+    }
   }
   return entries;
 }
@@ -171,7 +181,7 @@ HttpRankingStore::Reply HttpRankingStore::send(const std::string& method, const 
 std::vector<RankingEntry> HttpRankingStore::Top(int board, int limit) {
   const Reply r = send(
       "GET", "/v1/boards/" + std::to_string(board) + "/top?limit=" + std::to_string(limit), "");
-  return Entries(r.body, static_cast<size_t>(limit));
+  return Entries(r.body, static_cast<size_t>(limit), notices);
 }
 
 std::vector<RankingEntry> HttpRankingStore::Around(int board, const RankingPlayer& player,
@@ -186,7 +196,7 @@ std::vector<RankingEntry> HttpRankingStore::Around(int board, const RankingPlaye
                            "?count=" + std::to_string(count),
                        "");
   if (r.status == 404) return {};
-  return Entries(r.body, static_cast<size_t>(2 * count + 1));
+  return Entries(r.body, static_cast<size_t>(2 * count + 1), notices);
 }
 
 RankingSubmitReply HttpRankingStore::Submit(int board, const RankingPlayer& player, int64_t score) {

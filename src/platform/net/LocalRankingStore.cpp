@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/net/RankingName.h"
 #include "platform/store/Persist.h"
 
 namespace miro {
@@ -79,6 +80,13 @@ constexpr const char* kSchema =
     "  board INTEGER NOT NULL, name TEXT NOT NULL, score INTEGER NOT NULL,"
     "  reached INTEGER NOT NULL, PRIMARY KEY (board, name));"
     "CREATE INDEX IF NOT EXISTS scores_by_rank ON scores (board, score DESC, reached ASC);";
+
+// Rows another program may have written are checked as the online board's entries are: a
+// whole-number score in range and a name of text; the name rule is applied to what is read.
+constexpr const char* kShownRows =
+    "typeof(score) = 'integer' AND score BETWEEN 0 AND 100000000 AND typeof(name) = 'text' AND "
+    "length(CAST(name AS BLOB)) <= 64";
+static_assert(kRankingScoreMax == 100000000);
 
 }  // namespace
 
@@ -174,6 +182,15 @@ void LocalRankingStore::setAside(const std::string& problem) {
   PersistData();
 }
 
+bool LocalRankingStore::shown(const std::string& name) {
+  if (CheckRankingName(name).name) return true;
+  if (!warnedRows) {
+    warnedRows = true;
+    notices.push_back(file.string() + ": a row whose name breaks the name rule is left out");
+  }
+  return false;
+}
+
 std::vector<std::string> LocalRankingStore::TakeNotices() {
   return std::exchange(notices, {});
 }
@@ -196,12 +213,13 @@ auto LocalRankingStore::guarded(F&& request) {
 
 std::vector<RankingEntry> LocalRankingStore::Top(int board, int limit) {
   return guarded([&](sqlite3* d) {
-    Statement q(
-        d,
-        "SELECT name, score FROM scores WHERE board = ? ORDER BY score DESC, reached ASC LIMIT ?");
+    Statement q(d, (std::string("SELECT name, score FROM scores WHERE board = ? AND ") +
+                    kShownRows + " ORDER BY score DESC, reached ASC LIMIT ?")
+                       .c_str());
     q.Bind(1, board).Bind(2, limit);
     std::vector<RankingEntry> entries;
     while (q.Step()) {
+      if (!shown(q.Text(0))) continue;
       entries.push_back({static_cast<int>(entries.size()) + 1, "", q.Text(0), q.Int(1)});
     }
     return entries;
@@ -209,9 +227,9 @@ std::vector<RankingEntry> LocalRankingStore::Top(int board, int limit) {
 }
 
 int LocalRankingStore::rankOf(int board, int64_t score, int64_t reached) {
-  Statement q(
-      db,
-      "SELECT COUNT(*) FROM scores WHERE board = ? AND (score > ? OR (score = ? AND reached < ?))");
+  Statement q(db, (std::string("SELECT COUNT(*) FROM scores WHERE board = ? AND ") + kShownRows +
+                   " AND (score > ? OR (score = ? AND reached < ?))")
+                      .c_str());
   q.Bind(1, board).Bind(2, score).Bind(3, score).Bind(4, reached);
   q.Step();
   return static_cast<int>(q.Int(0)) + 1;
@@ -226,11 +244,12 @@ std::vector<RankingEntry> LocalRankingStore::Around(int board, const RankingPlay
     if (!own.Step()) return entries;
     const int rank = rankOf(board, own.Int(0), own.Int(1));
     const int first = std::max(1, rank - count);
-    Statement q(d,
-                "SELECT name, score FROM scores WHERE board = ? ORDER BY score DESC, reached ASC "
-                "LIMIT ? OFFSET ?");
+    Statement q(d, (std::string("SELECT name, score FROM scores WHERE board = ? AND ") +
+                    kShownRows + " ORDER BY score DESC, reached ASC LIMIT ? OFFSET ?")
+                       .c_str());
     q.Bind(1, board).Bind(2, rank + count - first + 1).Bind(3, first - 1);
     while (q.Step()) {
+      if (!shown(q.Text(0))) continue;
       entries.push_back({first + static_cast<int>(entries.size()), "", q.Text(0), q.Int(1)});
     }
     return entries;

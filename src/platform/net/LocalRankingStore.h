@@ -41,10 +41,13 @@ class LocalRankingStore final : public RankingStore {
   template <class F>
   auto guarded(F&& request);
   int rankOf(int board, int64_t score, int64_t reached);
+  /// Whether a row's name may be shown (the name rule); a notice the first time one is not.
+  bool shown(const std::string& name);
 
   std::filesystem::path file;
   sqlite3* db = nullptr;
   std::vector<std::string> notices;
+  bool warnedRows = false;
 };
 
 }  // namespace miro

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -22,6 +25,15 @@ std::function<void(WriteStep)>& Hook() {
 
 void Step(WriteStep step) {
   if (Hook()) Hook()(step);
+}
+
+std::function<int(int)>& Syncer() {
+  static std::function<int(int)> sync = ::fsync;
+  return sync;
+}
+
+int Sync(int fd) {
+  return Syncer()(fd);
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const char* what) {
@@ -52,6 +64,10 @@ void SetWriteStepHook(std::function<void(WriteStep)> hook) {
   Hook() = std::move(hook);
 }
 
+void SetSyncForTests(std::function<int(int)> sync) {
+  Syncer() = sync ? std::move(sync) : std::function<int(int)>(::fsync);
+}
+
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
   // A name of its own for every write: two writers of one file never share a temporary file.
   std::string name = file.string() + ".XXXXXX.tmp";
@@ -70,7 +86,7 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   if (::fchmod(out.fd, 0644) != 0) Fail(temp, "cannot set the file's permissions");
   WriteAll(out.fd, bytes, temp);
   Step(WriteStep::BeforeFlush);
-  if (::fsync(out.fd) != 0) Fail(temp, "cannot flush the file");
+  if (Sync(out.fd) != 0) Fail(temp, "cannot flush the file");
   Step(WriteStep::AfterFlush);
   const int fd = out.fd;
   out.fd = -1;
@@ -82,8 +98,31 @@ void WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
   // The rename itself is only durable once the folder is flushed.
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) ::fsync(dir.fd);
+  if (dir.fd >= 0) Sync(dir.fd);
   PersistData();
+}
+
+std::vector<std::string> RemoveStaleTemporaries(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> removed;
+  const std::string prefix = file.filename().string() + ".";
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code ec;
+  const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 10 || !name.starts_with(prefix) || !name.ends_with(".tmp"))
+      continue;
+    const std::string_view mark = std::string_view(name).substr(prefix.size(), 6);
+    if (!std::all_of(mark.begin(), mark.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      continue;
+    std::error_code fileError;
+    if (!it->is_regular_file(fileError) || it->last_write_time(fileError) > oldest || fileError)
+      continue;
+    if (fs::remove(it->path(), fileError)) removed.push_back(name);
+  }
+  return removed;
 }
 
 bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
@@ -98,7 +137,7 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
     }
   } cleanup{file};
   WriteAll(out.fd, bytes, file);
-  if (::fsync(out.fd) != 0) Fail(file, "cannot flush the file");
+  if (Sync(out.fd) != 0) Fail(file, "cannot flush the file");
   const int fd = out.fd;
   out.fd = -1;
   if (::close(fd) != 0) Fail(file, "cannot close the file");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace miro {
 
@@ -17,6 +18,12 @@ enum class WriteStep { BeforeFlush, AfterFlush, BeforeRename, AfterRename };
 /// ("<file>.XXXXXX.tmp"), removed when the write fails. In a page the store is then copied to
 /// IndexedDB (PersistData). Throws std::runtime_error naming the file.
 void WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+/// Removes the temporary files that atomic writes of this file left when they were cut off (the
+/// process killed mid-write): "<file>.XXXXXX.tmp" exactly, six letters or digits, not changed
+/// for a minute (a write in flight in another process is left alone). Returns the names removed;
+/// never throws.
+std::vector<std::string> RemoveStaleTemporaries(const std::filesystem::path& file);
 
 /// Writes a file that must not exist yet; false (and nothing written) when it does. A failed
 /// write removes what it made. Throws std::runtime_error naming the file.
@@ -33,5 +40,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
 /// Called at each step of every atomic write; a test may throw from it to stand for a crash.
 void SetWriteStepHook(std::function<void(WriteStep)> hook);
+
+/// Every flush to disk of these writes goes through this (fsync by default; nullptr restores
+/// it): tests count what is flushed.
+void SetSyncForTests(std::function<int(int)> sync);
 
 }  // namespace miro

@@ -202,6 +202,9 @@ void KeepDamagedCopy(const std::filesystem::path& file, const std::string& bytes
 }  // namespace
 
 void SettingsStore::load() {
+  // A save cut off by a kill leaves its temporary file; nothing else would ever remove it.
+  for (const std::string& name : RemoveStaleTemporaries(file))
+    Log::Info("removed " + name + ", left by a save that was cut off");
   std::optional<std::string> text;
   try {
     text = ReadWholeFile(file);

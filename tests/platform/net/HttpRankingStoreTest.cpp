@@ -122,12 +122,6 @@ TEST(HttpRankingStoreTest, RepliesThatCannotBeUsedAreErrorsNamedByCode) {
   } cases[] = {
       {"not JSON", 200, "<html>hello</html>", "bad_reply"},
       {"no entries", 200, R"({"board":0})", "bad_reply"},
-      {"a score as text", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"x","score":"9"}]})",
-       "bad_reply"},
-      {"a negative score", 200, R"({"entries":[{"rank":1,"playerId":"a","name":"x","score":-1}]})",
-       "bad_reply"},
-      {"a name with a line break", 200,
-       R"({"entries":[{"rank":1,"playerId":"a","name":"a\nb","score":1}]})", "bad_reply"},
       {"too many entries", 200,
        [] {
          std::string list;
@@ -228,6 +222,43 @@ TEST(HttpRankingStoreTest, CancelEndsARequestInFlightAndEveryLaterOne) {
   EXPECT_EQ(failed, "offline");
   EXPECT_THROW(store.Top(0, 100), RankingFailure);
   EXPECT_EQ(drip.Connections(), 1) << "no request after the cancel";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpRankingStoreTest, AnEntryThatCannotBeShownIsLeftOutAndTheRestOfTheBoardKept) {
+  const char* bad[] = {
+      R"({"rank":2,"playerId":"b","name":"evil\u202e","score":5})",
+      R"({"rank":2,"playerId":"b","name":"a\u0085b","score":5})",
+      R"({"rank":2,"playerId":"b","name":"a\nb","score":5})",
+      R"({"rank":2,"playerId":"b","name":"x","score":"5"})",
+      R"({"rank":2,"playerId":"b","name":"x","score":-1})",
+      R"({"rank":0,"playerId":"b","name":"x","score":5})",
+      R"({"rank":2,"name":"x","score":5})",
+      R"("not an entry")",
+  };
+  for (const char* entry : bad) {
+    SCOPED_TRACE(entry);
+    FakeServer fake;
+    const std::string body =
+        std::string(R"({"entries":[{"rank":1,"playerId":"a","name":"Miro","score":9},)") + entry +
+        R"(,{"rank":3,"playerId":"c","name":"ミロ","score":1}]})";
+    fake.server.Get("/v1/boards/0/top", [&body](const httplib::Request&, httplib::Response& res) {
+      res.set_content(body, "application/json");
+    });
+    HttpRankingStore store(Loopback(fake.port));
+    const auto entries = store.Top(0, 100);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "Miro");
+    EXPECT_EQ(entries[1].name, "ミロ");
+    EXPECT_EQ(entries[1].rank, 3);
+    const auto notices = store.TakeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("in entry 2: that entry is left out"), std::string::npos)
+        << notices[0];
+  }
 }
 
 }  // namespace

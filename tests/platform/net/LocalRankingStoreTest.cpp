@@ -93,7 +93,7 @@ TEST_F(LocalRankingStoreTest, AroundGivesTheWindowAtTheEdgesAndNothingForAStrang
 
 TEST_F(LocalRankingStoreTest, NamesAreDataNotSql) {
   LocalRankingStore store(File());
-  const std::string tricky = "x'); DROP TABLE scores; --";
+  const std::string tricky = "x');DROP TABLE--";  // within the name rule's 16 characters
   store.Submit(0, Named(tricky), 10);
   store.Submit(0, Named("after"), 5);
   auto top = store.Top(0, 10);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <limits>
 
@@ -222,6 +224,43 @@ TEST_F(SettingsStoreTest, TwoWritersOfOneFileDoNotShareATemporaryFile) {
   miro::SetWriteStepHook(nullptr);
   EXPECT_EQ(*miro::ReadWholeFile(file), first);  // the last rename wins, whole
   EXPECT_TRUE(TemporaryFiles(file.parent_path()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsStoreTest, ASaveFlushesItsTemporaryFileBeforeTheRenameAndTheFolderAfterIt) {
+  std::filesystem::create_directories(file.parent_path());
+  // Each flush, as what it flushed: the file's content as it then was, or "folder".
+  std::vector<std::string> synced;
+  std::vector<miro::WriteStep> steps;
+  miro::SetWriteStepHook([&](miro::WriteStep step) { steps.push_back(step); });
+  miro::SetSyncForTests([&](int fd) {
+    struct stat s {};
+    fstat(fd, &s);
+    if (S_ISDIR(s.st_mode)) {
+      synced.push_back("folder");
+    } else {
+      std::string content(static_cast<size_t>(s.st_size), '\0');
+      pread(fd, content.data(), content.size(), 0);
+      synced.push_back(content);
+    }
+    // The rename has not happened at the file's flush, and has at the folder's.
+    synced.back() += std::filesystem::exists(file) ? " (renamed)" : " (not yet renamed)";
+    return 0;
+  });
+  miro::SettingsStore store(file);
+  store.SetInt("SoundMute", 1);
+  store.Save();
+  miro::SetSyncForTests(nullptr);
+  ASSERT_EQ(synced.size(), 2u);
+  EXPECT_NE(synced[0].find("SoundMute"), std::string::npos) << "the whole new file, flushed";
+  EXPECT_TRUE(synced[0].ends_with(" (not yet renamed)")) << synced[0];
+  EXPECT_EQ(synced[1], "folder (renamed)");
+  EXPECT_EQ(steps, (std::vector<miro::WriteStep>{
+                       miro::WriteStep::BeforeFlush, miro::WriteStep::AfterFlush,
+                       miro::WriteStep::BeforeRename, miro::WriteStep::AfterRename}));
 }
 
 }  // namespace
