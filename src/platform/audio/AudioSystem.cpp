@@ -4,12 +4,19 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/World.h"
+
 namespace miro {
 
 namespace {
 // Frame times add up in binary fractions: six frames of 1/60 s must reach a 0.1 s delay.
 constexpr double kClockSlack = 1e-6;
 }  // namespace
+
+AudioSystem* AudioSystem::Current() {
+  const World* world = World::Current();
+  return world ? world->Find<AudioSystem>() : nullptr;
+}
 
 AudioSystem::AudioSystem(std::filesystem::path soundFolder, AudioDevice* device)
     : soundFolder(std::move(soundFolder)) {

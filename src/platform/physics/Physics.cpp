@@ -11,7 +11,8 @@
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/World.h"
 
 template <>
 struct miro::EnumNames<miro::BodyType> {
@@ -130,14 +131,14 @@ struct PhysicsWorld::Listener final : b2ContactListener {
 
 // The layer collision matrix decides which colliders meet.
 struct PhysicsWorld::Filter final : b2ContactFilter {
-  explicit Filter(Runtime& r) : runtime(r) {}
+  explicit Filter(miro::World& w) : world(w) {}
   bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
     Collider* a = ColliderOf(fa);
     Collider* b = ColliderOf(fb);
     if (!a || !b) return false;
-    return runtime.Settings().LayersCollide(a->GetObject().Layer(), b->GetObject().Layer());
+    return world.Settings().LayersCollide(a->GetObject().Layer(), b->GetObject().Layer());
   }
-  Runtime& runtime;
+  miro::World& world;
 };
 
 // ---- components ----
@@ -195,7 +196,7 @@ void Collider::OnDestroy() {
   PhysicsWorld::Current().remove(*this);
 }
 void Collider::OnEnabledChanged() {
-  if (Runtime::Current()) PhysicsWorld::Current().rebuild(*this);
+  if (miro::World::Current()) PhysicsWorld::Current().rebuild(*this);
 }
 
 RigidBody* Collider::AttachedRigidBody() const {
@@ -239,11 +240,11 @@ b2Fixture* BoxCollider::MakeShape(b2Body& body, Vec2 center, Vec2 scale) {
 
 // ---- the world ----
 
-PhysicsWorld::PhysicsWorld(Runtime& rt)
-    : runtime(rt),
+PhysicsWorld::PhysicsWorld(miro::World& owner)
+    : owner(owner),
       world(std::make_unique<b2World>(b2Vec2(0, kGravity))),
       listener(std::make_unique<Listener>(*this)),
-      filter(std::make_unique<Filter>(rt)) {
+      filter(std::make_unique<Filter>(owner)) {
   world->SetContactListener(listener.get());
   world->SetContactFilter(filter.get());
   // Sleeping bodies are not woken by static bodies moved into them (the scrolling ground), so
@@ -279,7 +280,7 @@ void PhysicsWorld::MoveOrigin(Vec2 delta) {
 }
 
 PhysicsWorld& PhysicsWorld::Current() {
-  return Runtime::Current()->Physics();
+  return *miro::World::Current()->Find<PhysicsWorld>();
 }
 
 size_t PhysicsWorld::BodyCount() const {
@@ -430,7 +431,7 @@ void PhysicsWorld::syncBefore() {
       if (rb->moving) {
         const Vec2 to = ToBox2DV(*rb->moveTarget);
         const Vec2 from = V2(rb->body->GetPosition());
-        rb->body->SetLinearVelocity(B2((to - from) * (1 / Runtime::kFixedDeltaTime)));
+        rb->body->SetLinearVelocity(B2((to - from) * (1 / World::kFixedDeltaTime)));
       }
       rb->moveTarget.reset();
     } else if (!rb->written || !Near(p, rb->lastWritten)) {
@@ -519,7 +520,7 @@ void PhysicsWorld::deliver(Collider& self, const Collision& what, Event::Kind ki
             break;
         }
       } catch (const ContentError& e) {
-        runtime.ReportContentError(std::string(c->TypeName()) + " contact event: " + e.what());
+        owner.ReportContentError(std::string(c->TypeName()) + " contact event: " + e.what());
       } catch (const std::exception& e) {
         Log::Error(std::string(c->TypeName()) + " contact event: " + e.what());
       }
@@ -566,7 +567,7 @@ Vec2 PhysicsWorld::contactVelocity(b2Body& body, bool trigger, bool begin) {
 void PhysicsWorld::Step() {
   ++stepCount;
   syncBefore();
-  world->Step(Runtime::kFixedDeltaTime, 8, 3);
+  world->Step(World::kFixedDeltaTime, 8, 3);
   syncAfter();
   dispatch();
 }

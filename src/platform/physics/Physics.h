@@ -15,7 +15,7 @@ struct b2Vec2;
 
 namespace miro {
 
-class Runtime;
+class World;
 class PhysicsWorld;
 
 enum class BodyType { Dynamic, Kinematic, Static };
@@ -136,13 +136,14 @@ struct RaycastHit {
   Collider* collider = nullptr;
 };
 
-/// The physics world of a runtime: steps Box2D at each fixed step and answers queries.
+/// The physics world of a runtime (a service of its World): steps Box2D at each fixed step and
+/// answers queries.
 /// Queries report trigger colliders and colliders that already overlap the start (at distance 0).
 class PhysicsWorld final {
  public:
   static constexpr float kGravity = -9.81f;
 
-  explicit PhysicsWorld(Runtime& runtime);
+  explicit PhysicsWorld(miro::World& owner);
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
@@ -215,7 +216,7 @@ class PhysicsWorld final {
   const std::vector<RaycastHit>& sweep(Vec2 origin, float radius, Vec2 direction, float distance,
                                        uint32_t mask);
 
-  Runtime& runtime;
+  miro::World& owner;
   std::unique_ptr<b2World> world;
   std::unique_ptr<Listener> listener;
   std::unique_ptr<Filter> filter;

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 
 namespace miro {
 
@@ -97,7 +97,7 @@ void ParticleEffect::OnUpdate() {
       }
     }
   }
-  if (!IsPlaying() && removeWhenDone) Runtime::Current()->Destroy(GetObject());
+  if (!IsPlaying() && removeWhenDone) GetObject().GetWorld().Destroy(GetObject());
 }
 
 float ParticleEffect::SizeOf(const Particle& p) const {
