@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/render/Camera.h"
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 #include "platform/ui/GlyphCache.h"
 #include "platform/ui/Text.h"
 #include "support/TestRuntime.h"

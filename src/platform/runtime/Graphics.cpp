@@ -1,4 +1,4 @@
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 
 #include <SDL_image.h>
 
