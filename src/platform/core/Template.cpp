@@ -171,15 +171,6 @@ std::shared_ptr<const Template> TemplateCache::Load(std::string_view path) {
   }
 }
 
-std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::string& path,
-                                          std::type_index type, const DataParser& parse) {
-  try {
-    return ctx.templates->LoadData(path, type, parse);
-  } catch (const ContentError& e) {
-    ctx.Fail("the data asset \"" + path + "\" is bad: " + e.what());
-  }
-}
-
 std::shared_ptr<const void> TemplateCache::LoadData(
     const std::string& path, std::type_index type,
     const std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>&
