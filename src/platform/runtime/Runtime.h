@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/content/Template.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Input.h"
 #include "platform/core/Object.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
-#include "platform/core/Template.h"
 #include "platform/core/World.h"
 #include "platform/ui/Screen.h"
 

@@ -1,4 +1,4 @@
-#include "platform/core/Template.h"
+#include "platform/content/Template.h"
 
 #include <algorithm>
 #include <initializer_list>
