@@ -3,9 +3,9 @@
 # The build runs it whenever a source changes (target miro_layer_check).
 #
 # The engine (src/platform) is one folder per concern; a folder includes its own headers and
-# the public headers of the folders it stands on, never a folder above it, never another
-# folder's detail/ (internals), never the game. The game's folders (and app/) include the
-# engine's public headers only.
+# those of the folders it stands on, never a folder above it, never the game. Each folder's
+# detail/ holds the engine's internals: the folders above may use them, the game's folders (and
+# app/) include the engine's public headers only.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -64,8 +64,6 @@ foreach(file IN LISTS files)
           else()
             set(fault "platform/${from} stands on ${below} only, not on platform/${to}")
           endif()
-        elseif(rest MATCHES "(^|/)detail/")
-          set(fault "platform/${to}/detail/ is internal to platform/${to}")
         endif()
       endif()
     elseif(NOT from STREQUAL "" AND included MATCHES "^(${GAME_PATTERN})/")

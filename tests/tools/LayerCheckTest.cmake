@@ -37,7 +37,8 @@ write(platform/core/Object.h platform/core/Math.h)
 write(platform/store/Files.cpp platform/core/Log.h platform/store/Files.h)
 write(platform/content/Reader.cpp platform/content/detail/Parts.h platform/store/Files.h)
 write(platform/ui/Canvas.cpp platform/render/Pictures.h detail/Layout.h)
-write(platform/runtime/Runtime.cpp platform/ui/Canvas.h platform/physics/Physics.h)
+write(platform/runtime/Runtime.cpp platform/ui/Canvas.h platform/physics/Physics.h
+      platform/content/detail/Parts.h)
 write(stage/Area.cpp platform/runtime/Runtime.h stage/Area.h player/Player.h)
 check(TRUE "a tree that keeps the layers")
 
@@ -45,7 +46,7 @@ check(TRUE "a tree that keeps the layers")
 set(plants
   "platform/core/Object.cpp|platform/runtime/Runtime.h|platform/core stands on no other engine folder, not on platform/runtime"
   "platform/render/Sprite.cpp|platform/ui/Canvas.h|platform/render stands on core, store only, not on platform/ui"
-  "platform/runtime/Frame.cpp|platform/content/detail/Parts.h|platform/content/detail/ is internal to platform/content"
+  "platform/render/Tiles.cpp|platform/content/detail/Parts.h|platform/render stands on core, store only, not on platform/content"
   "stage/Map.cpp|platform/content/detail/Parts.h|the game includes the engine's internals"
   "platform/audio/Mixer.cpp|player/Player.h|the engine includes the game"
   "platform/sound/Mixer.cpp|platform/core/Log.h|platform/sound/ is no engine folder")
