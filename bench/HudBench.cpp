@@ -17,8 +17,8 @@
 #include "platform/runtime/Graphics.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GlyphCache.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/detail/GlyphCache.h"
 
 namespace {
 

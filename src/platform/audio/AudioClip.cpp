@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/audio/AudioSystem.h"
+#include "platform/audio/detail/AudioSystem.h"
 #include "platform/core/ContentError.h"
 
 namespace miro {

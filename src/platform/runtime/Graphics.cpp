@@ -21,8 +21,8 @@
 #include "platform/render/TileMap.h"
 #include "platform/store/AtomicFile.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GlyphCache.h"
-#include "platform/ui/UiRenderer.h"
+#include "platform/ui/detail/GlyphCache.h"
+#include "platform/ui/detail/UiRenderer.h"
 
 namespace miro {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "platform/render/Camera.h"
 #include "platform/runtime/Graphics.h"
-#include "platform/ui/GlyphCache.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/detail/GlyphCache.h"
 #include "support/TestRuntime.h"
 #include "support/VideoTest.h"
 

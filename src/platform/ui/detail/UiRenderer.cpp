@@ -1,4 +1,4 @@
-#include "platform/ui/UiRenderer.h"
+#include "platform/ui/detail/UiRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GlyphCache.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/detail/GlyphCache.h"
 
 namespace miro {
 namespace {

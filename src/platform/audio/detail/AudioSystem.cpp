@@ -1,4 +1,4 @@
-#include "platform/audio/AudioSystem.h"
+#include "platform/audio/detail/AudioSystem.h"
 
 #include <algorithm>
 #include <cmath>
