@@ -8,8 +8,9 @@ bash tools/setup.sh test
 
 jobs=${MIRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-echo "== format =="
+echo "== format and file sizes =="
 bash tools/check-format.sh
+bash tools/check-sizes.sh
 
 run_suite() {
   local dir=$1
