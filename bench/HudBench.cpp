@@ -14,11 +14,11 @@
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GlyphCache.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/detail/GlyphCache.h"
 
 namespace {
 

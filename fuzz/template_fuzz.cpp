@@ -2,10 +2,10 @@
 // template (or scene) or a ContentError naming the file.
 #include "FuzzSupport.h"
 #include "frame/GameComponents.h"
+#include "platform/content/Template.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/ProjectSettings.h"
-#include "platform/core/Template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = fuzz_support::Text(data, size);

@@ -8,41 +8,75 @@ bash tools/setup.sh web  # the test group and the web build's tools
 
 jobs=${MIRO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-echo "== format =="
-bash tools/check-format.sh
+# Each step says what it took: wall seconds and CPU-seconds (user + system, of everything it
+# ran), and the end lists every step's share, so that the test command's time is measured where
+# it is spent.
+steps=()
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_now() {  # CPU-seconds of this shell's finished children so far, into $cpu
+  times >"$times_file"  # in this shell: a $(...) would count the subshell's children only
+  cpu=$(awk 'NR == 2 { n = 0; for (i = 1; i <= 2; i++) { split($i, t, "m"); n += t[1] * 60 + t[2] } print n }' "$times_file")
+}
+step() {
+  local name=$1 wall0 cpu0 line
+  shift
+  echo "== $name =="
+  wall0=$(date +%s.%N)
+  cpu_now
+  cpu0=$cpu
+  "$@"
+  cpu_now
+  line=$(awk -v w0="$wall0" -v w1="$(date +%s.%N)" -v c0="$cpu0" -v c1="$cpu" \
+    'BEGIN { printf "%7.0f %9.0f", w1 - w0, c1 - c0 }')
+  steps+=("$line  $name")
+  echo "== $name: wall and CPU seconds $line =="
+}
+report() {
+  echo "== the steps (wall seconds, CPU-seconds) =="
+  printf '%s\n' "${steps[@]}" | awk '{ w += $1; c += $2; print } END { printf "%7.0f %9.0f  all\n", w, c }'
+}
 
-run_suite() {
+checks() {
+  bash tools/check-format.sh
+  bash tools/check-sizes.sh
+}
+build_in() {  # build_in DIR CMAKE-OPTIONS...: configures and builds
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+}
+test_in() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
+benchmarks() {
+  ./build/bench/miro_bench --benchmark_min_time=0.05
+  bash bench/rank_server.sh --short build
 }
 
-echo "== build and test =="
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRO_WERROR=ON \
+step "format and file sizes" checks
+
+step "build" build_in build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRO_WERROR=ON \
   -DMIRO_BUILD_TESTS=ON -DMIRO_BUILD_BENCH=ON -DMIRO_CHECK_HEADERS=ON
+step "tests" test_in build
 
 # Built with clang: its UndefinedBehaviorSanitizer covers float-to-integer overflow, and the
 # same build holds the fuzz targets, each of which runs a few seconds from its seeds as a test
 # (tools/fuzz.sh runs them longer, in the same build).
-echo "== build and test with sanitizers (clang), fuzz targets briefly =="
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_TESTS=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
+step "build with sanitizers (clang)" build_in build-asan-clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_TESTS=ON \
+  -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
   -DMIRO_CHECK_HEADERS=OFF  # the normal build has checked every header alone
+step "tests with sanitizers, fuzz targets briefly" test_in build-asan-clang
 
 # The web game: built (its libraries once per cache, MIRO_WEB_CACHE) and played in Debian's
 # Chromium by touch at two phone sizes against a ranking server (tests/web/browser_test.py).
-echo "== web build and browser suite =="
-web_start=$(date +%s)
-web_cpu_start=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
-MIRO_JOBS=$jobs bash tools/web.sh --werror
-/usr/bin/python3 tests/web/browser_test.py
-web_cpu=$(( ($(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat) - web_cpu_start) / $(getconf CLK_TCK) ))
-echo "web: $(( $(date +%s) - web_start )) s, ${web_cpu} CPU-seconds"
+web() {
+  MIRO_JOBS=$jobs bash tools/web.sh --werror
+  /usr/bin/python3 tests/web/browser_test.py
+}
+step "web build and browser suite" web
 
-echo "== benchmarks (a short pass, figures printed) =="
-./build/bench/miro_bench --benchmark_min_time=0.05
-bash bench/rank_server.sh --short build
+step "benchmarks (a short pass, figures printed)" benchmarks
+report

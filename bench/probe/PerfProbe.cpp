@@ -28,7 +28,7 @@
 #include "frame/GameComponents.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Log.h"
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 #include "platform/runtime/Runtime.h"
 
 namespace {

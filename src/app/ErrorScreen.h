@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 
 /// What the window shows when bad game data stops the game: a plain page with the error, in
 /// place of a black screen, until the player closes the window (or presses Escape).

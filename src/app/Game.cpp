@@ -28,7 +28,7 @@
 #include "platform/core/ContentError.h"
 #include "platform/core/EventLog.h"
 #include "platform/core/Log.h"
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/WebBrowser.h"
 #include "platform/store/AtomicFile.h"

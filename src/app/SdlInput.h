@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/Input.h"
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 #include "platform/ui/Screen.h"
 
 /// Input from the window: mouse and touch as the one pointer, the right button, keys by name.

@@ -14,6 +14,7 @@ Layout characters, 11 rows of 40 cells:
   .  empty
 """
 import json
+import math
 import os
 
 # The repository to write into: this one, or MIRO_GENERATE_INTO (tools/content/regenerate.sh --check).
@@ -307,10 +308,37 @@ def with_pickups(name, rows):
     return ["".join(r) for r in rows]
 
 
-# What the runner's jump reaches (one jump climbs 3.3 cells and, at the first stage's speed,
-# carries it nine cells on): the layouts are held to it.
-MAX_GAP = 9    # cells of pit with nothing to stand on
-MAX_CLIMB = 2  # cells the ground may rise from the ground before it
+# What the runner's jump reaches, worked out from the tuning where it is authored (the push
+# and gravity scale in the in-game manager's template, the first stage's speed in the runner's
+# parameters), so that the layouts follow it: a push for one physics step of 0.02 s on a body of
+# mass 1 starts it at v, it climbs v^2 / 2g and comes down 2v / g later (about 3.4 cells up and
+# 9.6 on, today).
+SOURCE = os.path.join(os.path.dirname(__file__), "..", "..", "assets")
+
+
+def runner_reach():
+    def component(node, kind):
+        for c in node.get("components", []):
+            if c.get("type") == kind:
+                return c
+        for child in node.get("children", []):
+            found = component(child, kind)
+            if found:
+                return found
+        return None
+
+    with open(os.path.join(SOURCE, "templates", "Manager", "KaloInGameManager.json")) as f:
+        controller = component(json.load(f), "PlayerController")
+    with open(os.path.join(SOURCE, "data", "Player", "MiroRunParam.json")) as f:
+        speed = json.load(f)["stageSpeed"]
+    v = controller["jumpPower"] * 0.02
+    g = 9.81 * controller["gravityScale"]
+    # Cells of pit with nothing to stand on, and cells the ground may rise from the ground before
+    # it (a cell below the top of the climb, so the feet clear the edge).
+    return math.floor(2 * v / g * speed), math.floor(v * v / (2 * g)) - 1
+
+
+MAX_GAP, MAX_CLIMB = runner_reach()
 
 
 def check_jumps(name, rows):

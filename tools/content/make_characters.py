@@ -286,6 +286,10 @@ ROWS = [("Setup", "Setup", "None"), ("Run", "Run", "None"), ("JumpStart", "JumpS
         ("DoubleJumpLoop", "JumpLoop", "None"), ("DoubleJumpEnd", "JumpEnd", "Run"),
         ("JumpEnd", "JumpEnd", "Run")]
 
+# The killer's push, and how long its sign stands before it comes.
+KILLER_PUSH = 250
+KILLER_WARNING = 1.04
+
 # name, type, pack, collider size, view offset, jump marker, parameters
 FORMS = [
     ("MiroRun", "MiroRun", runner_pack(), [0.8, 1.2], [0, 0], [0, -0.6],
@@ -419,19 +423,22 @@ def stage_things():
         {"type": "TramplingObject"}, {"type": "DestroyScoreObject", "score": 100},
         {"type": "DefeatEffect", "effectPrefab": "Effect/SlimeSquash"},
         {"type": "SpriteRenderer", "sprite": "enemies/slime.svg", "size": [0.9, 0.72], "pivot": [0.5, 0], "order": 5}]})
-    # A single push of 250 for one step on a body of mass 1: 5 units a second, on top of the
-    # stage's 10. The trigger stands 15.6 beyond the view's right edge, so the sign comes about
-    # a second before the killer (at any width of the view: both are measured from its edge).
+    # A single push for one physics step of 0.02 s on a body of mass 1: 5 units a second, on top
+    # of the first stage's speed. The trigger stands that far beyond the view's right edge as
+    # the killer comes in KILLER_WARNING seconds, so the sign comes that long before the killer
+    # (at any width of the view: both are measured from its edge).
+    killer_speed = KILLER_PUSH * 0.02 + FORMS[0][6]["stageSpeed"]
+    trigger_distance = round(killer_speed * KILLER_WARNING, 2)
     write("templates/Enemy/Killer.json", {"name": "Killer", "layer": "PlayerDamage", "components": [
         {"type": "RigidBody", "mass": 1, "gravityScale": 0, "fixedRotation": True},
         {"type": "BoxCollider", "size": [0.85, 0.44]},
-        {"type": "Killer", "rigidBody": "#RigidBody", "movePower": 250},
+        {"type": "Killer", "rigidBody": "#RigidBody", "movePower": KILLER_PUSH},
         {"type": "DestroyScoreObject", "score": 200},
         {"type": "DefeatEffect", "effectPrefab": "Effect/KillerPop"},
         {"type": "SpriteRenderer", "sprite": "enemies/killer.svg", "size": [1.2, 0.8], "order": 5, "flipX": True}]})
     write("templates/Stage/KillerTrigger.json", {"name": "KillerTrigger", "layer": "Trigger", "components": [
         {"type": "BoxCollider", "size": [0.5, 14], "isTrigger": True},
-        {"type": "KillerTrigger", "warningObjectPrefab": "Stage/KillerWarning", "screenXDistance": 15.6}]})
+        {"type": "KillerTrigger", "warningObjectPrefab": "Stage/KillerWarning", "screenXDistance": trigger_distance}]})
     # The sign stands clear of the right edge, where rounded corners and camera cut-outs are.
     write("templates/Stage/KillerWarning.json", {"name": "KillerWarning", "components": [
         {"type": "KillerWarningObject", "waitTime": 2},

@@ -5,9 +5,8 @@
 
 #include <cmath>
 
-#include "platform/audio/AudioSystem.h"
+#include "platform/audio/detail/AudioSystem.h"
 #include "platform/core/ContentError.h"
-#include "platform/runtime/Runtime.h"
 
 namespace miro {
 
@@ -55,13 +54,13 @@ void ReadValue(const nlohmann::json& j, AudioClipRef& out, const FieldContext& c
     ctx.Fail("\"" + name +
              "\" is not the name of a sound (a file name in sounds/, without \".ogg\")");
   }
-  Runtime* rt = Runtime::Current();
-  if (!rt) {
+  AudioSystem* audio = AudioSystem::Current();
+  if (!audio) {
     out = AudioClipRef();
     return;
   }
   try {
-    out = AudioClipRef(rt->Audio().Clip(name));
+    out = AudioClipRef(audio->Clip(name));
   } catch (const ContentError& e) {
     ctx.Fail(e.what());
   }

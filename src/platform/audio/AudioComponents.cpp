@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/detail/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
 
 namespace miro {
 
@@ -42,7 +42,7 @@ bool AudioMixer::SetFloat(std::string_view parameter, float decibel) {
   for (const auto& s : states) {
     if (s->volumeParameter.empty() || s->volumeParameter != parameter) continue;
     s->volume = std::clamp(decibel, kMinDecibel, kMaxDecibel);
-    if (Runtime* rt = Runtime::Current()) rt->Audio().RefreshGains();
+    if (AudioSystem* audio = AudioSystem::Current()) audio->RefreshGains();
     return true;
   }
   Log::Warning(fmt::format("the mixer has no parameter \"{}\"", parameter));
@@ -86,7 +86,7 @@ void AudioSource::Describe(FieldReader& f) {
 }
 
 void AudioSource::OnCreate() {
-  AudioSystem& audio = Runtime::Current()->Audio();
+  AudioSystem& audio = *AudioSystem::Current();
   owner = audio.NewOwner();
   playable = false;
   const AudioClip* c = clip.Get();
@@ -116,7 +116,7 @@ void AudioSource::OnCreate() {
 }
 
 void AudioSource::OnDestroy() {
-  if (Runtime* rt = Runtime::Current(); rt && owner) rt->Audio().StopOwner(owner);
+  if (AudioSystem* audio = AudioSystem::Current(); audio && owner) audio->StopOwner(owner);
 }
 
 AudioSystem::VoiceDef AudioSource::voiceDef(bool looped, double delay) const {
@@ -133,22 +133,22 @@ AudioSystem::VoiceDef AudioSource::voiceDef(bool looped, double delay) const {
 
 void AudioSource::PlayDelayed(double seconds) {
   if (!playable) return;
-  AudioSystem& audio = Runtime::Current()->Audio();
+  AudioSystem& audio = *AudioSystem::Current();
   audio.StopOwner(owner);
   audio.Start(voiceDef(loop, std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0));
 }
 
 void AudioSource::PlayOneShot() {
   if (!playable) return;
-  Runtime::Current()->Audio().Start(voiceDef(false, 0));
+  AudioSystem::Current()->Start(voiceDef(false, 0));
 }
 
 void AudioSource::Stop() {
-  if (playable) Runtime::Current()->Audio().StopOwner(owner);
+  if (playable) AudioSystem::Current()->StopOwner(owner);
 }
 
 bool AudioSource::IsPlaying() const {
-  return playable && Runtime::Current()->Audio().IsPlaying(owner);
+  return playable && AudioSystem::Current()->IsPlaying(owner);
 }
 
 }  // namespace miro

@@ -10,7 +10,8 @@
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/Routine.h"
+#include "platform/core/World.h"
 
 namespace miro {
 
@@ -23,24 +24,23 @@ void Component::OnDrawScreen(ScreenDrawer&) {
 
 RoutineHandle Component::StartRoutine(Routine routine) {
   std::erase_if(routines, [](const RoutineHandle& r) { return !r.IsRunning(); });
-  RoutineHandle handle =
-      owner->runtime.Routines().Start(Handle<Component>(this), std::move(routine));
+  RoutineHandle handle = owner->world.Routines().Start(Handle<Component>(this), std::move(routine));
   if (handle.IsRunning()) routines.push_back(handle);
   return handle;
 }
 
 void Component::StopRoutine(const RoutineHandle& routine) {
-  owner->runtime.Routines().Stop(routine);
+  owner->world.Routines().Stop(routine);
 }
 
 void Component::StopAllRoutines() {
   auto all = std::move(routines);
   routines.clear();
-  for (const RoutineHandle& r : all) owner->runtime.Routines().Stop(r);
+  for (const RoutineHandle& r : all) owner->world.Routines().Stop(r);
 }
 
 std::string_view Component::TypeName() const {
-  std::string_view name = owner->runtime.registry.NameOf(typeid(*this));
+  std::string_view name = owner->world.TypeNameOf(typeid(*this));
   if (!name.empty()) return name;
   // Not registered: the C++ name, demangled once per type.
   static thread_local std::unordered_map<std::type_index, std::string> demangled;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 
 namespace miro {
 namespace {
@@ -26,7 +26,7 @@ void EventLog::SetCurrent(EventLog* log) {
 void EventLog::Emit(std::string_view type, nlohmann::json fields) {
   if (!current) return;
   nlohmann::json event = nlohmann::json::object();
-  Runtime* rt = Runtime::Current();
+  const World* rt = World::Current();
   event["frame"] = rt ? rt->FrameCount() : 0;
   // Rounded to microseconds so that logs read cleanly and compare across runs.
   event["time"] = rt ? std::round(rt->GameTime() * 1e6) / 1e6 : 0.0;

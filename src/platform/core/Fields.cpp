@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "platform/core/Object.h"
-#include "platform/core/Template.h"
 
 namespace miro {
 
@@ -182,6 +181,15 @@ void ReadValue(const nlohmann::json& j, Handle<Object>& out, const FieldContext&
                                *slot = Handle<Object>(o);
                                return true;
                              }});
+}
+
+std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::string& path,
+                                          std::type_index type, const DataParser& parse) {
+  try {
+    return ctx.templates->LoadData(path, type, parse);
+  } catch (const ContentError& e) {
+    ctx.Fail("the data asset \"" + path + "\" is bad: " + e.what());
+  }
 }
 
 FieldReader::FieldReader(const nlohmann::json& f, FieldContext c)

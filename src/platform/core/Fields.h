@@ -20,8 +20,8 @@ namespace miro {
 class Object;
 class Component;
 class Template;
-class TemplateCache;
 class FieldReader;
+struct FieldContext;
 
 /// A reference to an object template, authored as its path ("Screen/TitleUIScreen").
 /// The template is loaded with the file that names it, so a bad path is a load error.
@@ -61,6 +61,25 @@ std::string_view EnumName(E value) {
   return "?";
 }
 
+/// Where fields find the templates and data assets they name: the content reader's template
+/// cache (platform/content/Template.h). Each throws ContentError for a file that is there but bad.
+class TemplateSource {
+ public:
+  /// The template at the path, or nullptr when there is no such file.
+  virtual std::shared_ptr<const Template> Load(std::string_view path) = 0;
+  /// A hint naming the templates a path that names none could have meant (" (the templates in
+  /// Item/: ...)"), for the error.
+  virtual std::string TemplateHint(std::string_view path) const = 0;
+  /// A data asset from data/<path>.json, read once by `parse`.
+  virtual std::shared_ptr<const void> LoadData(
+      const std::string& path, std::type_index type,
+      const std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>&
+          parse) = 0;
+
+ protected:
+  ~TemplateSource() = default;
+};
+
 /// A reference from a field to an object or component in the same template or scene, made once
 /// the whole tree exists.
 struct PendingReference {
@@ -75,7 +94,7 @@ struct PendingReference {
 struct FieldContext {
   std::string file;
   std::string field;
-  TemplateCache* templates = nullptr;
+  TemplateSource* templates = nullptr;
   std::vector<PendingReference>* references = nullptr;
 
   FieldContext At(std::string_view sub) const;

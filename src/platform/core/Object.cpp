@@ -4,7 +4,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 
 namespace miro {
 namespace {
@@ -17,7 +17,7 @@ Vec2 Rotate(Vec2 v, float degrees) {
 }
 }  // namespace
 
-Object::Object(Runtime& rt, std::string n) : runtime(rt), name(std::move(n)) {}
+Object::Object(World& w, std::string n) : world(w), name(std::move(n)) {}
 Object::~Object() = default;
 
 namespace {
@@ -41,7 +41,7 @@ void Object::SetActive(bool value) {
   if (active == value) return;
   active = value;
   HierarchyStateChanged();
-  if (value && ActiveInHierarchy()) runtime.activated(*this);
+  if (value && ActiveInHierarchy()) world.activated(*this);
 }
 
 Vec2 Object::WorldScale() const {
@@ -90,7 +90,7 @@ void Object::SetPosition(Vec3 world) {
 }
 
 void Object::SetParent(Object* newParent) {
-  runtime.setParent(*this, newParent);
+  world.setParent(*this, newParent);
 }
 
 Object* Object::Find(std::string_view path) const {
@@ -123,8 +123,8 @@ Component& Object::attach(std::unique_ptr<Component> component) {
   if (!component->TypeKey()) throw std::logic_error("a component was made without MakeComponent");
   Component& c = *component;
   components.push_back(std::move(component));
-  runtime.registerComponent(*this, c);
-  if (ActiveInHierarchy() && !destroying) runtime.create(c);
+  world.registerComponent(*this, c);
+  if (ActiveInHierarchy() && !destroying) world.create(c);
   return c;
 }
 

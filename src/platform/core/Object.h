@@ -12,6 +12,7 @@
 namespace miro {
 
 class Runtime;
+class World;
 
 /// A thing in the game world: a name, an active flag, a layer, a tag, a transform (a position,
 /// scale and rotation relative to its parent) and its components. Objects form trees; the
@@ -79,13 +80,16 @@ class Object final {
   uint32_t SlotIndex() const { return slotIndex; }
   uint64_t SlotSerial() const { return slotSerial; }
 
+  /// The world that owns this object (for its components: GetObject().GetWorld()).
+  World& GetWorld() const { return world; }
+
  private:
   friend class Runtime;
   friend class Component;
-  Object(Runtime& runtime, std::string name);
+  Object(World& world, std::string name);
   Component& attach(std::unique_ptr<Component> component);
 
-  Runtime& runtime;
+  World& world;
   std::string name;
   bool active = true;
   // ActiveInHierarchy's answer, good while activeEpoch is the runtime-wide one: any change of

@@ -5,7 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 
 namespace miro {
 
@@ -122,7 +122,7 @@ void AnimationRoot::OnUpdate() {
     remaining = 0;
     playing = false;
     const bool keep = onPlayEnd ? onPlayEnd(*this, GetObject()) : true;
-    if (!keep) Runtime::Current()->Destroy(GetObject());
+    if (!keep) GetObject().GetWorld().Destroy(GetObject());
     return;
   }
   if (remaining > 0) remaining -= static_cast<int>(passes);

@@ -2,7 +2,7 @@
 
 #include "platform/core/Fields.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 
 namespace miro {
 
@@ -12,9 +12,8 @@ void Camera::Describe(FieldReader& f) {
 }
 
 Camera* Camera::Main() {
-  Runtime* rt = Runtime::Current();
-  if (!rt) return nullptr;
-  return rt->FindComponent<Camera>();
+  const World* world = World::Current();
+  return world ? world->FindComponent<Camera>() : nullptr;
 }
 
 Vec2 Camera::HalfExtents(Vec2 screen) const {

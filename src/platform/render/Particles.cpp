@@ -7,7 +7,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 
 namespace miro {
 
@@ -97,7 +97,7 @@ void ParticleEffect::OnUpdate() {
       }
     }
   }
-  if (!IsPlaying() && removeWhenDone) Runtime::Current()->Destroy(GetObject());
+  if (!IsPlaying() && removeWhenDone) GetObject().GetWorld().Destroy(GetObject());
 }
 
 float ParticleEffect::SizeOf(const Particle& p) const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/audio/AudioSystem.h"
+#include "platform/audio/detail/AudioSystem.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Fields.h"
@@ -68,6 +68,7 @@ Runtime::Runtime(const RuntimeConfig& config)
   tweens = std::make_unique<TweenRunner>();
   Alive().push_back(this);
   current = this;
+  SetCurrent(this);
   audio = std::make_unique<AudioSystem>(config.assetRoot / "sounds", config.audioDevice);
   if (config.soundStillArriving) audio->SetArrivalCheck(config.soundStillArriving);
   physics = std::make_unique<PhysicsWorld>(*this);
@@ -86,10 +87,29 @@ Runtime::~Runtime() {
   audio.reset();    // after the sources: their voices have stopped
   std::erase(Alive(), this);
   current = Alive().empty() ? nullptr : Alive().back();
+  SetCurrent(current);
 }
 
 Runtime* Runtime::Current() {
   return current;
+}
+
+const std::vector<Component*>* Runtime::ComponentsOfType(const void* key) const {
+  auto it = byType.find(key);
+  return it == byType.end() ? nullptr : &it->second;
+}
+
+void* Runtime::FindService(const void* key) const {
+  if (key == &detail::kServiceKey<PhysicsWorld>) return physics.get();
+  if (key == &detail::kServiceKey<AudioSystem>) return audio.get();
+  if (key == &detail::kServiceKey<EventSystem>) return ui.get();
+  if (key == &detail::kServiceKey<TweenRunner>) return tweens.get();
+  if (key == &detail::kServiceKey<ScreenState>) return const_cast<ScreenState*>(&screen);
+  return nullptr;
+}
+
+std::string_view Runtime::TypeNameOf(const std::type_info& type) const {
+  return registry.NameOf(type);
 }
 
 Object* Runtime::ResolveObject(uint32_t index, uint64_t serial) const {
@@ -479,6 +499,7 @@ bool Runtime::RunsNow(const Component& c) const {
 
 void Runtime::RunFrame(double realDelta) {
   current = this;
+  SetCurrent(this);
   insideFrame = true;
   ++frameCount;
   // 0. A pause asked for in the last frame starts (or ends) here; while paused the game's clock

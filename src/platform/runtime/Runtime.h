@@ -9,13 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/content/Template.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Input.h"
 #include "platform/core/Object.h"
 #include "platform/core/ProjectSettings.h"
 #include "platform/core/Random.h"
 #include "platform/core/Routine.h"
-#include "platform/core/Template.h"
+#include "platform/core/World.h"
 #include "platform/ui/Screen.h"
 
 namespace miro {
@@ -50,14 +51,14 @@ struct RuntimeConfig {
 
 /// The object runtime: owns every object, the loaded scene, the routines and the clock, and runs
 /// frames in a fixed order (RunFrame). One runtime is current at a time; static helpers such as
-/// Time and the singleton lookups reach it through Current().
-class Runtime final {
+/// Time and the singleton lookups reach it through Current(). It is the World the engine's
+/// folders below it see, and runs their services: the physics world, the audio system, the UI's
+/// event system and tweens, and the screen's state.
+class Runtime final : public World {
  public:
   /// Loads settings/project.json under the asset root; throws ContentError when it is bad.
   explicit Runtime(const RuntimeConfig& config);
-  ~Runtime();
-  Runtime(const Runtime&) = delete;
-  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime() override;
 
   static Runtime* Current();
 
@@ -81,22 +82,12 @@ class Runtime final {
   /// Instantiate creates them. Returns nullptr (and prepares nothing) when its objects have gone.
   Object* Activate(Prepared& prepared, Vec3 position);
   /// Marks the object and its children; they are removed at the end of the frame.
-  void Destroy(Object& object);
+  void Destroy(Object& object) override;
   /// The top-level object that holds this one survives scene loads from now on.
   void DontDestroyOnLoad(Object& object);
   const std::vector<Object*>& RootObjects() const { return roots; }
   /// Alive: not removed and not marked for removal.
   static bool IsAlive(const Object* object) { return object && !object->IsDestroying(); }
-
-  /// The live components of exactly this type on active objects, in creation order.
-  template <class T>
-  std::vector<T*> FindComponents() const;
-  /// The same into a list the caller keeps, emptied first (no allocation once it is big enough).
-  template <class T>
-  void FindComponents(std::vector<T*>& into) const;
-  /// The first of those, or none; builds no list (for lookups made every frame).
-  template <class T>
-  T* FindComponent() const;
 
   // Scenes.
   /// Loads a scene in place of the loaded one. Inside a frame this happens at the frame's end,
@@ -107,16 +98,16 @@ class Runtime final {
   // The frame.
   /// Runs one frame that took realDelta seconds. The whole frame order is written here.
   void RunFrame(double realDelta);
-  uint64_t FrameCount() const { return frameCount; }
+  uint64_t FrameCount() const override { return frameCount; }
   bool InsideFrame() const { return insideFrame; }
 
   // Time.
-  double GameTime() const { return gameTime; }
+  double GameTime() const override { return gameTime; }
   /// Scaled delta of this frame; during a fixed step, the fixed step.
-  float DeltaTime() const { return insideFixedStep ? kFixedDeltaTime : deltaTime; }
-  float UnscaledDeltaTime() const { return unscaledDeltaTime; }
-  float TimeScale() const { return timeScale; }
-  void SetTimeScale(float value);
+  float DeltaTime() const override { return insideFixedStep ? kFixedDeltaTime : deltaTime; }
+  float UnscaledDeltaTime() const override { return unscaledDeltaTime; }
+  float TimeScale() const override { return timeScale; }
+  void SetTimeScale(float value) override;
   /// Pausing stops the game's clock (scaled time stands still, no physics step) and every
   /// component hook and routine except those under an UpdateWhenPaused object. It takes effect
   /// at the start of the next frame, so that the frame that asks runs to its end like any other.
@@ -125,37 +116,36 @@ class Runtime final {
   bool Paused() const { return paused; }
   /// Whether this component runs now: always, unless the game is paused and it is not under an
   /// UpdateWhenPaused object.
-  bool RunsNow(const Component& c) const;
+  bool RunsNow(const Component& c) const override;
   int TargetFrameRate() const { return targetFrameRate; }
   void SetTargetFrameRate(int value) { targetFrameRate = value; }
   /// The player asked to quit: the program ends after the frame it is in (whoever runs the
   /// frames reads QuitRequested at each frame's end).
   void RequestQuit() { quitRequested = true; }
   bool QuitRequested() const { return quitRequested; }
-  static constexpr float kFixedDeltaTime = 0.02f;
   /// At most this many fixed steps in one frame; the rest of a long frame is dropped.
   static constexpr int kMaxFixedStepsPerFrame = 8;
 
   /// The screen's size in pixels (set by the window or the headless surface).
-  Vec2 ScreenSize() const { return screenSize; }
-  void SetScreenSize(Vec2 value) { screenSize = value; }
+  Vec2 ScreenSize() const { return screen.size; }
+  void SetScreenSize(Vec2 value) { screen.size = value; }
   /// The margins that notches and rounded corners cover (none unless told).
-  SafeAreaInsets SafeArea() const { return safeArea; }
-  void SetSafeArea(SafeAreaInsets value) { safeArea = value; }
+  SafeAreaInsets SafeArea() const { return screen.safeArea; }
+  void SetSafeArea(SafeAreaInsets value) { screen.safeArea = value; }
   /// The orientation the device reports, or Unknown (then the screen's shape decides).
-  ScreenOrientation DeviceOrientation() const { return orientation; }
-  void SetDeviceOrientation(ScreenOrientation value) { orientation = value; }
+  ScreenOrientation DeviceOrientation() const { return screen.orientation; }
+  void SetDeviceOrientation(ScreenOrientation value) { screen.orientation = value; }
 
-  const std::filesystem::path& AssetRoot() const { return assetRoot; }
+  const std::filesystem::path& AssetRoot() const override { return assetRoot; }
 
   // Services.
-  Scheduler& Routines() { return scheduler; }
+  Scheduler& Routines() override { return scheduler; }
   PhysicsWorld& Physics() { return *physics; }
   /// Sounds are read from sounds/ under the asset root.
   AudioSystem& Audio() { return *audio; }
   TemplateCache& Templates() { return *templates; }
-  const ProjectSettings& Settings() const { return settings; }
-  Input& GetInput() { return input; }
+  const ProjectSettings& Settings() const override { return settings; }
+  Input& GetInput() override { return input; }
   Random& GetRandom() { return random; }
   /// The UI's pointer handling and ray cast.
   EventSystem& Ui() { return *ui; }
@@ -171,7 +161,8 @@ class Runtime final {
 
   /// Bad content that stopped loading something the game needs (a scene, a template, a map):
   /// logged, and kept (the first one) for the program to show and to end with.
-  void ReportContentError(const std::string& message);
+  void ReportContentError(const std::string& message) override;
+  std::string_view TypeNameOf(const std::type_info& type) const override;
   const std::optional<std::string>& ContentFailure() const { return contentFailure; }
 
   // Observers for the event log and tools.
@@ -190,8 +181,10 @@ class Runtime final {
     uint64_t serial = 0;
   };
 
+  const std::vector<Component*>* ComponentsOfType(const void* key) const override;
+  void* FindService(const void* key) const override;
   Object& newObject(std::string name, Object* parent);
-  void registerComponent(Object& owner, Component& component);
+  void registerComponent(Object& owner, Component& component) override;
   Object* build(const ObjectDef& def, Object* parent, const std::string& file,
                 std::vector<Component*>& created);
   Object* buildNode(const ObjectDef& def, Object* parent, const std::string& file,
@@ -199,14 +192,14 @@ class Runtime final {
   void resolve(std::vector<PendingReference>& refs, const std::string& file,
                const std::function<Object*(std::string_view)>& find);
   void runCreate(const std::vector<Component*>& created);
-  void create(Component& c);
-  void activated(Object& object);
+  void create(Component& c) override;
+  void activated(Object& object) override;
   void flushDestroyed();
   void removeTree(Object& object);
   void loadSceneNow(const std::string& name);
   template <class F>
   void guarded(Component& c, const char* hook, F&& call);
-  void setParent(Object& child, Object* parent);
+  void setParent(Object& child, Object* parent) override;
 
   std::filesystem::path assetRoot;
   ProjectSettings settings;
@@ -248,50 +241,10 @@ class Runtime final {
   bool insideFixedStep = false;
   int targetFrameRate = -1;
   std::optional<std::string> contentFailure;
-  Vec2 screenSize{1920, 1080};
-  SafeAreaInsets safeArea;
-  ScreenOrientation orientation = ScreenOrientation::Unknown;
+  ScreenState screen;
   bool paused = false;
   std::optional<bool> pauseRequest;
   bool quitRequested = false;
-};
-
-template <class T>
-std::vector<T*> Runtime::FindComponents() const {
-  std::vector<T*> found;
-  FindComponents(found);
-  return found;
-}
-
-template <class T>
-void Runtime::FindComponents(std::vector<T*>& into) const {
-  into.clear();
-  auto it = byType.find(&detail::kComponentKey<T>);
-  if (it == byType.end()) return;
-  for (Component* c : it->second) {
-    const Object& o = c->GetObject();
-    if (!o.IsDestroying() && o.ActiveInHierarchy()) into.push_back(static_cast<T*>(c));
-  }
-}
-
-template <class T>
-T* Runtime::FindComponent() const {
-  auto it = byType.find(&detail::kComponentKey<T>);
-  if (it == byType.end()) return nullptr;
-  for (Component* c : it->second) {
-    const Object& o = c->GetObject();
-    if (!o.IsDestroying() && o.ActiveInHierarchy()) return static_cast<T*>(c);
-  }
-  return nullptr;
-}
-
-/// The clock, as game code reads it.
-struct Time final {
-  static float DeltaTime() { return Runtime::Current()->DeltaTime(); }
-  static double Now() { return Runtime::Current()->GameTime(); }
-  static float TimeScale() { return Runtime::Current()->TimeScale(); }
-  static void SetTimeScale(float v) { Runtime::Current()->SetTimeScale(v); }
-  static uint64_t FrameCount() { return Runtime::Current()->FrameCount(); }
 };
 
 }  // namespace miro

@@ -3,7 +3,6 @@
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 
@@ -47,12 +46,12 @@ bool Button::IsInteractable() const {
 }
 
 bool Button::IsPressed() const {
-  const Runtime* rt = Runtime::Current();
-  return rt && rt->Ui().Pressed() == this;
+  const EventSystem* ui = EventSystem::Current();
+  return ui && ui->Pressed() == this;
 }
 
 void Button::Click() {
-  if (Runtime* rt = Runtime::Current(); rt && rt->Ui().onClick) rt->Ui().onClick(*this);
+  if (EventSystem* ui = EventSystem::Current(); ui && ui->onClick) ui->onClick(*this);
   onClick.Invoke();
 }
 

@@ -9,8 +9,9 @@
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/core/World.h"
 #include "platform/render/Pictures.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/ui/Screen.h"
 
 template <>
 struct miro::EnumNames<miro::Canvas::RenderMode> {
@@ -22,8 +23,7 @@ namespace miro {
 namespace {
 
 Vec2 CurrentScreen() {
-  const Runtime* rt = Runtime::Current();
-  return rt ? rt->ScreenSize() : Vec2{1920, 1080};
+  return Screen::Size();
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ bool IsShown(const RectTransform& rect) {
 
 Vec2 PictureSize(const std::string& path) {
   static std::unordered_map<std::string, Vec2> sizes;
-  const Runtime* rt = Runtime::Current();
+  const World* rt = World::Current();
   const std::string file =
       ((rt ? rt->AssetRoot() : std::filesystem::path("assets")) / "pictures" / path).string();
   auto it = sizes.find(file);

@@ -4,9 +4,10 @@
 
 #include "platform/core/Input.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 
 namespace miro {
@@ -61,11 +62,16 @@ bool Nested(const Canvas& c) {
 
 }  // namespace
 
+EventSystem* EventSystem::Current() {
+  const World* world = World::Current();
+  return world ? world->Find<EventSystem>() : nullptr;
+}
+
 const std::vector<RaycastResult>& EventSystem::RaycastAll(Vec2 pixel) const {
   results.clear();
-  const Runtime* rt = Runtime::Current();
-  if (!rt) return results;
-  rt->FindComponents(canvases);
+  const World* world = World::Current();
+  if (!world) return results;
+  world->FindComponents(canvases);
   // Front first: overlay canvases over camera canvases, then the higher sorting order; among
   // equals, in the order they were made. Sorted in place by insertion (a handful of canvases;
   // std::stable_sort would allocate a buffer at every tap).
@@ -78,7 +84,7 @@ const std::vector<RaycastResult>& EventSystem::RaycastAll(Vec2 pixel) const {
   for (auto it = canvases.begin(); it != canvases.end(); ++it) {
     std::rotate(std::upper_bound(canvases.begin(), it, *it, front), it, it + 1);
   }
-  const Vec2 screen = rt->ScreenSize();
+  const Vec2 screen = Screen::Size();
   for (Canvas* canvas : canvases) {
     if (!canvas->Enabled() || Nested(*canvas)) continue;
     backToFront.clear();
@@ -135,7 +141,7 @@ void EventSystem::Process(const Input& input) {
 
 void EventSystem::clickShortcuts(const Input& input) {
   if (!input.RightDown() && !input.AnyKeyDown()) return;
-  const Runtime* rt = Runtime::Current();
+  const World* rt = World::Current();
   if (!rt) return;
   rt->FindComponents(buttons);
   for (Button* b : buttons) {

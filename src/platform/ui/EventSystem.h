@@ -33,6 +33,9 @@ struct RaycastResult {
 /// asks no second cast.
 class EventSystem final {
  public:
+  /// The current world's event system, or none.
+  static EventSystem* Current();
+
   /// Every ray cast target under a screen pixel (origin top left) on an enabled canvas, front
   /// to back: canvases by sorting order (overlay in front of camera canvases), within a canvas
   /// the later-drawn first. Masks clip where their children can be hit. The list is the event

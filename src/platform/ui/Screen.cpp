@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 
 namespace miro {
 
@@ -40,19 +40,26 @@ Rect SafeAreaFromInsets(Vec2 size, const SafeAreaInsets& in) {
   return {left, bottom, size.x - left - right, size.y - top - bottom};
 }
 
+namespace {
+/// The current world's screen, or a 1920x1080 one with nothing covered when there is none.
+const ScreenState& Current() {
+  static const ScreenState none;
+  const World* world = World::Current();
+  const ScreenState* state = world ? world->Find<ScreenState>() : nullptr;
+  return state ? *state : none;
+}
+}  // namespace
+
 Vec2 Screen::Size() {
-  const Runtime* rt = Runtime::Current();
-  return rt ? rt->ScreenSize() : Vec2{1920, 1080};
+  return Current().size;
 }
 
 Rect Screen::SafeArea() {
-  const Runtime* rt = Runtime::Current();
-  return SafeAreaFromInsets(Size(), rt ? rt->SafeArea() : SafeAreaInsets{});
+  return SafeAreaFromInsets(Size(), Current().safeArea);
 }
 
 ScreenOrientation Screen::Orientation() {
-  const Runtime* rt = Runtime::Current();
-  const ScreenOrientation told = rt ? rt->DeviceOrientation() : ScreenOrientation::Unknown;
+  const ScreenOrientation told = Current().orientation;
   return told != ScreenOrientation::Unknown ? told : OrientationFromShape(Size());
 }
 

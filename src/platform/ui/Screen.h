@@ -29,6 +29,14 @@ struct SafeAreaInsets {
   friend bool operator==(const SafeAreaInsets&, const SafeAreaInsets&) = default;
 };
 
+/// What the window or the headless surface tells the runtime of the screen before every frame;
+/// the runtime keeps it as a service of the world (World::Find<ScreenState>()).
+struct ScreenState {
+  Vec2 size{1920, 1080};
+  SafeAreaInsets safeArea;
+  ScreenOrientation orientation = ScreenOrientation::Unknown;
+};
+
 /// The screen as UI code reads it: its size in pixels, the safe area and the orientation. All
 /// of it comes from the current runtime, which the window or the headless surface keeps up to
 /// date before every frame.

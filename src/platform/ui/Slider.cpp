@@ -5,7 +5,7 @@
 
 #include "platform/core/Input.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 #include "platform/ui/EventSystem.h"
 
 namespace miro {
@@ -40,12 +40,12 @@ float Slider::valueAt(Vec2 pixel) const {
 }
 
 void Slider::OnUpdate() {
-  Runtime& rt = *Runtime::Current();
-  const Input& input = rt.GetInput();
+  World& world = GetObject().GetWorld();
+  const Input& input = world.GetInput();
   if (input.PointerDown() && !dragging) {
     // Pressed when the front-most thing under the press (as the UI's press cast found it) is
     // the slider or a part of it.
-    for (const Object* o = rt.Ui().UnderPress(); o; o = o->Parent()) {
+    for (const Object* o = world.Find<EventSystem>()->UnderPress(); o; o = o->Parent()) {
       if (o == &GetObject()) {
         dragging = true;
         break;

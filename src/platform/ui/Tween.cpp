@@ -5,7 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 
@@ -164,7 +164,7 @@ void TweenRunner::KillAll() {
 }
 
 TweenRunner& Tweens::Runner() {
-  return Runtime::Current()->Tweens();
+  return *World::Current()->Find<TweenRunner>();
 }
 
 TweenHandle Tweens::Move(Object& target, Vec3 end, float duration) {

@@ -71,7 +71,6 @@ class TweenRunner final {
 
  private:
   std::vector<std::shared_ptr<detail::TweenState>> tweens;
-  bool stepping = false;
 };
 
 /// A value type that tweens: float, Vec2, Vec3 or Color.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/audio/AudioComponents.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/audio/MixerAudioDevice.h"
+#include "platform/audio/detail/AudioSystem.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Object.h"
 #include "support/TestRuntime.h"

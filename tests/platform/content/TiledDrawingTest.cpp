@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "platform/render/Camera.h"
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 #include "support/TiledFixture.h"
 
 namespace {

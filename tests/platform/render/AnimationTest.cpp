@@ -5,7 +5,7 @@
 #include "platform/core/Object.h"
 #include "platform/render/Animation.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 #include "support/TestRuntime.h"
 
 namespace {

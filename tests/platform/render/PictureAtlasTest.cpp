@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
-#include "platform/render/PictureAtlas.h"
+#include "platform/render/detail/PictureAtlas.h"
 #include "support/VideoTest.h"
 
 namespace {

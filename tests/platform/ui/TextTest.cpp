@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "platform/render/Camera.h"
-#include "platform/render/Graphics.h"
-#include "platform/ui/GlyphCache.h"
+#include "platform/runtime/Graphics.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/detail/GlyphCache.h"
 #include "support/TestRuntime.h"
 #include "support/VideoTest.h"
 

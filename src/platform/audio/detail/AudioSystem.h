@@ -26,6 +26,9 @@ struct AudioGroupState {
 /// or until it is stopped.
 class AudioSystem final {
  public:
+  /// The current world's audio system, or none.
+  static AudioSystem* Current();
+
   using VoiceId = AudioDevice::VoiceId;
   static constexpr float kSilentDecibel = -80;
 

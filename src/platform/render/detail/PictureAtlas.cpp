@@ -1,4 +1,4 @@
-#include "platform/render/PictureAtlas.h"
+#include "platform/render/detail/PictureAtlas.h"
 
 #include <algorithm>
 #include <climits>

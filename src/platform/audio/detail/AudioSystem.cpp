@@ -1,4 +1,4 @@
-#include "platform/audio/AudioSystem.h"
+#include "platform/audio/detail/AudioSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Log.h"
+#include "platform/core/World.h"
 
 namespace miro {
 
@@ -13,6 +14,11 @@ namespace {
 // Frame times add up in binary fractions: six frames of 1/60 s must reach a 0.1 s delay.
 constexpr double kClockSlack = 1e-6;
 }  // namespace
+
+AudioSystem* AudioSystem::Current() {
+  const World* world = World::Current();
+  return world ? world->Find<AudioSystem>() : nullptr;
+}
 
 AudioSystem::AudioSystem(std::filesystem::path soundFolder, AudioDevice* device)
     : soundFolder(std::move(soundFolder)) {

@@ -11,6 +11,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/Fields.h"
 #include "platform/core/Math.h"
 
 namespace miro {
@@ -73,7 +74,7 @@ struct SceneDef {
 
 /// Loads templates by path and keeps them. Checks every template fully at load: JSON shape,
 /// component types, their fields, references inside the template and to other templates.
-class TemplateCache final {
+class TemplateCache final : public TemplateSource {
  public:
   /// Templates, scenes and Tiled maps are found under their folders of the asset root.
   TemplateCache(const std::filesystem::path& assetRoot, const ProjectSettings& settings,
@@ -81,7 +82,7 @@ class TemplateCache final {
 
   /// The template at the path, or nullptr when there is no such file.
   /// Throws ContentError when the file is there but bad.
-  std::shared_ptr<const Template> Load(std::string_view path);
+  std::shared_ptr<const Template> Load(std::string_view path) override;
   /// Like Load, but a bad file is logged as an error and reads as missing.
   std::shared_ptr<const Template> Find(std::string_view path);
   /// Throws ContentError for a missing or bad scene file.
@@ -91,7 +92,7 @@ class TemplateCache final {
   std::shared_ptr<const void> LoadData(
       const std::string& path, std::type_index type,
       const std::function<std::shared_ptr<const void>(const nlohmann::json&,
-                                                      const struct FieldContext&)>& parse);
+                                                      const struct FieldContext&)>& parse) override;
 
   /// Parses a scene from JSON text (for tests and tools). Throws ContentError.
   SceneDef ParseScene(const std::string& name, const std::string& file, const std::string& text);
@@ -107,7 +108,7 @@ class TemplateCache final {
   std::vector<std::string> TemplatePaths(std::string_view folder = "") const;
   /// A hint naming the templates that could have been meant by a path that names none:
   /// " (the templates in Item/: Item/Star, ...)", or the folders when the folder is unknown.
-  std::string TemplateHint(std::string_view path) const;
+  std::string TemplateHint(std::string_view path) const override;
 
  private:
   ObjectDef parseObject(const nlohmann::json& j, const std::string& file, const std::string& where);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/render/PictureAtlas.h"
+#include "platform/render/detail/PictureAtlas.h"
 #include "platform/runtime/Runtime.h"
 
 namespace miro {
@@ -90,6 +90,9 @@ class Graphics final : public FrameRenderer {
  private:
   void drawSprites(Runtime& runtime, Vec2 screen);
   void drawTileMaps(Runtime& runtime, Vec2 screen);
+  /// One tile: `source` in its page's texture, `cell` in screen pixels, with Tiled's flip bits.
+  void drawTile(const AtlasPicture& picture, SDL_Rect source, SDL_FRect cell, int flips,
+                SDL_Color color);
   void drawAnimations(Runtime& runtime, Vec2 screen);
   void drawParticles(Runtime& runtime, Vec2 screen);
   /// A picture in the world: `at` is where its pivot goes, `size` in world units.

@@ -1,4 +1,4 @@
-#include "platform/core/Template.h"
+#include "platform/content/Template.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -168,15 +168,6 @@ std::shared_ptr<const Template> TemplateCache::Load(std::string_view path) {
   } catch (...) {
     loading.erase(loading.find(path));
     throw;
-  }
-}
-
-std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::string& path,
-                                          std::type_index type, const DataParser& parse) {
-  try {
-    return ctx.templates->LoadData(path, type, parse);
-  } catch (const ContentError& e) {
-    ctx.Fail("the data asset \"" + path + "\" is bad: " + e.what());
   }
 }
 

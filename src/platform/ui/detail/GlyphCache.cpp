@@ -1,11 +1,11 @@
-#include "platform/ui/GlyphCache.h"
+#include "platform/ui/detail/GlyphCache.h"
 
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
-#include "platform/render/PictureAtlas.h"
+#include "platform/render/detail/PictureAtlas.h"
 
 namespace miro {
 namespace {

@@ -1,14 +1,14 @@
-#include "platform/ui/UiRenderer.h"
+#include "platform/ui/detail/UiRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
+#include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/GlyphCache.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/detail/GlyphCache.h"
 
 namespace miro {
 namespace {
@@ -241,7 +241,7 @@ void UiRenderer::drawText(const Text& text, const Rect& r, const Rect& clip, flo
   pass(0, {}, text.color);
 }
 
-void UiRenderer::Draw(Runtime& runtime, Vec2 screen, bool cameraCanvases) {
+void UiRenderer::Draw(const World& runtime, Vec2 screen, bool cameraCanvases) {
   auto canvases = runtime.FindComponents<Canvas>();
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });

@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "platform/render/Camera.h"
-#include "platform/render/Graphics.h"
 #include "platform/render/ScreenDrawer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/runtime/Graphics.h"
 #include "support/TestRuntime.h"
 #include "support/VideoTest.h"
 

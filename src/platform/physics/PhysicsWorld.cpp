@@ -1,97 +1,19 @@
-#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
 
 #include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "platform/core/ContentError.h"
-#include "platform/core/Fields.h"
 #include "platform/core/Log.h"
-#include "platform/core/Object.h"
-#include "platform/runtime/Runtime.h"
-
-template <>
-struct miro::EnumNames<miro::BodyType> {
-  static constexpr std::pair<std::string_view, miro::BodyType> values[] = {
-      {"Dynamic", miro::BodyType::Dynamic},
-      {"Kinematic", miro::BodyType::Kinematic},
-      {"Static", miro::BodyType::Static}};
-};
+#include "platform/core/ProjectSettings.h"
+#include "platform/core/World.h"
+#include "platform/physics/detail/Box2D.h"
 
 namespace miro {
-namespace {
-
-constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
-
-b2Vec2 B2(Vec2 v) {
-  return {v.x, v.y};
-}
-Vec2 V2(b2Vec2 v) {
-  return {v.x, v.y};
-}
-
-Vec2 Rotate(Vec2 v, float degrees) {
-  if (degrees == 0) return v;
-  const float r = degrees / kDegrees;
-  return {v.x * std::cos(r) - v.y * std::sin(r), v.x * std::sin(r) + v.y * std::cos(r)};
-}
-
-Collider* ColliderOf(b2Fixture* f) {
-  return reinterpret_cast<Collider*>(f->GetUserData().pointer);
-}
-
-b2BodyType ToB2(BodyType t) {
-  switch (t) {
-    case BodyType::Dynamic:
-      return b2_dynamicBody;
-    case BodyType::Kinematic:
-      return b2_kinematicBody;
-    case BodyType::Static:
-      return b2_staticBody;
-  }
-  return b2_staticBody;
-}
-
-bool Near(Vec2 a, Vec2 b) {
-  return std::abs(a.x - b.x) < 1e-6f && std::abs(a.y - b.y) < 1e-6f;
-}
-
-// Where a point of an object lies on the body of one of its ancestors, in body units: composed
-// from the local transforms in between, so that it does not pick up the rounding of world
-// positions far from the origin.
-Vec2 OnBody(const Object& o, Vec2 point, const Object& bodyObject) {
-  Vec2 p = point;
-  for (const Object* at = &o; at != &bodyObject; at = at->Parent()) {
-    if (!at) {  // not below the body after all: through world space
-      const Vec2 w = o.TransformPoint(point) - bodyObject.Position().xy();
-      return Rotate(w, -bodyObject.WorldRotation());
-    }
-    const Vec2 s = at->LocalScale();
-    p = Rotate({p.x * s.x, p.y * s.y}, at->LocalRotation()) + at->LocalPosition().xy();
-  }
-  const Vec2 s = bodyObject.WorldScale();
-  return {p.x * s.x, p.y * s.y};
-}
-
-// Bumped whenever a collider's rigid body may have changed: a body made or removed, an object
-// moved under another parent. Colliders keep their answer while it stands.
-uint64_t bodyLinkEpoch = 1;
-
-// A body that moved with the origin is where its object is when they are this close: the two
-// positions add up the same motion in different roundings.
-constexpr float kWithOrigin = 1e-3f;
-// Past this far from the world's origin, Box2D's coordinates are moved back, so that they keep
-// their precision however long the scenery has scrolled.
-constexpr double kRebase = 16;
-
-bool Within(Vec2 a, Vec2 b, float d) {
-  return std::abs(a.x - b.x) < d && std::abs(a.y - b.y) < d;
-}
-
-}  // namespace
+using namespace detail;
 
 void PhysicsWorld::HierarchyChanged() {
   ++bodyLinkEpoch;
@@ -130,120 +52,21 @@ struct PhysicsWorld::Listener final : b2ContactListener {
 
 // The layer collision matrix decides which colliders meet.
 struct PhysicsWorld::Filter final : b2ContactFilter {
-  explicit Filter(Runtime& r) : runtime(r) {}
+  explicit Filter(miro::World& w) : world(w) {}
   bool ShouldCollide(b2Fixture* fa, b2Fixture* fb) override {
     Collider* a = ColliderOf(fa);
     Collider* b = ColliderOf(fb);
     if (!a || !b) return false;
-    return runtime.Settings().LayersCollide(a->GetObject().Layer(), b->GetObject().Layer());
+    return world.Settings().LayersCollide(a->GetObject().Layer(), b->GetObject().Layer());
   }
-  Runtime& runtime;
+  miro::World& world;
 };
 
-// ---- components ----
-
-void RigidBody::Describe(FieldReader& f) {
-  f.Field("bodyType", bodyType);
-  f.Field("mass", mass, kMinMass, kMaxMass);
-  f.Field("gravityScale", gravityScale, -kMaxGravityScale, kMaxGravityScale);
-  f.Field("fixedRotation", fixedRotation);
-}
-
-void RigidBody::OnCreate() {
-  PhysicsWorld::Current().add(*this);
-}
-void RigidBody::OnDestroy() {
-  PhysicsWorld::Current().remove(*this);
-}
-
-Vec2 RigidBody::Velocity() const {
-  if (pendingVelocity) return *pendingVelocity;
-  return body ? V2(body->GetLinearVelocity()) : Vec2{};
-}
-
-void RigidBody::SetVelocity(Vec2 v) {
-  if (body) {
-    body->SetLinearVelocity(B2(v));
-    pendingVelocity.reset();
-  } else {
-    pendingVelocity = v;
-  }
-}
-
-void RigidBody::AddForce(Vec2 force) {
-  pendingForce = pendingForce + force;
-}
-
-void RigidBody::MovePosition(Vec2 worldPosition) {
-  moveTarget = worldPosition;
-}
-
-void Collider::Describe(FieldReader& f) {
-  f.Field("offset", offset, -bounds::kCoordinate, bounds::kCoordinate);
-  f.Field("isTrigger", isTrigger);
-}
-
-void BoxCollider::Describe(FieldReader& f) {
-  Collider::Describe(f);
-  f.Field("size", size, 0, bounds::kCoordinate);
-}
-
-void Collider::OnCreate() {
-  PhysicsWorld::Current().add(*this);
-}
-void Collider::OnDestroy() {
-  PhysicsWorld::Current().remove(*this);
-}
-void Collider::OnEnabledChanged() {
-  if (Runtime::Current()) PhysicsWorld::Current().rebuild(*this);
-}
-
-RigidBody* Collider::AttachedRigidBody() const {
-  if (linkEpoch == bodyLinkEpoch) return linkedBody;
-  linkedBody = nullptr;
-  for (const Object* o = &GetObject(); o && !linkedBody; o = o->Parent()) {
-    if (RigidBody* rb = o->GetComponent<RigidBody>(); rb && rb->body) linkedBody = rb;
-  }
-  linkEpoch = bodyLinkEpoch;
-  return linkedBody;
-}
-
-Bounds Collider::GetBounds() const {
-  if (!fixture) {
-    const Vec2 p = GetObject().Position().xy();
-    return {p, p};
-  }
-  b2AABB box = fixture->GetAABB(0);
-  // The broad-phase box is fattened; compute the tight one from the shape.
-  fixture->GetShape()->ComputeAABB(&box, fixture->GetBody()->GetTransform(), 0);
-  const float skin = fixture->GetShape()->m_radius;
-  const PhysicsWorld& world = PhysicsWorld::Current();
-  return {world.SteppedToWorld({box.lowerBound.x + skin, box.lowerBound.y + skin}),
-          world.SteppedToWorld({box.upperBound.x - skin, box.upperBound.y - skin})};
-}
-
-b2Fixture* BoxCollider::MakeShape(b2Body& body, Vec2 center, Vec2 scale) {
-  b2PolygonShape box;
-  const float hx = std::max(0.005f, std::abs(size.x * scale.x) / 2);
-  const float hy = std::max(0.005f, std::abs(size.y * scale.y) / 2);
-  box.SetAsBox(hx, hy, B2(center), 0);
-  b2FixtureDef def;
-  def.shape = &box;
-  def.density = 1;
-  def.friction = 0;  // the runner slides along the ground; nothing relies on friction
-  def.isSensor = isTrigger;
-  def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Collider*>(this));
-  builtSize = size;
-  return body.CreateFixture(&def);
-}
-
-// ---- the world ----
-
-PhysicsWorld::PhysicsWorld(Runtime& rt)
-    : runtime(rt),
+PhysicsWorld::PhysicsWorld(miro::World& owner)
+    : owner(owner),
       world(std::make_unique<b2World>(b2Vec2(0, kGravity))),
       listener(std::make_unique<Listener>(*this)),
-      filter(std::make_unique<Filter>(rt)) {
+      filter(std::make_unique<Filter>(owner)) {
   world->SetContactListener(listener.get());
   world->SetContactFilter(filter.get());
   // Sleeping bodies are not woken by static bodies moved into them (the scrolling ground), so
@@ -279,7 +102,7 @@ void PhysicsWorld::MoveOrigin(Vec2 delta) {
 }
 
 PhysicsWorld& PhysicsWorld::Current() {
-  return Runtime::Current()->Physics();
+  return *miro::World::Current()->Find<PhysicsWorld>();
 }
 
 size_t PhysicsWorld::BodyCount() const {
@@ -430,7 +253,7 @@ void PhysicsWorld::syncBefore() {
       if (rb->moving) {
         const Vec2 to = ToBox2DV(*rb->moveTarget);
         const Vec2 from = V2(rb->body->GetPosition());
-        rb->body->SetLinearVelocity(B2((to - from) * (1 / Runtime::kFixedDeltaTime)));
+        rb->body->SetLinearVelocity(B2((to - from) * (1 / World::kFixedDeltaTime)));
       }
       rb->moveTarget.reset();
     } else if (!rb->written || !Near(p, rb->lastWritten)) {
@@ -519,7 +342,7 @@ void PhysicsWorld::deliver(Collider& self, const Collision& what, Event::Kind ki
             break;
         }
       } catch (const ContentError& e) {
-        runtime.ReportContentError(std::string(c->TypeName()) + " contact event: " + e.what());
+        owner.ReportContentError(std::string(c->TypeName()) + " contact event: " + e.what());
       } catch (const std::exception& e) {
         Log::Error(std::string(c->TypeName()) + " contact event: " + e.what());
       }
@@ -566,107 +389,9 @@ Vec2 PhysicsWorld::contactVelocity(b2Body& body, bool trigger, bool begin) {
 void PhysicsWorld::Step() {
   ++stepCount;
   syncBefore();
-  world->Step(Runtime::kFixedDeltaTime, 8, 3);
+  world->Step(World::kFixedDeltaTime, 8, 3);
   syncAfter();
   dispatch();
-}
-
-// ---- queries ----
-
-bool PhysicsWorld::accepts(const Collider& c, uint32_t mask) const {
-  const Object& o = c.GetObject();
-  return c.fixture && c.Enabled() && o.ActiveInHierarchy() && !o.IsDestroying() &&
-         ((mask >> static_cast<uint32_t>(o.Layer())) & 1u);
-}
-
-std::optional<RaycastHit> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float distance,
-                                                uint32_t mask) {
-  const auto& hit = sweep(origin, 0, direction, distance, mask);
-  if (hit.empty()) return std::nullopt;
-  return hit.front();
-}
-
-std::optional<RaycastHit> PhysicsWorld::CircleCast(Vec2 origin, float radius, Vec2 direction,
-                                                   float distance, uint32_t mask) {
-  const auto& hit = sweep(origin, radius, direction, distance, mask);
-  if (hit.empty()) return std::nullopt;
-  return hit.front();
-}
-
-int PhysicsWorld::CircleCastNonAlloc(Vec2 origin, float radius, Vec2 direction, float distance,
-                                     std::span<RaycastHit> results, uint32_t mask) {
-  const auto& hit = sweep(origin, radius, direction, distance, mask);
-  const size_t n = std::min(hit.size(), results.size());
-  std::copy_n(hit.begin(), n, results.begin());
-  return static_cast<int>(n);
-}
-
-const std::vector<RaycastHit>& PhysicsWorld::sweep(Vec2 origin, float radius, Vec2 direction,
-                                                   float distance, uint32_t mask) {
-  // Box2D 2.4 has no world shape cast: query the box around the swept circle, then test each
-  // fixture for overlap at the start (distance 0) or cast the circle against it.
-  const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
-  const Vec2 dir = length > 0 ? direction * (1 / length) : Vec2{};
-  const float travel = length > 0 ? std::max(0.0f, distance) : 0.0f;
-  const Vec2 from = SteppedToBox2D(origin);  // in Box2D's coordinates
-  const Vec2 end = from + dir * travel;
-  const float r = std::max(radius, 0.0f);
-
-  struct Query final : b2QueryCallback {
-    explicit Query(std::vector<b2Fixture*>& f) : found(f) {}
-    bool ReportFixture(b2Fixture* f) override {
-      found.push_back(f);
-      return true;
-    }
-    std::vector<b2Fixture*>& found;
-  } query(found);
-  found.clear();
-  b2AABB box;
-  box.lowerBound = {std::min(from.x, end.x) - r - 0.01f, std::min(from.y, end.y) - r - 0.01f};
-  box.upperBound = {std::max(from.x, end.x) + r + 0.01f, std::max(from.y, end.y) + r + 0.01f};
-  world->QueryAABB(&query, box);
-
-  b2CircleShape circle;
-  // A ray is a circle too small to matter.
-  circle.m_radius = r > 0 ? r : 1e-4f;
-  const b2Transform start(B2(from), b2Rot(0));
-  hits.clear();
-  for (b2Fixture* f : found) {
-    Collider* c = ColliderOf(f);
-    if (!c || !accepts(*c, mask)) continue;
-    const b2Transform& xf = f->GetBody()->GetTransform();
-    const b2Shape* shape = f->GetShape();
-    std::optional<RaycastHit> best;
-    for (int32 child = 0; child < shape->GetChildCount(); ++child) {
-      if (b2TestOverlap(&circle, 0, shape, child, start, xf)) {
-        best = RaycastHit{origin, dir * -1.0f, 0, 0, origin, c};
-        break;
-      }
-      if (travel <= 0) continue;
-      b2ShapeCastInput in;
-      in.proxyA.Set(shape, child);
-      in.proxyB.Set(&circle, 0);
-      in.transformA = xf;
-      in.transformB = start;
-      in.translationB = B2(dir * travel);
-      b2ShapeCastOutput out;
-      if (b2ShapeCast(&out, &in) && out.lambda <= 1) {
-        const float d = out.lambda * travel;
-        if (!best || d < best->distance) {
-          best = RaycastHit{
-              SteppedToWorld(out.point), V2(out.normal), d, out.lambda, origin + dir * d, c};
-        }
-      }
-    }
-    if (best) hits.push_back(*best);
-  }
-  // Nearest first, ties in the order found; an insertion sort, which needs no buffer of its own
-  // (a cast meets a handful of colliders).
-  for (size_t i = 1; i < hits.size(); ++i) {
-    for (size_t j = i; j > 0 && hits[j].distance < hits[j - 1].distance; --j)
-      std::swap(hits[j], hits[j - 1]);
-  }
-  return hits;
 }
 
 }  // namespace miro

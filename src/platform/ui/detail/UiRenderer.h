@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/core/Math.h"
-#include "platform/render/PictureAtlas.h"
+#include "platform/render/detail/PictureAtlas.h"
 
 namespace miro {
 
-class Runtime;
+class World;
 class GlyphCache;
 class Image;
 class Text;
@@ -32,7 +32,7 @@ class UiRenderer final {
              CallCounter counter = {});
 
   /// The camera canvases (behind the world) or the overlay canvases (in front of it).
-  void Draw(Runtime& runtime, Vec2 screen, bool cameraCanvases);
+  void Draw(const World& world, Vec2 screen, bool cameraCanvases);
   /// Pictures copied on their own (SDL_RenderCopy) rather than sent as triangles: SDL's
   /// software renderer leaves out some scaled textured triangles. On by default there.
   void CopyPictures(bool on) { copyPictures = on; }
