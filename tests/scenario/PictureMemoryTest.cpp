@@ -2,7 +2,7 @@
 // draws it, at 4K and wider.
 #include <gtest/gtest.h>
 
-#include "platform/render/Graphics.h"
+#include "platform/runtime/Graphics.h"
 #include "support/TestRuntime.h"
 #include "support/VideoTest.h"
 

@@ -89,6 +89,7 @@ class HttpRankingStore final : public RankingStore {
   bool IsOwn(const RankingEntry& entry, const RankingPlayer& player) const override {
     return !player.playerId.empty() && entry.playerId == player.playerId;
   }
+  std::vector<std::string> TakeNotices() override { return std::exchange(notices, {}); }
   void ForgetAnswers() override { transport.Forget(); }
   void Cancel() override { transport.Cancel(); }
 
@@ -98,6 +99,7 @@ class HttpRankingStore final : public RankingStore {
 
   ServerAddress address;
   HttpTransport transport;
+  std::vector<std::string> notices;  // entries left out of the replies so far
 };
 
 }  // namespace miro
