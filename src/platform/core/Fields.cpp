@@ -184,6 +184,23 @@ void ReadValue(const nlohmann::json& j, Handle<Object>& out, const FieldContext&
                              }});
 }
 
+void FieldReader::Picture(std::string_view name, std::string& value) {
+  Field(name, value);
+  if (value.empty() || !context.templates) return;
+  if (auto missing = context.templates->MissingPicture(value)) context.At(name).Fail(*missing);
+}
+
+void FieldReader::Picture(std::string_view name, std::vector<std::string>& values) {
+  Field(name, values);
+  if (!context.templates) return;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].empty()) continue;
+    if (auto missing = context.templates->MissingPicture(values[i])) {
+      context.At(name).Index(i).Fail(*missing);
+    }
+  }
+}
+
 FieldReader::FieldReader(const nlohmann::json& f, FieldContext c)
     : fields(f), context(std::move(c)) {}
 

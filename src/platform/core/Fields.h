@@ -275,6 +275,12 @@ class FieldReader final {
     value = std::move(read);
   }
 
+  /// Reads the name of a picture under pictures/ ("" for none). A picture that is not there is
+  /// an error naming the field (and the pictures beside it) when the content is loaded, not
+  /// when it is first drawn.
+  void Picture(std::string_view name, std::string& value);
+  void Picture(std::string_view name, std::vector<std::string>& values);
+
   /// An error naming the field, for rules that join fields (a grid's size and its cells).
   [[noreturn]] void Fail(std::string_view name, const std::string& what) const {
     context.At(name).Fail(what);

@@ -249,6 +249,8 @@ TEST_P(BadTemplateTest, IsAnErrorNamingTheFileAndField) {
   const BadCase c = GetParam();
   assets.Write("templates/Helper.json", R"({"name":"Helper"})");
   assets.Write("templates/Loop.json", R"({"children":[{"template":"Loop"}]})");
+  assets.Write("templates/Thing/Small.json", R"({"name":"Small"})");
+  assets.WritePicture("things/here.png");
   assets.Write("templates/Bad.json", c.text);
   try {
     rt->Templates().Load("Bad");
@@ -275,7 +277,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown component type \"Nope\""},
         BadCase{"NoType", R"({"components":[{"value":1}]})", "components[0]", "needs a \"type\""},
         BadCase{"UnknownComponentField", R"({"components":[{"type":"Target","valu":1}]})",
-                "components[0](Target).valu", "unknown field"},
+                "components[0](Target).valu", "unknown field (the fields: value)"},
+        BadCase{"OverrideOfNoComponent",
+                R"({"template":"Helper","overrides":{"Target":{"value":1}}})", "overrides.Target",
+                "the template has no component Target (its components: none)"},
+        BadCase{"MissingPicture",
+                R"({"components":[{"type":"SpriteRenderer","sprite":"things/gone.png"}]})",
+                "components[0](SpriteRenderer).sprite",
+                "no picture \"things/gone.png\" in pictures/ (beside it: things/here.png)"},
         BadCase{"MistypedField", R"({"components":[{"type":"Target","value":"seven"}]})",
                 "components[0](Target).value", "expected a whole number, got a string"},
         BadCase{"FractionForInt", R"({"components":[{"type":"Target","value":1.5}]})",
@@ -300,7 +309,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ReferenceWithoutType", R"({"components":[{"type":"Sample","target":"Body"}]})",
                 "components[0](Sample).target", "expected a reference \"path#Type\""},
         BadCase{"MissingTemplateRef", R"({"components":[{"type":"Sample","prefab":"No/Such"}]})",
-                "components[0](Sample).prefab", "no template \"No/Such\""},
+                "components[0](Sample).prefab",
+                "no template \"No/Such\" (a template is named by its folder and name under "
+                "templates/, such as Folder/Name; there: Bad, Helper, Loop, Thing/)"},
+        BadCase{"MissingTemplateInAFolder",
+                R"({"components":[{"type":"Sample","prefab":"Thing/Smal"}]})",
+                "components[0](Sample).prefab",
+                "no template \"Thing/Smal\" (the templates in Thing/: Thing/Small)"},
         BadCase{"MissingNestedTemplate", R"({"children":[{"template":"Nope"}]})",
                 "children[0].template", "no template \"Nope\""},
         BadCase{"TemplateContainingItself", R"({"children":[{"template":"Loop"}]})",
