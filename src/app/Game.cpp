@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "app/AreaWatch.h"
 #include "app/Dump.h"
 #include "app/ErrorScreen.h"
 #include "app/FramePacer.h"
@@ -66,18 +67,6 @@ struct StopOnSignals {
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 };
 
-std::filesystem::path FindAssets(const Options& o) {
-  if (o.assetDir) return *o.assetDir;
-  const std::filesystem::path built = MIRO_ASSET_DIR;
-  if (std::filesystem::exists(built / "settings" / "project.json")) return built;
-  if (char* base = SDL_GetBasePath()) {
-    std::filesystem::path beside = std::filesystem::path(base) / "assets";
-    SDL_free(base);
-    if (std::filesystem::exists(beside)) return beside;
-  }
-  return "assets";
-}
-
 /// SDL set-up and tear-down around the run; the dummy drivers in headless mode.
 struct SdlSession {
   explicit SdlSession(bool headless) {
@@ -128,24 +117,46 @@ void CheckEvents(std::ostream* out, const std::string& name) {
 
 /// Bad game data stopped the game. Headless: the error on standard error and a failing exit.
 /// In a window: the error is also shown on the screen until the player closes it (or the
-/// frames asked for run out); pictures asked for are still taken, of the error page.
-int ContentFailed(const Options& o, miro::Display& display, miro::Graphics& graphics,
-                  const std::filesystem::path& assets, const std::string& message, uint64_t frame) {
-  std::cerr << "miro-run: bad game data: " << message << "\n";
+/// frames asked for run out); pictures asked for are still taken, of the error page. With
+/// --watch the page stays until the files are mended: nothing (no exit) once they load.
+std::optional<int> ContentFailed(const Options& o, miro::Display& display, miro::Graphics& graphics,
+                                 const std::filesystem::path& assets, miro::Runtime& rt,
+                                 AreaWatch* watch, uint64_t frame) {
+  std::cerr << "miro-run: bad game data: " << *rt.ContentFailure() << "\n";
   if (o.headless) return 1;
-  ErrorScreen screen(display, assets, message);
+  std::optional<ErrorScreen> screen;
+  screen.emplace(display, assets, *rt.ContentFailure());
   for (; o.frames == 0 || frame <= o.frames; ++frame) {
-    screen.Draw();
+    screen->Draw();
     for (const auto& s : o.screenshots) {
       if (s.frame == frame) graphics.SaveScreenshot(s.file);
     }
-    if (screen.QuitRequested()) break;
+    if (screen->QuitRequested()) break;
+    if (watch && watch->Poll()) {
+      watch->Restart(rt);
+      if (!rt.ContentFailure()) return std::nullopt;
+      std::cerr << "miro-run: bad game data: " << *rt.ContentFailure() << "\n";
+      screen.reset();
+      screen.emplace(display, assets, *rt.ContentFailure());
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 30));
   }
   return 1;
 }
 
 }  // namespace
+
+std::filesystem::path AssetsFolder(const Options& o) {
+  if (o.assetDir) return *o.assetDir;
+  const std::filesystem::path built = MIRO_ASSET_DIR;
+  if (std::filesystem::exists(built / "settings" / "project.json")) return built;
+  if (char* base = SDL_GetBasePath()) {
+    std::filesystem::path beside = std::filesystem::path(base) / "assets";
+    SDL_free(base);
+    if (std::filesystem::exists(beside)) return beside;
+  }
+  return "assets";
+}
 
 int RunGame(const Options& o) {
   // The event log first, so that it sees every message.
@@ -198,7 +209,7 @@ int RunGame(const Options& o) {
   RankingBoard::SetWaitForAnswers(o.headless, [] { return stopSignal != 0; });
   if (o.dataDir) miro::DataDirectory::Set(*o.dataDir);
 
-  const std::filesystem::path assets = FindAssets(o);
+  const std::filesystem::path assets = AssetsFolder(o);
   RegisterGameComponents(miro::ComponentRegistry::Global());
   // The window's game plays on the sound device; without one it says so and goes on silent,
   // with the same timing.
@@ -239,9 +250,15 @@ int RunGame(const Options& o) {
     rt.SetRenderer(&graphics);
   }
 
+  // A designer's area (--area) and its files watched (--watch).
+  std::optional<AreaWatch> designer;
+  if (o.area || o.watch) designer.emplace(assets, o.area.value_or(""));
+  AreaWatch* watch = o.watch ? &*designer : nullptr;
   rt.LoadScene(o.scene);
-  if (rt.ContentFailure())
-    return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), 1);
+  if (designer) designer->Apply(rt);
+  if (rt.ContentFailure()) {
+    if (auto code = ContentFailed(o, *display, graphics, assets, rt, watch, 1)) return *code;
+  }
 
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
@@ -251,8 +268,9 @@ int RunGame(const Options& o) {
       // Headless frames draw only when a picture of them is wanted.
       rt.SetRenderer(DueAt(o.screenshots, frame) ? &graphics : nullptr);
       rt.RunFrame(kHeadlessFrame);
+      if (designer) designer->Apply(rt);
       if (rt.ContentFailure())
-        return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
+        return *ContentFailed(o, *display, graphics, assets, rt, nullptr, frame);
     } else {
       const auto now = Clock::now();
       // A long stall (a dragged window, a debugger) counts as a tenth of a second at most.
@@ -261,8 +279,12 @@ int RunGame(const Options& o) {
       rt.SetScreenSize(display->Size());
       rt.SetDeviceOrientation(windowInput->Orientation());
       rt.RunFrame(delta);
-      if (rt.ContentFailure())
-        return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
+      if (watch && watch->Poll()) watch->Restart(rt);
+      if (designer) designer->Apply(rt);
+      if (rt.ContentFailure()) {
+        if (auto code = ContentFailed(o, *display, graphics, assets, rt, watch, frame))
+          return *code;
+      }
       if (windowInput->QuitRequested()) break;
       // With no target set, the window runs at 60 frames a second, as phones do by default.
       const int fps = rt.TargetFrameRate() > 0 ? rt.TargetFrameRate() : 60;

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ContentCheck.h"
+#include "app/ContentGuide.h"
 #include "app/Game.h"
 #include "app/Options.h"
 #include "platform/core/ContentError.h"
@@ -19,6 +21,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    if (options.checkContent) return CheckContent(AssetsFolder(options), std::cout);
+    if (options.listObjects) {
+      std::cout << ObjectTypesGuide(AssetsFolder(options));
+      return 0;
+    }
     return RunGame(options);
   } catch (const miro::ContentError& e) {
     std::cerr << "miro-run: bad game data: " << e.what() << "\n";

@@ -104,6 +104,9 @@ class TemplateCache final {
   /// else that it is not, with the pictures beside it.
   std::optional<std::string> MissingPicture(std::string_view picture);
 
+  /// Whether the data asset at the path (data/<path>.json) has been read.
+  bool DataRead(std::string_view path) const { return data.find(path) != data.end(); }
+
   /// Forgets every template and data asset read, so that the next loads read the files again
   /// (objects made before keep what they were made from).
   void Clear();

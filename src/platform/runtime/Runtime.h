@@ -171,6 +171,9 @@ class Runtime final {
   /// logged, and kept (the first one) for the program to show and to end with.
   void ReportContentError(const std::string& message);
   const std::optional<std::string>& ContentFailure() const { return contentFailure; }
+  /// Forgets the content failure, for a caller that reads the content again (a designer's
+  /// --watch after the file was mended).
+  void ClearContentFailure() { contentFailure.reset(); }
 
   // Observers for the event log and tools.
   std::function<void(const std::string&)> onSceneLoaded;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,43 @@ TEST_F(TemplateTest, AnInstancePreparedFromASwitchedOffTemplateStaysOff) {
   EXPECT_TRUE(made.empty());
   o->SetActive(true);
   EXPECT_EQ(made, std::vector<std::string>{"off"});
+}
+
+TEST_F(TemplateTest, AListingReaderNamesEveryFieldWithWhatItTakesItsRangeAndItsDefault) {
+  // What the level guide is written from (miro-run --list-objects).
+  Sample sample;
+  sample.speed = 2.5f;
+  std::vector<miro::FieldInfo> fields;
+  miro::FieldReader lister(fields);
+  sample.Describe(lister);
+  ASSERT_EQ(fields.size(), 12u);
+  struct Row {
+    const char* name;
+    const char* kind;
+    std::optional<double> min, max;
+    nlohmann::json value;
+  };
+  const Row rows[] = {
+      {"speed", "number", -100, 100, 2.5},
+      {"count", "whole number", 0, 10, 0},
+      {"flag", "true or false", {}, {}, false},
+      {"offset", "[x, y]", -1000, 1000, {0, 0}},
+      {"tint", "colour", {}, {}, "#ffffffff"},
+      {"mood", "one of: Calm, Angry", {}, {}, "Calm"},
+      {"list", "list of whole number", 0, 9, nlohmann::json::array()},
+      {"target", "component of the template", {}, {}, nullptr},
+      {"prefab", "template", {}, {}, nullptr},
+  };
+  for (const Row& r : rows) {
+    const auto f = std::find_if(fields.begin(), fields.end(),
+                                [&](const miro::FieldInfo& i) { return i.name == r.name; });
+    ASSERT_NE(f, fields.end()) << r.name;
+    EXPECT_EQ(f->kind, r.kind) << r.name;
+    EXPECT_EQ(f->min, r.min) << r.name;
+    EXPECT_EQ(f->max, r.max) << r.name;
+    EXPECT_EQ(f->value, r.value) << r.name;
+  }
+  EXPECT_EQ(sample.speed, 2.5f);  // listing reads nothing into the component
 }
 
 TEST_F(TemplateTest, AMissingTemplateReadsAsNone) {
