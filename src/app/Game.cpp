@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 
+#include "app/AreaWatch.h"
 #include "app/Dump.h"
 #include "app/ErrorScreen.h"
 #include "app/FrameLoop.h"
@@ -69,18 +70,6 @@ struct StopOnSignals {
   StopOnSignals(const StopOnSignals&) = delete;
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 };
-
-std::filesystem::path FindAssets(const Options& o) {
-  if (o.assetDir) return *o.assetDir;
-  const std::filesystem::path built = MIRO_ASSET_DIR;
-  if (std::filesystem::exists(built / "settings" / "project.json")) return built;
-  if (char* base = SDL_GetBasePath()) {
-    std::filesystem::path beside = std::filesystem::path(base) / "assets";
-    SDL_free(base);
-    if (std::filesystem::exists(beside)) return beside;
-  }
-  return "assets";
-}
 
 /// SDL set-up and tear-down around the run; the dummy drivers in headless mode.
 struct SdlSession {
@@ -222,8 +211,12 @@ struct GameSession::State {
   std::chrono::steady_clock::time_point last;
   std::chrono::steady_clock::time_point frameStart;
   FramePacer pacer;
-  /// Set once bad game data stopped the game: the error page is shown from then on.
+  /// Set once bad game data stopped the game: the error page is shown from then on (with
+  /// --watch, until the files are mended).
   std::unique_ptr<ErrorScreen> errorScreen;
+  /// A designer's area (--area) and its files watched (--watch, in a window).
+  std::optional<AreaWatch> designer;
+  AreaWatch* watch = nullptr;
 
   std::optional<int> Run();
   std::optional<int> ShowError();
@@ -274,7 +267,7 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
   RankingBoard::SetDefaultServer(o.rankingServer);
   if (o.dataDir) miro::DataDirectory::Set(*o.dataDir);
 
-  s.assets = FindAssets(o);
+  s.assets = AssetsFolder(o);
   RegisterGameComponents(miro::ComponentRegistry::Global());
   // The window's game plays on the sound device; without one it says so and goes on silent,
   // with the same timing.
@@ -314,7 +307,10 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
     rt.SetRenderer(s.graphics.get());
   }
 
+  if (o.area || o.watch) s.designer.emplace(s.assets, o.area.value_or(""));
+  if (o.watch) s.watch = &*s.designer;
   rt.LoadScene(o.scene);
+  if (s.designer) s.designer->Apply(rt);
   s.last = std::chrono::steady_clock::now();
   s.frameStart = s.last;
 }
@@ -345,6 +341,7 @@ std::optional<int> GameSession::State::Run() {
     // Headless frames draw only when a picture of them is wanted.
     rt->SetRenderer(DueAt(o.screenshots, frame) ? graphics.get() : nullptr);
     rt->RunFrame(kFixedFrame);
+    if (designer) designer->Apply(*rt);
     if (rt->ContentFailure()) return ContentFailed();
   } else {
     const auto now = std::chrono::steady_clock::now();
@@ -358,6 +355,8 @@ std::optional<int> GameSession::State::Run() {
     rt->SetDeviceOrientation(windowInput->Orientation());
     if (const auto area = PageSafeArea(display->Size())) rt->SetSafeArea(*area);
     rt->RunFrame(delta);
+    if (watch && watch->Poll()) watch->Restart(*rt);
+    if (designer) designer->Apply(*rt);
     if (rt->ContentFailure()) return ContentFailed();
     if (windowInput->QuitRequested()) return End();
   }
@@ -403,7 +402,29 @@ std::optional<int> GameSession::State::ShowError() {
   }
   if (errorScreen->QuitRequested()) return 1;
   ++frame;
+  // Watched files mended: the run starts again on them; still bad: the page says what now.
+  if (watch && watch->Poll()) {
+    watch->Restart(*rt);
+    if (!rt->ContentFailure()) {
+      errorScreen.reset();
+    } else {
+      std::cerr << "miro-run: bad game data: " << *rt->ContentFailure() << "\n";
+      errorScreen = std::make_unique<ErrorScreen>(*display, assets, *rt->ContentFailure());
+    }
+  }
   return std::nullopt;
+}
+
+std::filesystem::path AssetsFolder(const Options& o) {
+  if (o.assetDir) return *o.assetDir;
+  const std::filesystem::path built = MIRO_ASSET_DIR;
+  if (std::filesystem::exists(built / "settings" / "project.json")) return built;
+  if (char* base = SDL_GetBasePath()) {
+    std::filesystem::path beside = std::filesystem::path(base) / "assets";
+    SDL_free(base);
+    if (std::filesystem::exists(beside)) return beside;
+  }
+  return "assets";
 }
 
 int RunGame(const Options& options) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,3 +41,6 @@ int RunGame(const Options& options);
 /// Runs body and turns what it throws into the program's message on standard error and exit
 /// code 1 (bad game data is said to be so).
 int ReportFailures(const std::function<int()>& body);
+
+/// The assets folder the options name, or the one the game was built with, or one beside it.
+std::filesystem::path AssetsFolder(const Options& options);

@@ -61,6 +61,19 @@ the CPU allows):
   --screenshot F:PATH   save a PNG of what a player sees at the end of frame F (repeatable)
   --dump F:PATH         write the live object tree as JSON at the end of frame F (repeatable)
 
+Level design (docs/levels.md):
+  --check-content       load every scene, template, data asset (stage tables), map and
+                        picture of the assets without running the game, print every
+                        problem found (errors, and warnings: areas the runner cannot
+                        cross, objects outside their area, files nothing uses) and exit
+                        with 1 when there are errors
+  --list-objects        print the object types areas place, with the properties that set
+                        their fields, what each takes and its range (docs/levels.md)
+  --area TEMPLATE       runs start on this area (for example "Area/Area05") in place of
+                        the stage tables' start area
+  --watch               (window) when an area's map or template file changes, read it
+                        again and start the area in play again on it
+
 Files:
   --data-dir DIR        per-user data directory (default: the system's per-user folder)
   --assets DIR          the game's assets folder (default: the one it was built with)
@@ -138,9 +151,20 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.dumps.push_back(ParseFrameFile(a, value()));
     } else if (a == "--assets") {
       o.assetDir = value();
+    } else if (a == "--check-content") {
+      o.checkContent = true;
+    } else if (a == "--list-objects") {
+      o.listObjects = true;
+    } else if (a == "--watch") {
+      o.watch = true;
+    } else if (a == "--area") {
+      o.area = value();
     } else {
       throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
     }
+  }
+  if (o.watch && o.headless) {
+    throw std::invalid_argument("--watch needs a window: leave out --headless");
   }
   return o;
 }

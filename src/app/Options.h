@@ -33,6 +33,11 @@ struct Options {
   std::vector<FrameFile> dumps;
   std::optional<std::filesystem::path> assetDir;
   std::string rankingServer;  // used when the setting ranking.serverUrl is not there
+  // Level design.
+  bool checkContent = false;
+  bool listObjects = false;
+  bool watch = false;
+  std::optional<std::string> area;  // the template runs start on
 };
 
 /// Throws std::invalid_argument with a message for the player when the line is wrong.

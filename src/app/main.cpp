@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ContentCheck.h"
+#include "app/ContentGuide.h"
 #include "app/Game.h"
 #include "app/Options.h"
 
@@ -17,5 +19,12 @@ int main(int argc, char** argv) {
     std::cout << HelpText();
     return 0;
   }
-  return ReportFailures([&] { return RunGame(options); });
+  return ReportFailures([&] {
+    if (options.checkContent) return CheckContent(AssetsFolder(options), std::cout);
+    if (options.listObjects) {
+      std::cout << ObjectTypesGuide(AssetsFolder(options));
+      return 0;
+    }
+    return RunGame(options);
+  });
 }

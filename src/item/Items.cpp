@@ -52,5 +52,5 @@ void ItemRecipe::RecipeData::Describe(miro::FieldReader& f) {
 void ItemRecipe::Describe(miro::FieldReader& f) {
   ItemObject::Describe(f);
   f.Field("data", data);
-  f.Field("uiSprite", uiSprite);
+  f.Picture("uiSprite", uiSprite);
 }

@@ -33,6 +33,8 @@ class PlayerController final : public miro::Component {
   /// The push of a tap jump in the current form.
   float JumpPower() const { return jumpPower * jumpPowerMagnification; }
   float GravityScale() const { return gravityScale; }
+  /// The basic form, which a run starts in and goes back to after a craft.
+  const CharacterViewData* DefaultViewData() const { return defaultViewData.Get(); }
   /// The push of the bounce off a trampled enemy.
   float BouncePower() const { return bouncePower; }
   Player* GetPlayer() const;

@@ -26,6 +26,17 @@ void AreaManager::Initalize(callbackGetPrefabAreas callback, miro::TemplateRef p
   CreateArea({StageDefine::SizeAreaPivod - ViewHalfWidth(), 0, 0});
 }
 
+void AreaManager::PlayNext(miro::TemplateRef area, float left) {
+  AreaBehaviour* start = areaBehaviours[0].Get();
+  if (!start || start->IsAlreadyAreaAdd || !area) return;
+  PrefabAreas[static_cast<size_t>(countAreaCreate)] = std::move(area);
+  // The next area is made where this one ends, and an area's grid starts SizeAreaPivod left of
+  // its origin; the start area is then past its half and makes it in the next update.
+  miro::Object& o = start->GetObject();
+  const miro::Vec3 p = o.Position();
+  o.SetPosition({left + StageDefine::SizeAreaPivod - start->SizeTilemap().x, p.y, p.z});
+}
+
 miro::Vec3 AreaManager::CalcCreatePos(const AreaBehaviour& area) const {
   return {area.GetObject().Position().x + area.SizeTilemap().x, 0, 0};
 }

@@ -24,6 +24,10 @@ class AreaManager final : public miro::Component {
 
   void Initalize(callbackGetPrefabAreas callback, miro::TemplateRef prefabAreaStart);
   void UpdateAreas();
+  /// For designers (--area, --watch), right after Initalize: the next area to come is `area`,
+  /// and the start area moves left so that `area`'s left edge stands at world x `left`: it is in
+  /// view at once, after a short run-up on the start area's ground.
+  void PlayNext(miro::TemplateRef area, float left);
 
   int NoStage() const { return noStage; }
   int NoArea() const { return noArea; }

@@ -84,7 +84,7 @@ void StageScrollLayer::Follow(const miro::Image& picture, double distance, float
 
 void StageScrollBehaviour::Describe(miro::FieldReader& f) {
   f.Field("marginPixel", marginPixel, 0, miro::bounds::kCoordinate);
-  f.Field("spritesBackground", spritesBackground);
+  f.Picture("spritesBackground", spritesBackground);
   f.Field("backgrounds", backgrounds);
 }
 

@@ -31,6 +31,16 @@ TEST(OptionsTest, ReadsEveryFlag) {
   EXPECT_EQ(o.dumps[0].frame, 1u);
 }
 
+TEST(OptionsTest, ReadsTheLevelDesignFlags) {
+  const Options o = ParseOptions({"--check-content", "--list-objects", "--watch", "--area",
+                                  "Area/Area05", "--assets", "/tmp/a"});
+  EXPECT_TRUE(o.checkContent);
+  EXPECT_TRUE(o.listObjects);
+  EXPECT_TRUE(o.watch);
+  EXPECT_EQ(o.area, "Area/Area05");
+  EXPECT_EQ(o.assetDir, "/tmp/a");
+}
+
 TEST(OptionsTest, DefaultsAreTheOutGameSceneAtFullHd) {
   const Options o = ParseOptions({});
   EXPECT_FALSE(o.headless);
@@ -68,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{{"--size", "1x1"}, "between 16x16"},
                       BadLine{{"--screenshot", "shot.png"}, "needs FRAME:PATH"},
                       BadLine{{"--dump", "5:"}, "needs FRAME:PATH"},
-                      BadLine{{"--fly"}, "unknown option \"--fly\""}));
+                      BadLine{{"--fly"}, "unknown option \"--fly\""},
+                      BadLine{{"--area"}, "--area needs a value"},
+                      BadLine{{"--watch", "--headless"}, "--watch needs a window"}));
 
 TEST(ScriptedInputTest, TapsPressInTheirFrameAndReleaseInTheNext) {
   ScriptedInput script = ScriptedInput::Parse(

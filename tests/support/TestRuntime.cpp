@@ -1,5 +1,7 @@
 #include "support/TestRuntime.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -30,6 +32,15 @@ void TempAssets::Write(const std::string& relative, const std::string& text) {
   const auto file = root / relative;
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file) << text;
+}
+
+void TempAssets::WritePicture(const std::string& name) {
+  const auto file = root / "pictures" / name;
+  std::filesystem::create_directories(file.parent_path());
+  SDL_Surface* white = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(white, nullptr, 0xFFFFFFFF);
+  IMG_SavePNG(white, file.string().c_str());
+  SDL_FreeSurface(white);
 }
 
 void TempAssets::CopyGameContent() {

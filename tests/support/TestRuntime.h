@@ -22,6 +22,9 @@ class TempAssets {
   const std::filesystem::path& Root() const { return root; }
   /// Writes a file under the root, making its folders.
   void Write(const std::string& relative, const std::string& text);
+  /// Writes a small white PNG at pictures/<name>, for content that names a picture (a named
+  /// picture must be there when the content is loaded).
+  void WritePicture(const std::string& name);
   /// Copies the game's own content (settings, templates, scenes, data, maps, pictures), so
   /// tests can add to it.
   void CopyGameContent();

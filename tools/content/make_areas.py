@@ -197,7 +197,7 @@ AREAS = {
 # Stage tables: (weight, list) rows for each stage, lists by name.
 LISTS = {
     "Easy": ["Area01", "Area02", "Area03", "Area04"],
-    "Medium": ["Area05", "Area06", "Area07", "Area08"],
+    "Medium": ["Area05", "Area06", "Area07", "Area08", "Area13"],
     "Hard": ["Area09", "Area10", "Area11", "Area12"],
 }
 STAGES = [

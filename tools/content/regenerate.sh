@@ -2,15 +2,16 @@
 # Writes every generated asset again, from the generators in tools/content/ and tools/art/:
 # the areas, their maps and the stage tables (make_areas.py), the forms, effects, enemies and
 # items (make_characters.py), the screens (make_screens.py), the backgrounds
-# (make_backgrounds.py), the tile atlas's SVG (make_tiles.py) and its PNG (miro-svg2png).
+# (make_backgrounds.py), the tile atlas's SVG (make_tiles.py) and its PNG (miro-svg2png), and
+# the level guide's list of object types (docs/levels.md, from miro-run --list-objects).
 #
 #   tools/content/regenerate.sh [BUILD_DIR]           rewrite them in place (assets/, tools/art/)
 #   tools/content/regenerate.sh --check [BUILD_DIR]   write them into a temporary folder and fail
 #                                                     on any difference from the committed files
 #
-# BUILD_DIR (default build/) holds miro-svg2png. The test command runs --check, so a generated
-# file edited by hand, or a generator changed without writing its files again, fails it: change
-# the generator, run this script, commit both.
+# BUILD_DIR (default build/) holds miro-svg2png and miro-run. The test command runs --check, so
+# a generated file edited by hand, or a generator changed without writing its files again, fails
+# it: change the generator (or the game's fields, for the guide), run this script, commit both.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 check=0
@@ -20,7 +21,9 @@ if [ "${1:-}" = "--check" ]; then
 fi
 build=${1:-$repo/build}
 svg2png=$build/src/miro-svg2png
-[ -x "$svg2png" ] || { echo "regenerate: no $svg2png (build the game first)" >&2; exit 2; }
+for tool in "$svg2png" "$build/src/miro-run"; do
+  [ -x "$tool" ] || { echo "regenerate: no $tool (build the game first)" >&2; exit 2; }
+done
 
 into=$repo
 if [ $check = 1 ]; then
@@ -35,6 +38,22 @@ for generator in content/make_areas.py content/make_characters.py content/make_s
 done
 mkdir -p "$into/assets/pictures/tiles"
 "$svg2png" "$into/tools/art/tiles.svg" "$into/assets/pictures/tiles/ground.png" --tiles 64 >/dev/null
+# The level guide's list of object types, from the game's own field descriptions.
+mkdir -p "$into/docs"
+"$build/src/miro-run" --list-objects --assets "$repo/assets" > "$into/docs/object-types.md"
+python3 - "$repo/docs/levels.md" "$into/docs/levels.md" "$into/docs/object-types.md" <<'PY'
+import sys
+guide, out, listed = sys.argv[1:]
+text = open(guide, encoding="utf-8").read()
+start = "<!-- object types: written by tools/content/regenerate.sh from miro-run --list-objects -->\n"
+end = "<!-- end of the object types -->"
+if start not in text or end not in text:
+    sys.exit("regenerate: docs/levels.md has lost its object types markers")
+head, rest = text.split(start, 1)
+tail = rest.split(end, 1)[1]
+open(out, "w", encoding="utf-8").write(head + start + "\n" + open(listed, encoding="utf-8").read() + end + tail)
+PY
+rm "$into/docs/object-types.md"
 
 [ $check = 1 ] || exit 0
 differ=()

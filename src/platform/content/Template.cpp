@@ -367,6 +367,36 @@ ObjectDef TemplateCache::parseObject(const nlohmann::json& j, const std::string&
 void TemplateCache::Clear() {
   cache.clear();
   data.clear();
+  picturesSeen.clear();
+}
+
+std::optional<std::string> TemplateCache::MissingPicture(std::string_view picture) {
+  if (picturesSeen.contains(picture)) return std::nullopt;
+  std::error_code ec;
+  if (SafeRelativePath(picture) &&
+      std::filesystem::is_regular_file(pictureRoot / std::string(picture), ec)) {
+    picturesSeen.emplace(picture);
+    return std::nullopt;
+  }
+  // The pictures of its folder, to show what the name could have been.
+  const auto folder = std::filesystem::path(std::string(picture)).parent_path();
+  std::vector<std::string> beside;
+  if (SafeRelativePath(folder.generic_string()) || folder.empty()) {
+    for (auto it = std::filesystem::directory_iterator(pictureRoot / folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      if (it->is_regular_file(ec))
+        beside.push_back((folder / it->path().filename()).generic_string());
+    }
+  }
+  std::sort(beside.begin(), beside.end());
+  std::string list;
+  constexpr size_t kShown = 20;
+  for (size_t i = 0; i < beside.size() && i < kShown; ++i) {
+    list += (list.empty() ? "" : ", ") + beside[i];
+  }
+  if (beside.size() > kShown) list += " and " + std::to_string(beside.size() - kShown) + " more";
+  return "no picture \"" + std::string(picture) + "\" in pictures/" +
+         (list.empty() ? std::string(" (and none beside it)") : " (beside it: " + list + ")");
 }
 
 std::vector<std::string> TemplateCache::TemplatePaths(std::string_view folder) const {

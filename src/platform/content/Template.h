@@ -101,6 +101,13 @@ class TemplateCache final : public TemplateSource {
   std::shared_ptr<const Template> Parse(const std::string& path, const std::string& file,
                                         const std::string& text);
 
+  /// What is wrong with a picture name (under pictures/): nothing when the picture is there,
+  /// else that it is not, with the pictures beside it.
+  std::optional<std::string> MissingPicture(std::string_view picture) override;
+
+  /// Whether the data asset at the path (data/<path>.json) has been read.
+  bool DataRead(std::string_view path) const { return data.find(path) != data.end(); }
+
   /// Forgets every template and data asset read, so that the next loads read the files again
   /// (objects made before keep what they were made from).
   void Clear();
@@ -126,6 +133,7 @@ class TemplateCache final : public TemplateSource {
   std::set<std::string, std::less<>> loading;  // guards against templates that include themselves
   std::map<std::string, std::pair<std::type_index, std::shared_ptr<const void>>, std::less<>> data;
   std::set<std::string, std::less<>> loadingData;
+  std::set<std::string, std::less<>> picturesSeen;  // pictures found there, looked up once
 };
 
 /// The object that a reference path names, starting at a definition ("" is the object itself).

@@ -62,12 +62,6 @@ const TiledProperty* Find(const std::vector<TiledProperty>& props, std::string_v
   return nullptr;
 }
 
-bool IsFloor(const TiledTileLayer& layer) {
-  const TiledProperty* collision = Find(layer.properties, "collision");
-  return layer.name == "Floor" ||
-         (collision && collision->value.is_boolean() && collision->value.get<bool>());
-}
-
 /// A tile by itself, as a tile object draws it: one cell of `size` world units centred on the
 /// object's position.
 json TileChild(uint32_t gid, uint8_t flips, Vec2 size, const json& sheets) {
@@ -129,6 +123,12 @@ json Sheets(const TiledMap& map, const std::filesystem::path& pictureRoot) {
 
 }  // namespace
 
+bool IsFloorLayer(const TiledTileLayer& layer) {
+  const TiledProperty* collision = Find(layer.properties, "collision");
+  return layer.name == "Floor" ||
+         (collision && collision->value.is_boolean() && collision->value.get<bool>());
+}
+
 std::vector<MapChild> MapToObjects(const TiledMap& map, Vec2 origin,
                                    const std::filesystem::path& pictureRoot) {
   std::vector<MapChild> children;
@@ -143,7 +143,7 @@ std::vector<MapChild> MapToObjects(const TiledMap& map, Vec2 origin,
   int order = 0;
   for (const TiledTileLayer& layer : map.tileLayers) {
     const std::string label = TiledLayerLabel(layer.group, layer.name);
-    const bool floor = IsFloor(layer);
+    const bool floor = IsFloorLayer(layer);
     if (floor && !layer.visible) {
       throw ContentError(map.file, label,
                          "the floor is hidden in the editor (its eye in the Layers panel is off, "

@@ -36,6 +36,9 @@ struct MapChild {
 std::vector<MapChild> MapToObjects(const TiledMap& map, Vec2 origin,
                                    const std::filesystem::path& pictureRoot);
 
+/// Whether a tile layer is a floor: named "Floor", or with the property collision = true.
+bool IsFloorLayer(const TiledTileLayer& layer);
+
 /// How an error in a map child's template JSON names the field in the designer's words: `rest`
 /// is the JSON path after the child's label (".overrides.Star(Star).points" is the property
 /// "Star.points").

@@ -1,6 +1,8 @@
 #include "platform/core/Fields.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iomanip>
 #include <limits>
 #include <sstream>
@@ -8,6 +10,9 @@
 #include "platform/core/Object.h"
 
 namespace miro {
+namespace {
+const nlohmann::json kNoFields = nlohmann::json::object();
+}  // namespace
 
 std::string TemplateRef::Name() const {
   const auto slash = path.rfind('/');
@@ -24,6 +29,15 @@ FieldContext FieldContext::Index(size_t i) const {
   FieldContext c = *this;
   c.field = field + "[" + std::to_string(i) + "]";
   return c;
+}
+
+std::string ColorText(const Color& c) {
+  auto byte = [](float v) {
+    return static_cast<unsigned>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+  };
+  char text[10];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+  return text;
 }
 
 std::string JsonTypeName(const nlohmann::json& j) {
@@ -192,10 +206,38 @@ std::shared_ptr<const void> LoadDataAsset(const FieldContext& ctx, const std::st
   }
 }
 
+void FieldReader::Picture(std::string_view name, std::string& value) {
+  Field(name, value);
+  if (listing) {
+    listing->back().kind = "picture";
+    return;
+  }
+  if (value.empty() || !context.templates) return;
+  if (auto missing = context.templates->MissingPicture(value)) context.At(name).Fail(*missing);
+}
+
+void FieldReader::Picture(std::string_view name, std::vector<std::string>& values) {
+  Field(name, values);
+  if (listing) {
+    listing->back().kind = "list of pictures";
+    return;
+  }
+  if (!context.templates) return;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].empty()) continue;
+    if (auto missing = context.templates->MissingPicture(values[i])) {
+      context.At(name).Index(i).Fail(*missing);
+    }
+  }
+}
+
 FieldReader::FieldReader(const nlohmann::json& f, FieldContext c)
     : fields(f), context(std::move(c)) {}
 
+FieldReader::FieldReader(std::vector<FieldInfo>& into) : fields(kNoFields), listing(&into) {}
+
 void FieldReader::CheckAllRead() const {
+  if (listing) return;
   for (const auto& [key, _] : fields.items()) {
     if (key == "type") continue;
     if (used.contains(key)) continue;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -75,6 +76,9 @@ class TemplateSource {
       const std::string& path, std::type_index type,
       const std::function<std::shared_ptr<const void>(const nlohmann::json&, const FieldContext&)>&
           parse) = 0;
+  /// What is wrong with a picture name (under pictures/): nothing when the picture is there,
+  /// else that it is not, with the pictures beside it.
+  virtual std::optional<std::string> MissingPicture(std::string_view picture) = 0;
 
  protected:
   ~TemplateSource() = default;
@@ -259,15 +263,109 @@ void ReadValue(const nlohmann::json& j, Handle<T>& out, const FieldContext& ctx)
        }});
 }
 
+/// A colour as authored: "#rrggbbaa".
+std::string ColorText(const Color& c);
+
+/// One authored field as a Describe reads it, for guides: its name, what it takes, its range
+/// and the value it holds before anything is authored (for plain values; null otherwise).
+struct FieldInfo {
+  std::string name;
+  std::string kind;
+  std::optional<double> min;
+  std::optional<double> max;
+  nlohmann::json value;
+};
+
+/// What an authored value of type T is, in a guide's words ("whole number", "list of text").
+template <class T>
+struct FieldKind {
+  static std::string Name() {
+    if constexpr (std::is_same_v<T, bool>) {
+      return "true or false";
+    } else if constexpr (std::is_same_v<T, int>) {
+      return "whole number";
+    } else if constexpr (std::is_same_v<T, float>) {
+      return "number";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+      return "text";
+    } else if constexpr (std::is_same_v<T, Vec2>) {
+      return "[x, y]";
+    } else if constexpr (std::is_same_v<T, Vec3>) {
+      return "[x, y, z]";
+    } else if constexpr (std::is_same_v<T, Color>) {
+      return "colour";
+    } else if constexpr (std::is_same_v<T, TemplateRef>) {
+      return "template";
+    } else if constexpr (std::is_same_v<T, Handle<Object>>) {
+      return "object of the template";
+    } else if constexpr (NamedEnum<T>) {
+      std::string names;
+      for (const auto& [n, v] : EnumNames<T>::values)
+        names += (names.empty() ? "" : ", ") + std::string(n);
+      return "one of: " + names;
+    } else {
+      return "record";
+    }
+  }
+  /// The value as authored JSON, for plain values; null otherwise.
+  static nlohmann::json Value(const T& v) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, float> ||
+                  std::is_same_v<T, std::string>) {
+      return v;
+    } else if constexpr (std::is_same_v<T, Vec2>) {
+      return {v.x, v.y};
+    } else if constexpr (std::is_same_v<T, Vec3>) {
+      return {v.x, v.y, v.z};
+    } else if constexpr (std::is_same_v<T, Color>) {
+      return ColorText(v);
+    } else if constexpr (NamedEnum<T>) {
+      return std::string(EnumName(v));
+    } else if constexpr (std::is_same_v<T, TemplateRef>) {
+      return v.Path().empty() ? nlohmann::json() : nlohmann::json(v.Path());
+    } else {
+      return nullptr;
+    }
+  }
+};
+template <class T>
+struct FieldKind<std::vector<T>> {
+  static std::string Name() { return "list of " + FieldKind<T>::Name(); }
+  static nlohmann::json Value(const std::vector<T>& v) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const T& item : v) list.push_back(FieldKind<T>::Value(item));
+    return list;
+  }
+};
+template <class T>
+struct FieldKind<Handle<T>> {
+  static std::string Name() { return "component of the template"; }
+  static nlohmann::json Value(const Handle<T>&) { return nullptr; }
+};
+template <class T>
+struct FieldKind<DataRef<T>> {
+  static std::string Name() { return "data asset"; }
+  static nlohmann::json Value(const DataRef<T>& v) {
+    return v.Path().empty() ? nlohmann::json() : nlohmann::json(v.Path());
+  }
+};
+
 /// Reads one component's authored fields from its JSON object. Every key must be read by the
 /// component's Describe; an unknown key is an error, so is a value of the wrong type.
 class FieldReader final {
  public:
   FieldReader(const nlohmann::json& fields, FieldContext context);
+  /// A reader that reads nothing and lists each field that Describe names, with what it takes,
+  /// its range and its value then (the default), for guides.
+  explicit FieldReader(std::vector<FieldInfo>& listing);
 
   /// Reads the field when it is authored; otherwise the value keeps its default.
   template <class T>
   requires(!RangedNumber<T>) void Field(std::string_view name, T& value) {
+    if (listing) {
+      listing->push_back(
+          {std::string(name), FieldKind<T>::Name(), {}, {}, FieldKind<T>::Value(value)});
+      return;
+    }
     auto it = fields.find(name);
     used.insert(std::string(name));
     if (it == fields.end()) return;
@@ -284,6 +382,11 @@ class FieldReader final {
   /// default.
   template <RangedNumber T>
   void Field(std::string_view name, T& value, double min, double max) {
+    if (listing) {
+      listing->push_back(
+          {std::string(name), FieldKind<T>::Name(), min, max, FieldKind<T>::Value(value)});
+      return;
+    }
     auto it = fields.find(name);
     used.insert(std::string(name));
     if (it == fields.end()) return;
@@ -293,6 +396,12 @@ class FieldReader final {
     CheckRanges(read, min, max, at);
     value = std::move(read);
   }
+
+  /// Reads the name of a picture under pictures/ ("" for none). A picture that is not there is
+  /// an error naming the field (and the pictures beside it) when the content is loaded, not
+  /// when it is first drawn.
+  void Picture(std::string_view name, std::string& value);
+  void Picture(std::string_view name, std::vector<std::string>& values);
 
   /// An error naming the field, for rules that join fields (a grid's size and its cells).
   [[noreturn]] void Fail(std::string_view name, const std::string& what) const {
@@ -306,6 +415,7 @@ class FieldReader final {
   const nlohmann::json& fields;
   FieldContext context;
   std::set<std::string, std::less<>> used;
+  std::vector<FieldInfo>* listing = nullptr;
 };
 
 template <class T>

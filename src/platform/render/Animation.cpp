@@ -11,7 +11,7 @@ namespace miro {
 
 void AnimationPack::Part::Describe(FieldReader& f) {
   f.Field("name", name);
-  f.Field("sprite", sprite);
+  f.Picture("sprite", sprite);
   f.Field("pivot", pivot, -kMaxPartSize, kMaxPartSize);
   f.Field("size", size, -kMaxPartSize, kMaxPartSize);
   f.Field("order", order, -bounds::kOrder, bounds::kOrder);

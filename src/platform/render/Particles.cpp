@@ -12,7 +12,7 @@
 namespace miro {
 
 void ParticleDescription::Describe(FieldReader& f) {
-  f.Field("picture", picture);
+  f.Picture("picture", picture);
   f.Field("burst", burst, 0, kMaxParticles);
   f.Field("rate", rate, 0, kMaxRate);
   f.Field("duration", duration, 0, kMaxSeconds);

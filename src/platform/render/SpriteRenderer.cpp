@@ -5,7 +5,7 @@
 namespace miro {
 
 void SpriteRenderer::Describe(FieldReader& f) {
-  f.Field("sprite", sprite);
+  f.Picture("sprite", sprite);
   f.Field("color", color);
   f.Field("order", order, -bounds::kOrder, bounds::kOrder);
   f.Field("size", size, 0, bounds::kCoordinate);

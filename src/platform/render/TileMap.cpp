@@ -28,7 +28,7 @@ void TileAnimation::Describe(FieldReader& f) {
 
 void TileSheet::Describe(FieldReader& f) {
   f.Field("firstgid", firstgid, 1, kMaxTileId);
-  f.Field("image", image);
+  f.Picture("image", image);
   f.Field("tileWidth", tileWidth, 1, kMaxTilePixels);
   f.Field("tileHeight", tileHeight, 1, kMaxTilePixels);
   f.Field("columns", columns, 1, kMaxTileId);

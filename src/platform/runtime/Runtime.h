@@ -164,6 +164,9 @@ class Runtime final : public World {
   void ReportContentError(const std::string& message) override;
   std::string_view TypeNameOf(const std::type_info& type) const override;
   const std::optional<std::string>& ContentFailure() const { return contentFailure; }
+  /// Forgets the content failure, for a caller that reads the content again (a designer's
+  /// --watch after the file was mended).
+  void ClearContentFailure() { contentFailure.reset(); }
 
   // Observers for the event log and tools.
   std::function<void(const std::string&)> onSceneLoaded;

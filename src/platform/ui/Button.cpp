@@ -35,8 +35,8 @@ void Button::Describe(FieldReader& f) {
   f.Field("normalColor", normalColor);
   f.Field("pressedColor", pressedColor);
   f.Field("disabledColor", disabledColor);
-  f.Field("pressedSprite", pressedSprite);
-  f.Field("disabledSprite", disabledSprite);
+  f.Picture("pressedSprite", pressedSprite);
+  f.Picture("disabledSprite", disabledSprite);
   f.Field("shortcuts", shortcuts);
 }
 

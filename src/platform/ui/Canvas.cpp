@@ -139,7 +139,7 @@ void Graphic::Describe(FieldReader& f) {
 
 void Image::Describe(FieldReader& f) {
   Graphic::Describe(f);
-  f.Field("sprite", sprite);
+  f.Picture("sprite", sprite);
   f.Field("preserveAspect", preserveAspect);
   f.Field("wrapOffset", wrapOffset, -bounds::kCoordinate, bounds::kCoordinate);
 }

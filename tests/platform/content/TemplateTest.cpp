@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,43 @@ TEST_F(TemplateTest, AnInstancePreparedFromASwitchedOffTemplateStaysOff) {
   EXPECT_EQ(made, std::vector<std::string>{"off"});
 }
 
+TEST_F(TemplateTest, AListingReaderNamesEveryFieldWithWhatItTakesItsRangeAndItsDefault) {
+  // What the level guide is written from (miro-run --list-objects).
+  Sample sample;
+  sample.speed = 2.5f;
+  std::vector<miro::FieldInfo> fields;
+  miro::FieldReader lister(fields);
+  sample.Describe(lister);
+  ASSERT_EQ(fields.size(), 12u);
+  struct Row {
+    const char* name;
+    const char* kind;
+    std::optional<double> min, max;
+    nlohmann::json value;
+  };
+  const Row rows[] = {
+      {"speed", "number", -100, 100, 2.5},
+      {"count", "whole number", 0, 10, 0},
+      {"flag", "true or false", {}, {}, false},
+      {"offset", "[x, y]", -1000, 1000, {0, 0}},
+      {"tint", "colour", {}, {}, "#ffffffff"},
+      {"mood", "one of: Calm, Angry", {}, {}, "Calm"},
+      {"list", "list of whole number", 0, 9, nlohmann::json::array()},
+      {"target", "component of the template", {}, {}, nullptr},
+      {"prefab", "template", {}, {}, nullptr},
+  };
+  for (const Row& r : rows) {
+    const auto f = std::find_if(fields.begin(), fields.end(),
+                                [&](const miro::FieldInfo& i) { return i.name == r.name; });
+    ASSERT_NE(f, fields.end()) << r.name;
+    EXPECT_EQ(f->kind, r.kind) << r.name;
+    EXPECT_EQ(f->min, r.min) << r.name;
+    EXPECT_EQ(f->max, r.max) << r.name;
+    EXPECT_EQ(f->value, r.value) << r.name;
+  }
+  EXPECT_EQ(sample.speed, 2.5f);  // listing reads nothing into the component
+}
+
 TEST_F(TemplateTest, AMissingTemplateReadsAsNone) {
   EXPECT_EQ(rt->Templates().Load("No/Such"), nullptr);
   EXPECT_EQ(rt->Templates().Load("../settings/project"), nullptr);
@@ -249,6 +288,8 @@ TEST_P(BadTemplateTest, IsAnErrorNamingTheFileAndField) {
   const BadCase c = GetParam();
   assets.Write("templates/Helper.json", R"({"name":"Helper"})");
   assets.Write("templates/Loop.json", R"({"children":[{"template":"Loop"}]})");
+  assets.Write("templates/Thing/Small.json", R"({"name":"Small"})");
+  assets.WritePicture("things/here.png");
   assets.Write("templates/Bad.json", c.text);
   try {
     rt->Templates().Load("Bad");
@@ -275,7 +316,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown component type \"Nope\""},
         BadCase{"NoType", R"({"components":[{"value":1}]})", "components[0]", "needs a \"type\""},
         BadCase{"UnknownComponentField", R"({"components":[{"type":"Target","valu":1}]})",
-                "components[0](Target).valu", "unknown field"},
+                "components[0](Target).valu", "unknown field (the fields: value)"},
+        BadCase{"OverrideOfNoComponent",
+                R"({"template":"Helper","overrides":{"Target":{"value":1}}})", "overrides.Target",
+                "the template has no component Target (its components: none)"},
+        BadCase{"MissingPicture",
+                R"({"components":[{"type":"SpriteRenderer","sprite":"things/gone.png"}]})",
+                "components[0](SpriteRenderer).sprite",
+                "no picture \"things/gone.png\" in pictures/ (beside it: things/here.png)"},
         BadCase{"MistypedField", R"({"components":[{"type":"Target","value":"seven"}]})",
                 "components[0](Target).value", "expected a whole number, got a string"},
         BadCase{"FractionForInt", R"({"components":[{"type":"Target","value":1.5}]})",
@@ -300,7 +348,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ReferenceWithoutType", R"({"components":[{"type":"Sample","target":"Body"}]})",
                 "components[0](Sample).target", "expected a reference \"path#Type\""},
         BadCase{"MissingTemplateRef", R"({"components":[{"type":"Sample","prefab":"No/Such"}]})",
-                "components[0](Sample).prefab", "no template \"No/Such\""},
+                "components[0](Sample).prefab",
+                "no template \"No/Such\" (a template is named by its folder and name under "
+                "templates/, such as Folder/Name; there: Bad, Helper, Loop, Thing/)"},
+        BadCase{"MissingTemplateInAFolder",
+                R"({"components":[{"type":"Sample","prefab":"Thing/Smal"}]})",
+                "components[0](Sample).prefab",
+                "no template \"Thing/Smal\" (the templates in Thing/: Thing/Small)"},
         BadCase{"MissingNestedTemplate", R"({"children":[{"template":"Nope"}]})",
                 "children[0].template", "no template \"Nope\""},
         BadCase{"TemplateContainingItself", R"({"children":[{"template":"Loop"}]})",

@@ -24,6 +24,7 @@ const char* kPack = R"({
 class AnimationTest : public ::testing::Test {
  protected:
   AnimationTest() {
+    assets.WritePicture("dot.png");
     assets.Write("data/Pack.json", kPack);
     assets.Write("templates/Animated.json",
                  R"({"name":"Animated","components":[{"type":"AnimationRoot","pack":"Pack"}]})");

@@ -11,6 +11,7 @@ namespace {
 class ParticlesTest : public ::testing::Test {
  protected:
   ParticlesTest() {
+    assets.WritePicture("spark.png");
     assets.Write("data/Burst.json", R"({"picture":"spark.png","burst":12,"duration":0.1,
         "lifetime":[0.5,0.5],"speed":[2,2],"angle":[90,90],"gravity":[0,-10],"size":[1,0],
         "colorStart":[1,1,1,1],"colorEnd":[1,0,0,0]})");
