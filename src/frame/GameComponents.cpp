@@ -26,6 +26,7 @@
 #include "player/PlayerFeedback.h"
 #include "player/PlayerParts.h"
 #include "screens/CreditUIScreen.h"
+#include "screens/HudPanelFade.h"
 #include "screens/InGameUIScreen.h"
 #include "screens/PauseMenu.h"
 #include "screens/RankingBoard.h"
@@ -53,6 +54,7 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<SoundSettingPanel>("SoundSettingPanel");
   registry.Add<SettingRow>("SettingRow");
   registry.Add<SoundSettingButton>("SoundSettingButton");
+  registry.Add<HudPanelFade>("HudPanelFade");
   registry.Add<KaloInGameManager>("KaloInGameManager");
   registry.Add<StageManager>("StageManager");
   registry.Add<AreaManager>("AreaManager");

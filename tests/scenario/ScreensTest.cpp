@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -544,6 +545,84 @@ TEST_F(ScreensTest, TheTitlesSoundButtonOpensThePanelOverTheTitleAndWhatIsSetThe
   mixer = Named(dumps[5], "SoundManager");
   ASSERT_TRUE(mixer && mixer->contains("mixer"));
   EXPECT_NEAR((*mixer)["mixer"]["BGMVolume"].get<float>(), third_dB, 0.5);
+}
+
+TEST_F(ScreensTest, EveryLabelReadsOnTheSmallestScreen) {
+  // At 1334x750 every shown label is drawn at 24 pixels or more: the title, the credits, the
+  // sound panel, the HUD with its pause panel, the result and the ranking board.
+  // Headless frames are drawn only for a screenshot: each looked-at frame gets one.
+  std::map<uint64_t, json> looked;
+  std::string sized = "--size 1334x750";
+  std::map<uint64_t, json> dumps;
+  auto look = [&](uint64_t frame) {
+    dumps[frame] = {};
+    sized += " --screenshot " + std::to_string(frame) + ":" +
+             (dir.Root() / ("small" + std::to_string(frame) + ".png")).string();
+  };
+  auto keep = [&] { looked.insert(dumps.begin(), dumps.end()); };
+  const std::string root = "KaloUIScreenManager/screenRoot/";
+  look(20);
+  Play(21, &dumps, sized);
+  keep();
+  const json title = dumps[20];
+  Tap(title, root + "TitleUIScreen/SafeArea/CreditButton", 30);
+  dumps.clear();
+  look(70);
+  Play(71, &dumps, sized);
+  keep();
+  Tap(dumps[70], root + "CreditUIScreen/SafeArea/TitleButton", 80);
+  Tap(title, root + "TitleUIScreen/SafeArea/SoundButton", 120);
+  dumps.clear();
+  look(150);
+  Play(151, &dumps, sized);
+  keep();
+  const json* close = Named(dumps[150], "SoundSettingPanel");
+  ASSERT_TRUE(close && (close = Named(*close, "CloseButton")));
+  Add({{"frame", 160}, {"tap", Middle(*close)}});
+  Tap(title, root + "TitleUIScreen/SafeArea/TapToStart", 190);
+  dumps.clear();
+  look(360);
+  Play(361, &dumps, sized);
+  keep();
+  const json* pause = Named(dumps[360], "PauseButton");
+  ASSERT_TRUE(pause);
+  Add({{"frame", 370}, {"tap", Middle(*pause)}});
+  dumps.clear();
+  look(400);
+  Play(401, &dumps, sized);
+  keep();
+  const json* resume = Named(dumps[400], "Resume");
+  ASSERT_TRUE(resume);
+  Add({{"frame", 410}, {"tap", Middle(*resume)}});
+  // The run goes on without a tap to its end; the result, and the board over it.
+  auto events = Play(4000, nullptr, sized);
+  const uint64_t shown = FirstFrame(events, "screen", "name", "ResultUIScreen");
+  const uint64_t opened = FirstFrame(events, "ranking", "action", "open");
+  ASSERT_GT(shown, 0u);
+  ASSERT_GT(opened, shown);
+  dumps.clear();
+  look(shown + 60);
+  look(opened + 20);
+  Play(opened + 21, &dumps, sized);
+  keep();
+  ASSERT_EQ(looked.size(), 7u);
+
+  int labels = 0;
+  for (const auto& [frame, tree] : looked) {
+    std::function<void(const json&, const std::string&)> walk = [&](const json& n,
+                                                                    const std::string& path) {
+      const std::string here = path + "/" + n["name"].get<std::string>();
+      if (n.contains("text") && !n["text"].get<std::string>().empty() && n.value("shown", false)) {
+        ASSERT_TRUE(n.contains("fontPx")) << here << " at frame " << frame;
+        EXPECT_GE(n["fontPx"].get<int>(), 24)
+            << here << " (\"" << n["text"].get<std::string>() << "\") at frame " << frame;
+        ++labels;
+      }
+      for (const json& c : n["children"]) walk(c, here);
+    };
+    for (const json& o : tree["objects"]) walk(o, "");
+  }
+  EXPECT_GT(labels, 60);
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ def result_screen():
                                children=[
                                    node("Icon", rect((0, 72), (84, 84)), image(icon, keep=True)),
                                    node("Value", rect((0, -8), (200, 80)), text("0", 66, color=INK)),
-                                   node("Caption", rect((0, -82), (200, 44)), text(caption, 32, color=[0.55, 0.33, 0.15, 1])),
+                                   node("Caption", rect((0, -82), (204, 44)), text(caption, 34, color=[0.55, 0.33, 0.15, 1])),
                                ]))
     panel = node("Panel", rect((0, 10), (1300, 660)), image("ui/panel_wide.svg"),
                  children=[
@@ -280,30 +280,34 @@ CREDITS = [
     # (column, heading, lines)
     (0, "GAME DESIGN AND CODE", "The Miro Run team"),
     (0, "ART", "The Miro Run team, drawn in SVG"),
-    (0, "MUSIC AND SOUND", "The Miro Run team, played with FluidSynth\nand the FluidR3 GM soundfont (MIT)"),
-    (1, "FONTS", "Motoya L Maruberi: Apache License 2.0\nM+ 1: SIL Open Font License 1.1"),
-    (1, "BUILT WITH", "SDL2 (zlib licence), Box2D (MIT)\nSQLite (public domain)\nOpenSSL (Apache License 2.0)\n"
-                      "nlohmann/json, spdlog, cpp-httplib (MIT)\nutf8proc (MIT)"),
+    (0, "MUSIC AND SOUND", "The Miro Run team, played with\nFluidSynth and the FluidR3 GM\nsoundfont (MIT)"),
+    (1, "FONTS", "Motoya L Maruberi (Apache 2.0)\nM+ 1 (SIL Open Font License 1.1)"),
+    (1, "BUILT WITH", "SDL2, zlib (zlib licence)\nSQLite (public domain)\nMbed TLS (Apache 2.0)\n"
+                      "libvorbis (BSD), Box2D, spdlog,\nnlohmann/json, cpp-httplib,\nutf8proc, pugixml (MIT)"),
 ]
+
+# Sizes that stay legible on the smallest screens (1334x750: a body line is 24 pixels tall).
+CREDIT_HEADING, CREDIT_BODY, CREDIT_LINE = 36, 35, 40
 
 
 def credit_screen():
     sections = []
-    y = [215, 215]
+    y = [248, 248]
     for column, heading, lines in CREDITS:
         x = -315 if column == 0 else 320
         count = lines.count("\n") + 1
-        sections.append(label(heading.title().replace(" ", ""), heading, 34, pos=(x, y[column]), box=(570, 46),
-                              color=[0.9, 0.42, 0.12, 1], align="MiddleLeft"))
-        body_h = 36 * count
-        sections.append(label(heading.title().replace(" ", "") + "Text", lines, 27, pos=(x, y[column] - 30 - body_h / 2),
-                              box=(570, body_h), color=INK, align="MiddleLeft", shrink=False))
-        y[column] -= 30 + body_h + 44
-    panel = node("Panel", rect((0, 10), (1300, 660)), image("ui/panel_wide.svg"),
+        sections.append(label(heading.title().replace(" ", ""), heading, CREDIT_HEADING, pos=(x, y[column]),
+                              box=(570, 46), color=[0.9, 0.42, 0.12, 1], align="MiddleLeft"))
+        body_h = CREDIT_LINE * count
+        sections.append(label(heading.title().replace(" ", "") + "Text", lines, CREDIT_BODY,
+                              pos=(x, y[column] - 28 - body_h / 2), box=(570, body_h), color=INK,
+                              align="MiddleLeft", shrink=False))
+        y[column] -= 28 + body_h + 34
+    panel = node("Panel", rect((0, 10), (1300, 680)), image("ui/panel_wide.svg"),
                  children=[
-                     node("Divider", rect((0, -10), (4, 440)), image(color=[0.95, 0.85, 0.66, 1])),
+                     node("Divider", rect((0, 20), (4, 470)), image(color=[0.95, 0.85, 0.66, 1])),
                      *sections,
-                     label("Thanks", "Thank you for playing!", 40, pos=(0, -245), box=(900, 56), color=[0.9, 0.35, 0.5, 1]),
+                     label("Thanks", "Thank you for playing!", 42, pos=(0, -262), box=(900, 56), color=[0.9, 0.35, 0.5, 1]),
                  ])
     screen = canvas_root(
         "CreditUIScreen", 10,
@@ -313,10 +317,10 @@ def credit_screen():
             backdrop("night.svg"), ground(),
             safe_area(
                 panel,
-                ribbon("CREDITS", (0, 370), 820),
-                bottom(button("PageButton", "button_blue.svg", "MAKER'S PAGE", "icon_link.svg", (300, 40),
+                ribbon("CREDITS", (0, 380), 820),
+                bottom(button("PageButton", "button_blue.svg", "MAKER'S PAGE", "icon_link.svg", (300, 30),
                               size=(500, 138), anchor=(0.5, 0), caption_size=46)),
-                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40),
+                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 30),
                               anchor=(0.5, 0)))),
         ])
     write("Screen/CreditUIScreen.json", screen)
@@ -343,7 +347,7 @@ def ranking_board():
         touchable(node("NameField", rect((0, 85), (480, 76)), image("ui/field.svg", hit=True), {"type": "Button"},
              children=[node("NameText", rect((0, -4), (-60, 60), stretch=[0, 0.5, 1, 0.5]),
                             text("", 42, align="MiddleLeft", color=INK))])),
-        label("NameHint", "Your name: 1 to 16 characters", 28, pos=(0, 20), box=(540, 44), color=brown),
+        label("NameHint", "Your name: 1 to 16 characters", 34, pos=(0, 20), box=(540, 44), color=brown),
         button("SendButton", "button_green.svg", "SEND", "icon_send.svg", (0, -70), size=(380, 119), caption_size=50),
     ])
     # The send caption is the button's label.
@@ -356,9 +360,9 @@ def ranking_board():
         label("ScoreText", "0", 104, pos=(left_x, 190), box=(540, 120), color=[1, 0.62, 0.15, 1], outline=7),
         entry,
         label("OwnRank", "", 36, pos=(left_x, -330), box=(540, 100), color=INK),
-        label("HeadRank", "RANK", 30, pos=(-45, 290), box=(120, 44), color=brown),
-        label("HeadName", "NAME", 30, pos=(175, 290), box=(200, 44), color=brown, align="MiddleLeft"),
-        label("HeadScore", "SCORE", 30, pos=(515, 290), box=(200, 44), color=brown, align="MiddleRight"),
+        label("HeadRank", "RANK", 34, pos=(-45, 290), box=(120, 44), color=brown),
+        label("HeadName", "NAME", 34, pos=(175, 290), box=(200, 44), color=brown, align="MiddleLeft"),
+        label("HeadScore", "SCORE", 34, pos=(515, 290), box=(200, 44), color=brown, align="MiddleRight"),
         viewport,
         label("Status", "Loading...", 44, pos=(265, 40), box=(700, 200), color=INK),
         button("RetryButton", "button_blue.svg", "RETRY", "icon_retry.svg", (265, -120), size=(340, 106), caption_size=46),
