@@ -26,6 +26,7 @@
 #include "player/PlayerFeedback.h"
 #include "player/PlayerParts.h"
 #include "screens/CreditUIScreen.h"
+#include "screens/FirstRunHints.h"
 #include "screens/HudPanelFade.h"
 #include "screens/InGameUIScreen.h"
 #include "screens/PauseMenu.h"
@@ -55,6 +56,8 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<SettingRow>("SettingRow");
   registry.Add<SoundSettingButton>("SoundSettingButton");
   registry.Add<HudPanelFade>("HudPanelFade");
+  registry.Add<FirstRunHints>("FirstRunHints");
+  registry.Add<HintTrigger>("HintTrigger");
   registry.Add<KaloInGameManager>("KaloInGameManager");
   registry.Add<StageManager>("StageManager");
   registry.Add<AreaManager>("AreaManager");

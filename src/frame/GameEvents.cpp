@@ -95,6 +95,11 @@ void EmitUiClick(std::string_view buttonPath) {
   miro::EventLog::Emit(Ui, {{"action", "click"}, {"button", buttonPath}});
 }
 
+void EmitHint(std::string_view name) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Hint, {{"name", name}});
+}
+
 void EmitPause(bool paused) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Pause, {{"paused", paused}});

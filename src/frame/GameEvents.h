@@ -62,7 +62,11 @@ inline constexpr std::string_view Sound = "sound";
 inline constexpr std::string_view Ui = "ui";
 inline constexpr std::string_view Pause = "pause";
 
+// {"type":"hint","name":...} when a first run's hint shows.
+inline constexpr std::string_view Hint = "hint";
+
 void EmitUiClick(std::string_view buttonPath);
+void EmitHint(std::string_view name);
 void EmitPause(bool paused);
 
 // The ranking board: {"type":"ranking","action":"open|send|sent|failed|close","mode":

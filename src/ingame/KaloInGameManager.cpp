@@ -60,9 +60,12 @@ void KaloInGameManager::Initialize() {
   inGameObjectRoot = rt.CreateObject("inGameObjectRoot").GetHandle();
   Log::Info("ラン準備 2: inGameObjectRoot を作成しました");
 
-  // 3. The stage: the streamer places the start area at once; both parts start stopped.
+  // 3. The stage: the streamer places the start area at once; both parts start stopped. What the
+  // title handed in says whether this is a first run, on its own gentle areas, with hints.
+  const auto handed = SceneTakeOverData::GetInstance().PopInGameToTakeOverData();
+  firstRun = handed && handed->firstRun;
   if (StageManager* stage = stageManager.Get()) {
-    stage->Initalize();
+    stage->Initalize(firstRun);
     Log::Info("ラン準備 3: ステージを初期化しました");
   } else {
     Log::Error("「StageManager」がアタッチされていません");
@@ -85,10 +88,14 @@ void KaloInGameManager::Initialize() {
   // 8. The in-game HUD; its craft button gets the player controller.
   if (KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance()) {
     const miro::Handle<PlayerController> controller = playerController;
-    StartRoutine(screens->ChangeScreenAsync<InGameUIScreen>([controller](UIScreenBase* screen) {
-      if (auto* hud = dynamic_cast<InGameUIScreen*>(screen))
-        hud->SetPlayerController(controller.Get());
-    }));
+    const bool hints = firstRun;
+    StartRoutine(
+        screens->ChangeScreenAsync<InGameUIScreen>([controller, hints](UIScreenBase* screen) {
+          if (auto* hud = dynamic_cast<InGameUIScreen*>(screen)) {
+            hud->SetPlayerController(controller.Get());
+            hud->SetHintsOn(hints);
+          }
+        }));
   }
   Log::Info("ラン準備 8: InGameUIScreen を要求しました");
 

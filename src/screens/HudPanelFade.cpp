@@ -7,7 +7,6 @@
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/Text.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
 
@@ -17,32 +16,8 @@ void HudPanelFade::Describe(miro::FieldReader& f) {
   f.Field("margin", margin, 0, 100);
 }
 
-void HudPanelFade::collect(miro::Object& o) {
-  for (miro::Graphic* g : o.GetComponents<miro::Graphic>()) {
-    Part part{miro::Handle<miro::Graphic>(g), {}, g->color.a};
-    if (auto* t = dynamic_cast<miro::Text*>(g)) {
-      part.text = miro::Handle<miro::Text>(t);
-      part.outline = t->outlineColor.a;
-      part.shadow = t->shadowColor.a;
-    }
-    parts.push_back(part);
-  }
-  for (miro::Object* child : o.Children()) collect(*child);
-}
-
 void HudPanelFade::OnStart() {
-  parts.clear();
-  collect(GetObject());
-}
-
-void HudPanelFade::apply() {
-  for (const Part& p : parts) {
-    if (miro::Graphic* g = p.graphic.Get()) g->color.a = p.color * alpha;
-    if (miro::Text* t = p.text.Get()) {
-      t->outlineColor.a = p.outline * alpha;
-      t->shadowColor.a = p.shadow * alpha;
-    }
-  }
+  group.Collect(GetObject());
 }
 
 void HudPanelFade::OnUpdate() {
@@ -67,5 +42,5 @@ void HudPanelFade::OnUpdate() {
   if (alpha == target) return;
   const float step = fadeTime > 0 ? miro::Time::DeltaTime() * (1 - fadedAlpha) / fadeTime : 1;
   alpha = alpha < target ? std::min(target, alpha + step) : std::max(target, alpha - step);
-  apply();
+  group.Apply(alpha);
 }

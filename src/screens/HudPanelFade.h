@@ -1,15 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
-#include "platform/core/Handle.h"
-
-namespace miro {
-class Graphic;
-class Text;
-}  // namespace miro
+#include "screens/GroupAlpha.h"
 
 /// A HUD panel that fades while the character is behind it (at the top of a high jump, say), so
 /// that the character is never hidden under the HUD, and comes back once it has gone. On the
@@ -25,18 +18,9 @@ class HudPanelFade final : public miro::Component {
   void OnUpdate() override;
 
  private:
-  /// A picture or label of the panel with the opacities it was authored with.
-  struct Part {
-    miro::Handle<miro::Graphic> graphic;
-    miro::Handle<miro::Text> text;  // a label also fades its outline and shadow
-    float color = 1, outline = 1, shadow = 1;
-  };
-  void collect(miro::Object& o);
-  void apply();
-
   float fadedAlpha = 0.3f;  // how opaque it is while the character is behind it
   float fadeTime = 0.12f;   // seconds to fade all the way
   float margin = 0.25f;     // world units around the character's body that count as behind
   float alpha = 1;
-  std::vector<Part> parts;
+  GroupAlpha group;
 };

@@ -625,6 +625,80 @@ TEST_F(ScreensTest, EveryLabelReadsOnTheSmallestScreen) {
   EXPECT_GT(labels, 60);
 }
 
+TEST_F(ScreensTest, AFirstRunShowsItsHintsAtTheirMomentsAndTheNextRunNone) {
+  // A fresh data directory: the run from the title is a first run, on its gentle areas. Taps as
+  // a player following the hints makes them: over the step, onto and off the high block, over
+  // the slime, and on the craft button once it has come up.
+  const std::string root = "KaloUIScreenManager/screenRoot/";
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  const json title = dumps[20];
+  Tap(title, root + "TitleUIScreen/SafeArea/TapToStart", 30);
+  for (uint64_t frame : {221, 294, 308, 412}) Add({{"frame", frame}, {"tap", {960, 540}}});
+  dumps = {{580, {}}};
+  auto events = Play(581, &dumps);
+  Tap(dumps[580], root + "InGameUIScreen/SafeArea/Hud/CraftButton/Gauge/Button", 590);
+  events = Play(700);
+
+  std::vector<std::string> names;
+  std::map<std::string, uint64_t> shown;
+  for (const json& e : OfType(events, "hint")) {
+    names.push_back(e["name"]);
+    shown[e["name"]] = e["frame"];
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"jump", "doubleJump", "slime", "blocks", "craft"}));
+  const auto areas = OfType(events, "area");
+  ASSERT_GE(areas.size(), 2u);
+  EXPECT_EQ(areas[0]["name"], "AreaFirstRun1");
+  EXPECT_EQ(areas[1]["name"], "AreaFirstRun2");
+  // Each before its moment, with time to read it: the jump before the first jump, the double
+  // jump before the jump onto the high block, the slime before the jump over it; the blocks as a
+  // recipe is taken, before its first block; the craft as the button comes up, before the craft.
+  const auto jumps = OfType(events, "jump");
+  ASSERT_GE(jumps.size(), 4u);
+  const uint64_t start = FirstFrame(events, "runstart");
+  EXPECT_GT(shown["jump"], start);
+  EXPECT_GE(jumps[0]["frame"].get<uint64_t>(), shown["jump"] + 45);
+  EXPECT_GT(shown["doubleJump"], jumps[0]["frame"].get<uint64_t>());
+  EXPECT_GE(jumps[1]["frame"].get<uint64_t>(), shown["doubleJump"] + 30);
+  EXPECT_GE(jumps[3]["frame"].get<uint64_t>(), shown["slime"] + 30);
+  const uint64_t recipe = FirstFrame(events, "pickup", "kind", "recipe");
+  const uint64_t block = FirstFrame(events, "pickup", "kind", "block", recipe);
+  EXPECT_GE(shown["blocks"], recipe);
+  EXPECT_LT(shown["blocks"], block);
+  const uint64_t ready = FirstFrame(events, "sound", "key", "SE_Craft_Ready");
+  const uint64_t craft = FirstFrame(events, "craft");
+  EXPECT_GE(shown["craft"], ready);
+  EXPECT_LE(shown["craft"], ready + 30);
+  EXPECT_LT(shown["craft"], craft);
+  // A hint never stops the run: the tap while the jump's hint shows is a jump; nothing pauses.
+  EXPECT_EQ(jumps[0]["frame"].get<uint64_t>(), 221u);
+  EXPECT_TRUE(OfType(events, "pause").empty());
+  // Remembered in the settings store.
+  json saved = Settings();
+  for (const std::string& name : names)
+    EXPECT_EQ(saved["values"]["hint." + name]["int"], 1) << name;
+
+  // The next run, from the title of a new start: the usual start, and no hint.
+  seed = saved.dump();
+  script.clear();
+  Tap(title, root + "TitleUIScreen/SafeArea/TapToStart", 30);
+  events = Play(700);
+  EXPECT_TRUE(OfType(events, "hint").empty());
+  ASSERT_FALSE(OfType(events, "area").empty());
+  EXPECT_EQ(OfType(events, "area")[0]["name"], "AreaStart");
+
+  // "How to play" on the title forgets them: a first run with its hints again.
+  script.clear();
+  Tap(title, root + "TitleUIScreen/SafeArea/HowToPlay", 30);
+  events = Play(300);
+  ASSERT_FALSE(OfType(events, "area").empty());
+  EXPECT_EQ(OfType(events, "area")[0]["name"], "AreaFirstRun1");
+  ASSERT_FALSE(OfType(events, "hint").empty());
+  EXPECT_EQ(OfType(events, "hint")[0]["name"], "jump");
+  EXPECT_EQ(FirstFrame(events, "ui", "button", root + "TitleUIScreen/SafeArea/HowToPlay"), 31u);
+}
+
 }  // namespace
 
 namespace {

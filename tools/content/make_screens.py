@@ -171,9 +171,27 @@ def standing_runner(feet, scale):
     return node("Runner", rect((feet[0], feet[1] - lowest * scale), (0, 0), anchor=(0.5, 0)), children=kids)
 
 
+# A first run's hints (FirstRunHints on the HUD): each shows once, when its moment comes. The
+# area hints are placed in the first run's areas (tools/content/make_areas.py, HINTS); "blocks"
+# shows when a recipe is held, "craft" when the craft button comes up.
+HINTS = [
+    ("jump", "Tap to jump!", 2.6, False),
+    ("doubleJump", "Tap again in the air to jump higher!", 2.8, False),
+    ("slime", "Jump and land on the slime!", 2.6, False),
+    ("blocks", "Collect the blocks the recipe needs!", 3.0, False),
+    ("craft", "Tap the hammer to craft!", 3.5, True),
+]
+
+
+def hint_table():
+    write("../data/Hints/FirstRunHints.json", {"type": "HintTable", "hints": [
+        {"name": name, "text": words, "seconds": seconds, "pointAtCraft": point}
+        for name, words, seconds, point in HINTS]})
+
+
 def title_screen():
     deco = [
-        node("Star1", rect((-700, 330), (90, 90)), image("items/star.svg", keep=True)),
+        node("Star1", rect((-790, 150), (90, 90)), image("items/star.svg", keep=True)),
         node("Star2", rect((560, 300), (70, 70)), image("items/star.svg", keep=True)),
         node("Block1", rect((-640, 200), (70, 70)), image("items/block_red.svg", keep=True)),
         node("Block2", rect((640, 220), (76, 76)), image("items/block_blue.svg", keep=True)),
@@ -204,7 +222,8 @@ def title_screen():
          "tapToStartText": "SafeArea/TapToStart#Text", "portraitWarning": "PortraitWarning",
          "creditTransitionButton": "SafeArea/CreditButton#Button",
          "rankingTransitionButton": "SafeArea/RankingButton#Button",
-         "soundSettingButton": "SafeArea/SoundButton#Button", "quitNotice": "SafeArea/QuitNotice"},
+         "soundSettingButton": "SafeArea/SoundButton#Button", "quitNotice": "SafeArea/QuitNotice",
+         "hintTable": "Hints/FirstRunHints", "hintsButton": "SafeArea/HowToPlay#Button"},
         children=[
             backdrop("meadow.svg"), ground(), *deco, runner, slime,
             # The whole screen starts a run; the buttons in front of it take their own taps.
@@ -223,7 +242,13 @@ def title_screen():
                 node("QuitNotice", rect((0, 250), (900, 100), anchor=(0.5, 0), pivot=(0.5, 0)),
                      image(color=[0.1, 0.07, 0.2, 0.85]), active=False,
                      children=[node("Text", rect(stretch=[0, 0, 1, 1], size=(-40, 0)),
-                                    text("Press Escape again to quit", 50, outline=4))])),
+                                    text("Press Escape again to quit", 50, outline=4))]),
+                # The first run's hints again: a run that starts with them.
+                touchable(node("HowToPlay", rect((110, -105), (138, 138), anchor=(0, 1)), image("ui/round_blue.svg", hit=True),
+                               {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]},
+                               children=[node("Mark", rect((0, 6), (110, 110)), text("?", 92, outline=6)),
+                                         node("Caption", rect((0, -100), (240, 50)),
+                                              text("HOW TO PLAY", 34, outline=5))]))),
             warning,
         ])
     write("Screen/TitleUIScreen.json", screen)
@@ -458,4 +483,5 @@ if __name__ == "__main__":
     result_screen()
     credit_screen()
     ranking_board()
+    hint_table()
     sound_panel()
