@@ -9,6 +9,7 @@
 #include "frame/KaloUIScreenManager.h"
 #include "frame/SimpleFadeManager.h"
 #include "ingame/GameOverCollider.h"
+#include "ingame/MissionTracker.h"
 #include "ingame/ScoreManager.h"
 #include "item/ItemManager.h"
 #include "platform/core/Log.h"
@@ -64,6 +65,9 @@ void KaloInGameManager::Initialize() {
   // title handed in says whether this is a first run, on its own gentle areas, with hints.
   const auto handed = SceneTakeOverData::GetInstance().PopInGameToTakeOverData();
   firstRun = handed && handed->firstRun;
+  // A run the title started counts towards the missions.
+  if (MissionTracker* missions = GetObject().GetComponent<MissionTracker>(); missions && handed)
+    missions->Begin();
   if (StageManager* stage = stageManager.Get()) {
     stage->Initalize(firstRun);
     Log::Info("ラン準備 3: ステージを初期化しました");
@@ -231,6 +235,7 @@ void KaloInGameManager::GameOver() {
   // A pause asked for earlier in this frame (its hooks run before the step that lost the run).
   for (PauseMenu* menu : Runtime::Current()->FindComponents<PauseMenu>()) menu->RunEnded();
   miro::Time::SetTimeScale(1.0f);
+  if (MissionTracker* missions = GetObject().GetComponent<MissionTracker>()) missions->End();
   auto record = std::make_shared<ResultToTakeOverData>(GetResultData());
   SceneTakeOverData::GetInstance().SetResultToTakeOverData(record);
   GameEvents::EmitGameOver(*record);

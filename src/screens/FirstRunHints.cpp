@@ -60,6 +60,7 @@ void FirstRunHints::Describe(miro::FieldReader& f) {
   f.Field("craftPointer", craftPointer);
   f.Field("fadeTime", fadeTime, 0, 5);
   f.Field("minShowTime", minShowTime, 0, 30);
+  f.Field("announceTime", announceTime, 0.5, 30);
   f.Field("pointerBob", pointerBob, 0, miro::bounds::kCoordinate);
 }
 
@@ -82,41 +83,52 @@ void FirstRunHints::OnCreate() {
 void FirstRunHints::Show(std::string_view name) {
   if (!on || !table) return;
   const HintTable::Hint* hint = table->Find(name);
-  if (!hint || showing == hint->name ||
-      std::find(waiting.begin(), waiting.end(), hint) != waiting.end() ||
+  auto queued = [&](const Line& l) { return l.name == name; };
+  if (!hint || showing == hint->name || std::any_of(waiting.begin(), waiting.end(), queued) ||
       miro::SettingsStore::Player().GetInt(HintTable::ShownKey(name), 0) != 0)
     return;
-  if (showing.empty()) {
-    start(*hint);
-  } else {
-    // It waits; the one showing goes sooner, faded out as usual.
-    waiting.push_back(hint);
-    showFor = std::min(showFor, std::max(shownFor + fadeTime, minShowTime));
-  }
+  queue({hint->name, hint->text, hint->seconds, hint->pointAtCraft});
 }
 
-void FirstRunHints::start(const HintTable::Hint& hint) {
-  // Remembered as it shows: a run that ends right after does not show it again, and one that
-  // ends before it could show leaves it for the next run.
-  miro::SettingsStore& store = miro::SettingsStore::Player();
-  store.SetInt(HintTable::ShownKey(hint.name), 1);
-  try {
-    store.Save();
-  } catch (const std::runtime_error& e) {
-    miro::Log::Warning(e.what());
+void FirstRunHints::Announce(std::string text) {
+  queue({"", std::move(text), announceTime, false});
+}
+
+void FirstRunHints::queue(Line line) {
+  if (!up) {
+    start(line);
+    return;
   }
-  showing = hint.name;
+  // It waits; the line showing goes sooner, faded out as usual.
+  waiting.push_back(std::move(line));
+  showFor = std::min(showFor, std::max(shownFor + fadeTime, minShowTime));
+}
+
+void FirstRunHints::start(const Line& line) {
+  if (!line.name.empty()) {
+    // Remembered as it shows: a run that ends right after does not show it again, and one that
+    // ends before it could show leaves it for the next run.
+    miro::SettingsStore& store = miro::SettingsStore::Player();
+    store.SetInt(HintTable::ShownKey(line.name), 1);
+    try {
+      store.Save();
+    } catch (const std::runtime_error& e) {
+      miro::Log::Warning(e.what());
+    }
+    GameEvents::EmitHint(line.name);
+  }
+  up = true;
+  showing = line.name;
   shownFor = 0;
-  showFor = hint.seconds;
-  if (miro::Text* t = label.Get()) t->SetText(hint.text);
+  showFor = line.seconds;
+  if (miro::Text* t = label.Get()) t->SetText(line.text);
   if (miro::Object* b = bubble.Get()) b->SetActive(true);
-  if (miro::Object* p = craftPointer.Get()) p->SetActive(hint.pointAtCraft);
+  if (miro::Object* p = craftPointer.Get()) p->SetActive(line.pointAtCraft);
   bubbleAlpha.Apply(0);
-  GameEvents::EmitHint(hint.name);
 }
 
 void FirstRunHints::OnUpdate() {
-  if (showing.empty()) return;
+  if (!up) return;
   shownFor += miro::Time::DeltaTime();
   const float in = fadeTime > 0 ? shownFor / fadeTime : 1;
   const float out = fadeTime > 0 ? (showFor - shownFor) / fadeTime : 1;
@@ -126,13 +138,14 @@ void FirstRunHints::OnUpdate() {
       r->anchoredPosition = {pointerRest.x, pointerRest.y + pointerBob * std::sin(shownFor * 9.0f)};
   }
   if (shownFor < showFor) return;
+  up = false;
   showing.clear();
   if (miro::Object* b = bubble.Get()) b->SetActive(false);
   if (miro::Object* p = craftPointer.Get()) p->SetActive(false);
   if (!waiting.empty()) {
-    const HintTable::Hint* next = waiting.front();
+    const Line next = waiting.front();
     waiting.erase(waiting.begin());
-    start(*next);
+    start(next);
   }
 }
 

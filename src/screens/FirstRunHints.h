@@ -54,7 +54,9 @@ class FirstRunHints final : public miro::Component {
   bool IsOn() const { return on; }
   /// Shows the hint of that name unless hints are off or it was shown before.
   void Show(std::string_view name);
-  /// The hint showing now, or "".
+  /// Shows a line that is no hint (a mission finished), in any run, in its turn.
+  void Announce(std::string text);
+  /// The hint showing now ("" for none, or for an announcement).
   const std::string& Showing() const { return showing; }
 
  protected:
@@ -70,13 +72,24 @@ class FirstRunHints final : public miro::Component {
   float minShowTime = 0.6f;  // a hint showing when the next one comes stays at least this long
   float pointerBob = 12;     // canvas units the craft arrow bobs up and down
   miro::Vec2 pointerRest;
+  float announceTime = 2.5f;  // seconds an announcement stays
   bool on = false;
-  void start(const HintTable::Hint& hint);
 
-  std::string showing;
-  std::vector<const HintTable::Hint*> waiting;  // come while another showed, in order
-  float shownFor = 0;                           // seconds the hint showing now has been up
-  float showFor = 0;                            // seconds it stays, fades included
+  /// What the bubble shows: a hint of the table (named) or an announcement.
+  struct Line {
+    std::string name;
+    std::string text;
+    float seconds = 0;
+    bool pointAtCraft = false;
+  };
+  void queue(Line line);
+  void start(const Line& line);
+
+  bool up = false;            // the bubble is showing a line
+  std::string showing;        // its hint's name
+  std::vector<Line> waiting;  // come while another showed, in order
+  float shownFor = 0;         // seconds the line showing now has been up
+  float showFor = 0;          // seconds it stays, fades included
   GroupAlpha bubbleAlpha;
 };
 

@@ -27,6 +27,7 @@ class ScreensTest : public ::testing::Test {
   testing_support::TempAssets dir;
   std::string script;  // the --input lines so far
   std::string seed;    // settings.json that each pass starts with, when not empty
+  std::map<std::string, std::string> files;  // other files each pass's data directory starts with
 
   /// Runs the game from the title for `frames` frames with the script so far; returns its events
   /// and fills the dumps asked for (frame -> tree).
@@ -37,6 +38,10 @@ class ScreensTest : public ::testing::Test {
     if (!seed.empty()) {
       std::filesystem::create_directories(dir.Root() / "data");
       std::ofstream(dir.Root() / "data" / "settings.json") << seed;
+    }
+    for (const auto& [name, bytes] : files) {
+      std::filesystem::create_directories((dir.Root() / "data" / name).parent_path());
+      std::ofstream(dir.Root() / "data" / name, std::ios::binary) << bytes;
     }
     const auto input = dir.Root() / "input.jsonl";
     std::ofstream(input) << script;
@@ -697,6 +702,50 @@ TEST_F(ScreensTest, AFirstRunShowsItsHintsAtTheirMomentsAndTheNextRunNone) {
   ASSERT_FALSE(OfType(events, "hint").empty());
   EXPECT_EQ(OfType(events, "hint")[0]["name"], "jump");
   EXPECT_EQ(FirstFrame(events, "ui", "button", root + "TitleUIScreen/SafeArea/HowToPlay"), 31u);
+}
+
+TEST_F(ScreensTest, MissionsShowOnTheTitleAndTheResultAndADamagedFileStartsThemAgain) {
+  const std::string title = "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/Missions/";
+  const std::string result =
+      "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/Panel/Missions/";
+  // A new player: the table's first three, from nothing.
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  const json first = dumps[20];
+  ASSERT_TRUE(At(first, title + "Row0/Text"));
+  EXPECT_EQ((*At(first, title + "Row0/Text"))["text"], "Play 3 runs");
+  EXPECT_EQ((*At(first, title + "Row0/Progress"))["text"], "0/3");
+  EXPECT_EQ((*At(first, title + "Row2/Text"))["text"], "Trample 5 slimes in one run");
+  EXPECT_TRUE((*At(first, title + "Row2"))["shown"].get<bool>());
+
+  // A run to its end (no tap: the first step ends it): the result shows how far they came.
+  Tap(first, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 30);
+  auto events = Play(3000);
+  const uint64_t shown = FirstFrame(events, "screen", "name", "ResultUIScreen");
+  ASSERT_GT(shown, 0u);
+  std::vector<json> moved = OfType(events, "mission");
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved[0]["id"], "runs3");
+  EXPECT_EQ(moved[0]["frame"], FirstFrame(events, "runstart"));
+  dumps = {{shown + 30, {}}};
+  Play(shown + 31, &dumps);
+  EXPECT_EQ((*At(dumps[shown + 30], result + "Row0/Text"))["text"], "Play 3 runs");
+  EXPECT_EQ((*At(dumps[shown + 30], result + "Row0/Progress"))["text"], "1/3");
+  EXPECT_FALSE((*At(dumps[shown + 30], result + "Row0/Tick"))["active"].get<bool>());
+  EXPECT_TRUE(std::filesystem::exists(dir.Root() / "data" / "SaveData" / "MissionProgress.bytes"));
+
+  // A damaged file: reported, kept aside, and the missions start again; the title still shows.
+  script.clear();
+  files["SaveData/MissionProgress.bytes"] = "\x07\x00\x00\x00damaged";
+  dumps = {{20, {}}};
+  Play(21, &dumps);
+  EXPECT_EQ((*At(dumps[20], title + "Row0/Progress"))["text"], "0/3");
+  std::ifstream err(dir.Root() / "err.txt");
+  const std::string errors((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_NE(errors.find("MissionProgress.bytes"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the missions start again"), std::string::npos) << errors;
+  EXPECT_TRUE(std::filesystem::exists(dir.Root() / "data" / "SaveData" /
+                                      "MissionProgress.bytes.damaged-1"));
 }
 
 }  // namespace

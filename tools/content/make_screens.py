@@ -168,7 +168,13 @@ def standing_runner(feet, scale):
         kids.append(node(p["name"].capitalize(), rect((x * scale, y * scale), (p["size"][0] * scale, p["size"][1] * scale),
                                                       pivot=p.get("pivot", [0.5, 0.5])),
                          image(p["sprite"])))
-    return node("Runner", rect((feet[0], feet[1] - lowest * scale), (0, 0), anchor=(0.5, 0)), children=kids)
+    # A tap on the runner changes its colour; its caption, under its feet, names it.
+    caption = node("Caption", rect((0, lowest * scale - 48), (220, 50)), text("", 34, outline=5))
+    return touchable(node("Runner", rect((feet[0], feet[1] - lowest * scale), (210, 250), anchor=(0.5, 0)),
+                          image(color=[1, 1, 1, 0], hit=True), {"type": "Button", "pressedColor": [1, 1, 1, 1]},
+                          {"type": "RunnerColorPicker", "colors": "Player/RunnerColors",
+                           "missions": "Missions/MissionTable", "button": "Runner#Button", "caption": "Runner/Caption#Text"},
+                          children=kids + [caption]))
 
 
 # A first run's hints (FirstRunHints on the HUD): each shows once, when its moment comes. The
@@ -189,6 +195,21 @@ def hint_table():
         for name, words, seconds, point in HINTS]})
 
 
+def mission_rows(prefix, width, row_h, top, font=36):
+    """Three mission rows: the text, how far it has come, and a tick once finished."""
+    rows = []
+    for i in range(3):
+        rows.append(node("Row%d" % i, rect((0, top - i * row_h), (width, row_h)), children=[
+            node("Text", rect((-width / 2 + 20 + (width - 230) / 2, 0), (width - 230, row_h)),
+                 text("", font, align="MiddleLeft", color=INK)),
+            node("Progress", rect((width / 2 - 150, 0), (150, row_h)),
+                 text("", font, align="MiddleRight", color=[0.55, 0.33, 0.15, 1])),
+            node("Tick", rect((width / 2 - 35, 0), (50, 50)), image("ui/tick.svg", keep=True), active=False),
+        ]))
+    refs = [prefix + "Row%d" % i for i in range(3)]
+    return rows, refs
+
+
 def title_screen():
     deco = [
         node("Star1", rect((-790, 150), (90, 90)), image("items/star.svg", keep=True)),
@@ -205,7 +226,14 @@ def title_screen():
                     node("Subtitle", rect((0, -175), (700, 70)),
                          text("ミロ ラン", 54, outline=5, color=[1, 0.95, 0.6, 1])),
                 ])
-    runner = standing_runner((-605, 150), 150)
+    runner = standing_runner((-640, 150), 150)
+    rows, refs = mission_rows("SafeArea/Missions/", 1040, 54, 30)
+    missions = node("Missions", rect((0, 222), (1100, 230), anchor=(0.5, 0), pivot=(0.5, 0)),
+                    image("ui/mission_card.svg"),
+                    {"type": "MissionBoard", "table": "Missions/MissionTable", "colors": "Player/RunnerColors",
+                     "rows": refs},
+                    children=[node("Header", rect((-400, 86), (240, 44)),
+                                   text("MISSIONS", 34, align="MiddleLeft", color=[0.9, 0.42, 0.12, 1])), *rows])
     slime = node("Slime", rect((650, 150), (130, 100), anchor=(0.5, 0), pivot=(0.5, 0)), image("enemies/slime.svg", keep=True))
     warning = node("PortraitWarning", rect(stretch=[0, 0, 1, 1], size=(0, 0)),
                    image(color=[0.1, 0.07, 0.2, 0.95], hit=True), active=False,
@@ -225,13 +253,16 @@ def title_screen():
          "soundSettingButton": "SafeArea/SoundButton#Button", "quitNotice": "SafeArea/QuitNotice",
          "hintTable": "Hints/FirstRunHints", "hintsButton": "SafeArea/HowToPlay#Button"},
         children=[
-            backdrop("meadow.svg"), ground(), *deco, runner, slime,
-            # The whole screen starts a run; the buttons in front of it take their own taps.
+            backdrop("meadow.svg"), ground(), *deco, slime,
+            # The whole screen starts a run; the buttons in front of it take their own taps (the
+            # runner's changes its colour).
             touchable(node("StartTapArea", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[1, 1, 1, 0], hit=True),
                            {"type": "Button", "pressedColor": [1, 1, 1, 1]})),
+            runner,
             safe_area(
                 logo,
-                label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
+                label("TapToStart", "TAP TO START", 96, pos=(0, 30), box=(1200, 130), outline=8, shadow=[0, -6]),
+                missions,
                 bottom(button("CreditButton", "button_rose.svg", "CREDITS", "icon_credits.svg", (-300, 60),
                               anchor=(0.5, 0))),
                 bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (180, 60),
@@ -263,19 +294,31 @@ def result_screen():
     tile_nodes = []
     for i, (name, caption, icon, _) in enumerate(tiles):
         x = (i - 2) * 236
-        tile_nodes.append(node(name, rect((x, -150), (216, 250)), image(color=[0.98, 0.9, 0.74, 1]),
+        tile_nodes.append(node(name, rect((x, 2), (216, 224)), image(color=[0.98, 0.9, 0.74, 1]),
                                children=[
-                                   node("Icon", rect((0, 72), (84, 84)), image(icon, keep=True)),
-                                   node("Value", rect((0, -8), (200, 80)), text("0", 66, color=INK)),
-                                   node("Caption", rect((0, -82), (204, 44)), text(caption, 34, color=[0.55, 0.33, 0.15, 1])),
+                                   node("Icon", rect((0, 62), (78, 78)), image(icon, keep=True)),
+                                   node("Value", rect((0, -12), (200, 76)), text("0", 64, color=INK)),
+                                   node("Caption", rect((0, -80), (204, 44)), text(caption, 34, color=[0.55, 0.33, 0.15, 1])),
                                ]))
-    panel = node("Panel", rect((0, 10), (1300, 660)), image("ui/panel_wide.svg"),
+    # The run's missions: how far each came, and a tick for those it finished.
+    rows, refs_rows = mission_rows("SafeArea/Panel/Missions/", 1160, 50, 0, font=34)
+    missions = node("Missions", rect((0, -250), (1180, 200)),
+                    {"type": "MissionBoard", "table": "Missions/MissionTable", "colors": "Player/RunnerColors",
+                     "lastRun": True, "rows": refs_rows, "unlockedText": "SafeArea/Panel/Missions/Unlocked#Text"},
+                    children=[node("Header", rect((-455, 92), (240, 40)),
+                                   text("MISSIONS", 34, align="MiddleLeft", color=[0.9, 0.42, 0.12, 1])),
+                              *[dict(r, components=[dict(r["components"][0], anchoredPosition=[0, 52 - i * 50])])
+                                for i, r in enumerate(rows)],
+                              node("Unlocked", rect((0, -98), (1100, 44)),
+                                   text("", 34, color=[0.9, 0.35, 0.5, 1]), active=False)])
+    panel = node("Panel", rect((0, 20), (1300, 780)), image("ui/panel_wide.svg"),
                  children=[
-                     label("ScoreCaption", "SCORE", 52, pos=(0, 190), box=(600, 70), color=[0.55, 0.33, 0.15, 1]),
-                     label("Score", "0", 150, pos=(0, 85), box=(1000, 160), color=[1, 0.62, 0.15, 1], outline=8),
+                     label("ScoreCaption", "SCORE", 50, pos=(0, 300), box=(600, 64), color=[0.55, 0.33, 0.15, 1]),
+                     label("Score", "0", 140, pos=(0, 196), box=(1000, 150), color=[1, 0.62, 0.15, 1], outline=8),
                      *tile_nodes,
+                     missions,
                      # Comes down beside the score when the run beat the device's best.
-                     node("NewBest", rect((450, 140), (210, 218)), image("ui/new_best.svg", keep=True), active=False,
+                     node("NewBest", rect((450, 236), (200, 208)), image("ui/new_best.svg", keep=True), active=False,
                           children=[node("Label", rect((0, 2), (180, 130)),
                                          text("NEW\nBEST!", 46, outline=6, outline_color=[0.55, 0.16, 0.05, 1],
                                               shrink=False))]),
@@ -292,10 +335,10 @@ def result_screen():
             node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.2, 0.08, 0.05, 0.25])),
             safe_area(
                 panel,
-                ribbon("RESULT", (0, 370), 820),
-                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40),
+                ribbon("RESULT", (0, 410), 780),
+                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 20),
                               anchor=(0.5, 0))),
-                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 40),
+                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 20),
                               anchor=(0.5, 0)))),
         ])
     write("Screen/ResultUIScreen.json", screen)
