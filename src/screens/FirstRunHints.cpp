@@ -90,6 +90,10 @@ void FirstRunHints::Show(std::string_view name) {
   queue({hint->name, hint->text, hint->seconds, hint->pointAtCraft});
 }
 
+void FirstRunHints::Followed(std::string_view name) {
+  if (up && showing == name) showFor = std::min(showFor, shownFor + fadeTime);
+}
+
 void FirstRunHints::Announce(std::string text) {
   queue({"", std::move(text), announceTime, false});
 }

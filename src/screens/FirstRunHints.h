@@ -56,6 +56,8 @@ class FirstRunHints final : public miro::Component {
   void Show(std::string_view name);
   /// Shows a line that is no hint (a mission finished), in any run, in its turn.
   void Announce(std::string text);
+  /// The hint of that name has been followed (the craft made): it goes now if it shows.
+  void Followed(std::string_view name);
   /// The hint showing now ("" for none, or for an announcement).
   const std::string& Showing() const { return showing; }
 

@@ -83,7 +83,15 @@ void InGameUIScreen::SetRecipeSprite(const ItemRecipe* recipe) {
 
 void InGameUIScreen::SetCanCreateUI(bool canCraft) {
   if (CraftButton* c = craftButton.Get()) c->SetEnable(canCraft);
-  if (FirstRunHints* hints = firstRunHints.Get(); hints && canCraft) hints->Show("craft");
+  // The button comes up: the craft's hint; it goes (crafted, or no longer possible): so does the
+  // hint.
+  if (FirstRunHints* hints = firstRunHints.Get()) {
+    if (canCraft) {
+      hints->Show("craft");
+    } else {
+      hints->Followed("craft");
+    }
+  }
 }
 
 void InGameUIScreen::SetScoreUpImage(bool enabled) {
