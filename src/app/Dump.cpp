@@ -31,7 +31,10 @@ nlohmann::json DumpObject(const miro::Runtime& rt, const miro::Object& o) {
     out["rect"] = {round(r.x), round(r.y), round(r.width), round(r.height)};
     out["shown"] = miro::IsShown(*rect);
   }
-  if (const miro::Text* text = o.GetComponent<miro::Text>()) out["text"] = text->text;
+  if (const miro::Text* text = o.GetComponent<miro::Text>()) {
+    out["text"] = text->text;
+    if (text->DrawnPixelSize() > 0) out["fontPx"] = text->DrawnPixelSize();
+  }
   if (const miro::Button* button = o.GetComponent<miro::Button>())
     out["interactable"] = button->IsInteractable();
   if (const miro::Slider* slider = o.GetComponent<miro::Slider>()) out["value"] = slider->Value();

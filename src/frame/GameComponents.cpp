@@ -12,6 +12,7 @@
 #include "ingame/GameOverCollider.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/KaloParticleManager.h"
+#include "ingame/MissionTracker.h"
 #include "ingame/ScorePop.h"
 #include "item/CraftButton.h"
 #include "item/ItemManager.h"
@@ -26,11 +27,15 @@
 #include "player/PlayerFeedback.h"
 #include "player/PlayerParts.h"
 #include "screens/CreditUIScreen.h"
+#include "screens/FirstRunHints.h"
+#include "screens/HudPanelFade.h"
 #include "screens/InGameUIScreen.h"
+#include "screens/MissionBoard.h"
 #include "screens/PauseMenu.h"
 #include "screens/RankingBoard.h"
 #include "screens/RankingRow.h"
 #include "screens/ResultUIScreen.h"
+#include "screens/RunnerColorPicker.h"
 #include "screens/SafeAreaPadding.h"
 #include "screens/SettingRow.h"
 #include "screens/SlideAnimation.h"
@@ -53,6 +58,12 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<SoundSettingPanel>("SoundSettingPanel");
   registry.Add<SettingRow>("SettingRow");
   registry.Add<SoundSettingButton>("SoundSettingButton");
+  registry.Add<HudPanelFade>("HudPanelFade");
+  registry.Add<FirstRunHints>("FirstRunHints");
+  registry.Add<MissionTracker>("MissionTracker");
+  registry.Add<MissionBoard>("MissionBoard");
+  registry.Add<RunnerColorPicker>("RunnerColorPicker");
+  registry.Add<HintTrigger>("HintTrigger");
   registry.Add<KaloInGameManager>("KaloInGameManager");
   registry.Add<StageManager>("StageManager");
   registry.Add<AreaManager>("AreaManager");

@@ -8,12 +8,27 @@ namespace GameEvents {
 
 using nlohmann::json;
 
+namespace {
+Listener& Heard() {
+  static Listener listener;
+  return listener;
+}
+void Tell(std::string_view type, std::string_view detail, int64_t n) {
+  if (const Listener& l = Heard()) l(type, detail, n);
+}
+}  // namespace
+
+void SetListener(Listener listener) {
+  Heard() = std::move(listener);
+}
+
 void EmitScene(std::string_view name) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Scene, {{"name", name}});
 }
 
 void EmitSimple(std::string_view type) {
+  Tell(type, "", 1);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(type);
 }
@@ -26,11 +41,13 @@ void EmitRanking(std::string_view action, std::string_view mode, long long score
 }
 
 void EmitScore(int score, int added) {
+  Tell(ScoreEvent, "", score);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(ScoreEvent, {{"score", score}, {"added", added}});
 }
 
 void EmitKill(bool isEnemy) {
+  Tell(Kill, isEnemy ? "enemy" : "obstacle", 1);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}});
 }
@@ -41,6 +58,7 @@ void EmitZone(std::string_view name) {
 }
 
 void EmitPickup(std::string_view kind, int count, std::string_view color, std::string_view form) {
+  Tell(Pickup, kind, count);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   nlohmann::json fields = {{"kind", kind}, {"count", count}};
   if (!color.empty()) fields["color"] = color;
@@ -49,6 +67,7 @@ void EmitPickup(std::string_view kind, int count, std::string_view color, std::s
 }
 
 void EmitCraft(std::string_view form, float time) {
+  Tell(CraftEvent, form, 1);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(CraftEvent, {{"form", form}, {"time", std::round(time * 1e4) / 1e4}});
 }
@@ -64,16 +83,19 @@ void EmitGimmick(std::string_view action) {
 }
 
 void EmitJump(int remained, std::string_view animation) {
+  Tell(Jump, animation, 1);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Jump, {{"remained", remained}, {"animation", animation}});
 }
 
 void EmitTrample(int count) {
+  Tell(Trample, "", count);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Trample, {{"count", count}});
 }
 
 void EmitDeath(std::string_view cause) {
+  Tell(Death, cause, 1);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Death, {{"cause", cause}});
 }
@@ -95,6 +117,17 @@ void EmitUiClick(std::string_view buttonPath) {
   miro::EventLog::Emit(Ui, {{"action", "click"}, {"button", buttonPath}});
 }
 
+void EmitMission(std::string_view id, int progress, int target, bool done) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Mission,
+                       {{"id", id}, {"progress", progress}, {"target", target}, {"done", done}});
+}
+
+void EmitHint(std::string_view name) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(Hint, {{"name", name}});
+}
+
 void EmitPause(bool paused) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Pause, {{"paused", paused}});
@@ -106,6 +139,7 @@ void EmitSound(std::string_view action, std::string_view key) {
 }
 
 void EmitStage(int num) {
+  Tell(Stage, "", num);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Stage, {{"num", num}});
 }

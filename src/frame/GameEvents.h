@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -62,7 +64,21 @@ inline constexpr std::string_view Sound = "sound";
 inline constexpr std::string_view Ui = "ui";
 inline constexpr std::string_view Pause = "pause";
 
+// {"type":"hint","name":...} when a first run's hint shows.
+inline constexpr std::string_view Hint = "hint";
+// {"type":"mission","id":...,"progress":N,"target":N,"done":bool} when a mission moves on.
+inline constexpr std::string_view Mission = "mission";
+
+/// What the run's events tell a listener inside the game (the missions): the type, a detail
+/// (the form crafted, the kind of pickup, the jump's animation, "enemy" or "obstacle" for a
+/// kill, the cause of a death) and a number (how many, or the stage or score reached). Heard
+/// whether or not an event log is written. One listener at a time; an empty one stops it.
+using Listener = std::function<void(std::string_view type, std::string_view detail, int64_t n)>;
+void SetListener(Listener listener);
+
 void EmitUiClick(std::string_view buttonPath);
+void EmitHint(std::string_view name);
+void EmitMission(std::string_view id, int progress, int target, bool done);
 void EmitPause(bool paused);
 
 // The ranking board: {"type":"ranking","action":"open|send|sent|failed|close","mode":

@@ -13,8 +13,12 @@ struct ResultToTakeOverData {
   int32_t getScoreNum = 0;
 };
 
-/// Data handed into a run. Nothing fills it yet; the slot is kept for it.
-struct InGameToTakeOverData {};
+/// Data handed into a run by the title.
+struct InGameToTakeOverData {
+  /// The run is a first run: it starts on the gentle first-run areas and shows the hints (while
+  /// some hint has never been shown, or the player asked to see them again).
+  bool firstRun = false;
+};
 
 /// Holds what must outlive a scene change. One per process, made on first use.
 class SceneTakeOverData final {

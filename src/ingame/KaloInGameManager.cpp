@@ -9,6 +9,7 @@
 #include "frame/KaloUIScreenManager.h"
 #include "frame/SimpleFadeManager.h"
 #include "ingame/GameOverCollider.h"
+#include "ingame/MissionTracker.h"
 #include "ingame/ScoreManager.h"
 #include "item/ItemManager.h"
 #include "platform/core/Log.h"
@@ -60,9 +61,15 @@ void KaloInGameManager::Initialize() {
   inGameObjectRoot = rt.CreateObject("inGameObjectRoot").GetHandle();
   Log::Info("ラン準備 2: inGameObjectRoot を作成しました");
 
-  // 3. The stage: the streamer places the start area at once; both parts start stopped.
+  // 3. The stage: the streamer places the start area at once; both parts start stopped. What the
+  // title handed in says whether this is a first run, on its own gentle areas, with hints.
+  const auto handed = SceneTakeOverData::GetInstance().PopInGameToTakeOverData();
+  firstRun = handed && handed->firstRun;
+  // A run the title started counts towards the missions.
+  if (MissionTracker* missions = GetObject().GetComponent<MissionTracker>(); missions && handed)
+    missions->Begin();
   if (StageManager* stage = stageManager.Get()) {
-    stage->Initalize();
+    stage->Initalize(firstRun);
     Log::Info("ラン準備 3: ステージを初期化しました");
   } else {
     Log::Error("「StageManager」がアタッチされていません");
@@ -85,10 +92,14 @@ void KaloInGameManager::Initialize() {
   // 8. The in-game HUD; its craft button gets the player controller.
   if (KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance()) {
     const miro::Handle<PlayerController> controller = playerController;
-    StartRoutine(screens->ChangeScreenAsync<InGameUIScreen>([controller](UIScreenBase* screen) {
-      if (auto* hud = dynamic_cast<InGameUIScreen*>(screen))
-        hud->SetPlayerController(controller.Get());
-    }));
+    const bool hints = firstRun;
+    StartRoutine(
+        screens->ChangeScreenAsync<InGameUIScreen>([controller, hints](UIScreenBase* screen) {
+          if (auto* hud = dynamic_cast<InGameUIScreen*>(screen)) {
+            hud->SetPlayerController(controller.Get());
+            hud->SetHintsOn(hints);
+          }
+        }));
   }
   Log::Info("ラン準備 8: InGameUIScreen を要求しました");
 
@@ -224,6 +235,7 @@ void KaloInGameManager::GameOver() {
   // A pause asked for earlier in this frame (its hooks run before the step that lost the run).
   for (PauseMenu* menu : Runtime::Current()->FindComponents<PauseMenu>()) menu->RunEnded();
   miro::Time::SetTimeScale(1.0f);
+  if (MissionTracker* missions = GetObject().GetComponent<MissionTracker>()) missions->End();
   auto record = std::make_shared<ResultToTakeOverData>(GetResultData());
   SceneTakeOverData::GetInstance().SetResultToTakeOverData(record);
   GameEvents::EmitGameOver(*record);

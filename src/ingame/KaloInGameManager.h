@@ -37,6 +37,8 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
   /// Shifts the crushing game-over collider by |old offset x| + new offset x.
   void ChangeOffsetCrushCollider(const CharacterViewData* old, const CharacterViewData* current);
   PlayerController* Controller() const;
+  /// Whether the run is a first run (gentle areas and hints), as the title handed it in.
+  bool IsFirstRun() const { return firstRun; }
 
   float TimeScaleAddValue() const { return timeScaleAddValue; }
   float TimeScaleMaxValue() const { return timeScaleMaxValue; }
@@ -65,4 +67,5 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
   float timeScaleAddValue = 0.05f;
   float timeScaleMaxValue = 1.2f;
   bool gameOver = false;  // a run ends once
+  bool firstRun = false;  // handed in by the title
 };

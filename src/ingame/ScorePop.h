@@ -12,7 +12,8 @@ class Text;
 
 /// A "+N" that rises from where points were won and fades away: the template
 /// "Effect/ScorePop" holds an overlay canvas with a label. Only a picture; the score itself is
-/// kept by the score record.
+/// kept by the score record. Points won close together in place and time stack: a pop that
+/// would start over one still rising starts above it, so that each reads on its own.
 class ScorePop final : public miro::Component {
  public:
   void Describe(miro::FieldReader& f) override;
@@ -25,8 +26,11 @@ class ScorePop final : public miro::Component {
  private:
   miro::Handle<miro::Text> label;
   miro::Handle<miro::RectTransform> rect;
-  float rise = 90;    // canvas units over its life
-  float time = 0.8f;  // seconds of game time
+  float rise = 90;          // canvas units over its life
+  float time = 0.8f;        // seconds of game time
+  float stackSpacing = 52;  // canvas units between the lines of a stack
+  float stackWidth = 150;   // pops closer than this across stack
   float age = 0;
   miro::Vec2 from;
+  miro::Vec2 at;  // where it is now
 };

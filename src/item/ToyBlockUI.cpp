@@ -13,6 +13,9 @@ void ToyBlockUI::Describe(miro::FieldReader& f) {
   f.Field("mask", mask);
   f.Field("numText", numText);
   f.Field("needNumText", needNumText);
+  f.Field("tick", tick);
+  f.Field("needParts", needParts);
+  f.Field("noNeedAlpha", noNeedAlpha, 0, 1);
 }
 
 void ToyBlockUI::SetNeedCount(int value) {
@@ -25,6 +28,14 @@ void ToyBlockUI::UpdateUI(int num) {
   currentNum = num;
   if (miro::Text* t = numText.Get()) t->SetText(std::to_string(num));
   if (miro::Text* t = needNumText.Get()) t->SetText(std::to_string(needCount));
+  if (miro::Object* done = tick.Get()) done->SetActive(needCount > 0 && num >= needCount);
+  if (needPartAlphas.empty()) {
+    for (const auto& h : needParts) needPartAlphas.push_back(h ? h->color.a : 1);
+  }
+  for (size_t i = 0; i < needParts.size(); ++i) {
+    if (miro::Graphic* g = needParts[i].Get())
+      g->color.a = needPartAlphas[i] * (needCount > 0 ? 1 : noNeedAlpha);
+  }
   miro::Image* icon = image.Get();
   if (!icon) return;
   // 2. A need and no block: no icon.

@@ -7,13 +7,17 @@
 #include "platform/core/Handle.h"
 
 namespace miro {
+class Graphic;
 class Image;
 class Mask;
+class Object;
 class Text;
 }  // namespace miro
 
 /// The HUD counter of one block colour: how many blocks are held and how many the held recipe
-/// needs, with the colour's icon filling up (through a mask) as the count nears the need.
+/// needs, with the colour's icon filling up (through a mask) as the count nears the need. So
+/// that it says what it counts, the need stands by a small recipe icon and is faint while no
+/// recipe needs the colour, and a tick shows once the held blocks are enough.
 class ToyBlockUI final : public miro::Component {
  public:
   void Describe(miro::FieldReader& f) override;
@@ -31,6 +35,10 @@ class ToyBlockUI final : public miro::Component {
   miro::Handle<miro::Mask> mask;
   miro::Handle<miro::Text> numText;
   miro::Handle<miro::Text> needNumText;
+  miro::Handle<miro::Object> tick;
+  std::vector<miro::Handle<miro::Graphic>> needParts;  // faint while nothing is needed
+  float noNeedAlpha = 0.35f;
+  std::vector<float> needPartAlphas;  // as authored
   int currentNum = 0;
   int needCount = 0;
 };

@@ -23,13 +23,29 @@ void PlayerAnimator::UpdateView(const CharacterViewData* data, AnimationType nex
     run->ChangeOffsetCrushCollider(currentViewData, data);
   }
   currentViewData = data;
-  // A form draws with its own pack; the animation playing now goes on under the same name.
-  if (miro::AnimationRoot* r = root.Get(); r && data && data->animationPack)
-    r->SetPack(data->animationPack);
+  // A form draws with its own pack (or the one set for it); the animation playing now goes on
+  // under the same name.
+  if (miro::AnimationRoot* r = root.Get(); r && data && data->animationPack) {
+    miro::DataRef<miro::AnimationPack> pack = data->animationPack;
+    for (const auto& [type, instead] : formPacks) {
+      if (type == data->type && instead) pack = instead;
+    }
+    r->SetPack(pack);
+  }
   if (miro::Object* holder = spriteAnimationControl.Get(); holder && data) {
     holder->SetLocalPosition({data->viewOffset.x, data->viewOffset.y, 0});
   }
   if (nextAnimation != AnimationType::None) PlayAnimation(nextAnimation);
+}
+
+void PlayerAnimator::SetFormPack(GameDefine::CharacterType type,
+                                 miro::DataRef<miro::AnimationPack> pack) {
+  std::erase_if(formPacks, [type](const auto& p) { return p.first == type; });
+  formPacks.emplace_back(type, std::move(pack));
+  if (currentViewData && currentViewData->type == type) {
+    if (miro::AnimationRoot* r = root.Get(); r && formPacks.back().second)
+      r->SetPack(formPacks.back().second);
+  }
 }
 
 void PlayerAnimator::PlayAnimation(AnimationType type) {

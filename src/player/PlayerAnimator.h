@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/render/Animation.h"
 #include "player/CharacterViewData.h"
@@ -22,6 +25,9 @@ class PlayerAnimator final : public miro::Component {
     return currentAnimationData;
   }
   miro::AnimationRoot* Root() const { return root.Get(); }
+  /// Draws a form with another pack than its view data's (the runner in the colour the player
+  /// chose), from now on and at once if that form is current.
+  void SetFormPack(GameDefine::CharacterType type, miro::DataRef<miro::AnimationPack> pack);
 
  private:
   void play(const CharacterViewData::AnimationData& row);
@@ -32,4 +38,5 @@ class PlayerAnimator final : public miro::Component {
   // The view data assets are shared and outlive the run; these point into them.
   const CharacterViewData* currentViewData = nullptr;
   const CharacterViewData::AnimationData* currentAnimationData = nullptr;
+  std::vector<std::pair<GameDefine::CharacterType, miro::DataRef<miro::AnimationPack>>> formPacks;
 };

@@ -6,6 +6,12 @@
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "player/Player.h"
+#include "system/GameSettings.h"
+
+void PlayerCreator::Describe(miro::FieldReader& f) {
+  f.Field("playerPrefab", playerPrefab);
+  f.Field("runnerColors", runnerColors);
+}
 
 Player* PlayerCreator::CreatePlayer(miro::Object* root) {
   if (!playerPrefab) {
@@ -15,6 +21,14 @@ Player* PlayerCreator::CreatePlayer(miro::Object* root) {
   miro::Object* made = miro::Runtime::Current()->Instantiate(*playerPrefab.Get(), root);
   Player* player = made ? made->GetComponent<Player>() : nullptr;
   if (!player) miro::Log::Error(playerPrefab.Path() + " に Player がありません");
+  // Before the character is set up: its first form is drawn in the colour from the start.
+  const int chosen = GameSettings::RunnerColor.Get();
+  if (player && runnerColors && chosen > 0 &&
+      chosen < static_cast<int>(runnerColors->colors.size())) {
+    if (PlayerAnimator* animator = player->Animator())
+      animator->SetFormPack(GameDefine::CharacterType::MiroRun,
+                            runnerColors->colors[static_cast<size_t>(chosen)].pack);
+  }
   return player;
 }
 

@@ -5,18 +5,21 @@
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
 #include "player/CharacterViewData.h"
+#include "system/Missions.h"
 
 class Player;
 
 /// Makes the character from its template.
 class PlayerCreator final : public miro::Component {
  public:
-  void Describe(miro::FieldReader& f) override { f.Field("playerPrefab", playerPrefab); }
+  void Describe(miro::FieldReader& f) override;
   /// An instance of the character under `root`; nullptr (logged) when the template has no Player.
+  /// The runner is drawn in the colour the player chose on the title.
   Player* CreatePlayer(miro::Object* root);
 
  private:
   miro::TemplateRef playerPrefab;
+  miro::DataRef<RunnerColorTable> runnerColors;
 };
 
 /// The forms' view data, found by type.

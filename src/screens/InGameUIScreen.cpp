@@ -12,6 +12,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
+#include "screens/FirstRunHints.h"
 #include "screens/SlideAnimation.h"
 #include "system/SoundManager.h"
 
@@ -23,6 +24,7 @@ void InGameUIScreen::Describe(miro::FieldReader& f) {
   f.Field("toyBlockUiController", toyBlockUiController);
   f.Field("scoreUpImage", scoreUpImage);
   f.Field("startAnimation", startAnimation);
+  f.Field("firstRunHints", firstRunHints);
 }
 
 CraftButton* InGameUIScreen::GetCraftButton() const {
@@ -34,6 +36,10 @@ miro::Button* InGameUIScreen::PauseButton() const {
 
 void InGameUIScreen::SetPlayerController(PlayerController* value) {
   if (CraftButton* c = craftButton.Get()) c->Setup(value);
+}
+
+void InGameUIScreen::SetHintsOn(bool on) {
+  if (FirstRunHints* hints = firstRunHints.Get()) hints->SetOn(on);
 }
 
 miro::Routine InGameUIScreen::OnBoot() {
@@ -71,10 +77,21 @@ void InGameUIScreen::UpdateToyBlockUI(ItemToyBlock::Color color, int num) {
 
 void InGameUIScreen::SetRecipeSprite(const ItemRecipe* recipe) {
   if (ToyBlockUIController* c = toyBlockUiController.Get()) c->UpdateCurrentRecipeUI(recipe);
+  // A recipe shows what to collect: the moment for the blocks' hint.
+  if (FirstRunHints* hints = firstRunHints.Get(); hints && recipe) hints->Show("blocks");
 }
 
 void InGameUIScreen::SetCanCreateUI(bool canCraft) {
   if (CraftButton* c = craftButton.Get()) c->SetEnable(canCraft);
+  // The button comes up: the craft's hint; it goes (crafted, or no longer possible): so does the
+  // hint.
+  if (FirstRunHints* hints = firstRunHints.Get()) {
+    if (canCraft) {
+      hints->Show("craft");
+    } else {
+      hints->Followed("craft");
+    }
+  }
 }
 
 void InGameUIScreen::SetScoreUpImage(bool enabled) {

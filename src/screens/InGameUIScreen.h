@@ -10,6 +10,7 @@ class Image;
 class Text;
 }  // namespace miro
 class CraftButton;
+class FirstRunHints;
 class PlayerController;
 class SlideAnimation;
 class ToyBlockUIController;
@@ -23,6 +24,8 @@ class InGameUIScreen final : public UIScreenBase {
 
   /// Hands the player controller to the craft button (before OnBoot).
   void SetPlayerController(PlayerController* value);
+  /// A first run's hints show on this HUD (before OnBoot).
+  void SetHintsOn(bool on);
   miro::Routine OnBoot() override;
   void OnInitialize() override;
   miro::Routine OnExit() override;
@@ -46,4 +49,5 @@ class InGameUIScreen final : public UIScreenBase {
   miro::Handle<ToyBlockUIController> toyBlockUiController;
   miro::Handle<miro::Image> scoreUpImage;
   miro::Handle<SlideAnimation> startAnimation;
+  miro::Handle<FirstRunHints> firstRunHints;
 };

@@ -65,6 +65,27 @@ void SoundSettingPanel::PressClose() {
   }
 }
 
+void SoundSettingButton::Describe(miro::FieldReader& f) {
+  f.Field("button", button);
+  f.Field("image", image);
+  f.Field("mutedSprite", mutedSprite);
+}
+
+void SoundSettingButton::OnStart() {
+  // From the first frame (the sound manager has read the saved mute by then), and whenever the
+  // mute changes, wherever it is changed.
+  mute = miro::SettingsStore::Player().OnChange(std::string(GameSettings::SoundMute.Key()),
+                                                [this] { showMute(); });
+  showMute();
+}
+
+void SoundSettingButton::showMute() {
+  miro::Image* picture = image.Get();
+  if (!picture || mutedSprite.empty()) return;
+  if (soundSprite.empty()) soundSprite = picture->sprite;
+  picture->sprite = GameSettings::SoundMute.Get() ? mutedSprite : soundSprite;
+}
+
 void SoundSettingButton::OnCreate() {
   if (miro::Button* b = button.Get()) {
     b->onClick.AddListener([] {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Handle.h"
+#include "platform/store/SettingsStore.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "screens/SettingRow.h"
 
 /// The settings over whatever screen opened it: one row per setting (SettingRow: the music's
@@ -44,14 +47,22 @@ class SoundSettingPanel final : public miro::Component {
   bool closing = false;
 };
 
-/// A button that opens the sound settings: place "UI/SoundSettingButton" on a screen.
+/// A button that opens the sound settings: place "UI/SoundSettingButton" on a screen. Its
+/// picture shows whether the sound is muted.
 class SoundSettingButton final : public miro::Component {
  public:
-  void Describe(miro::FieldReader& f) override { f.Field("button", button); }
+  void Describe(miro::FieldReader& f) override;
 
  protected:
   void OnCreate() override;
+  void OnStart() override;
 
  private:
+  void showMute();
+
   miro::Handle<miro::Button> button;
+  miro::Handle<miro::Image> image;
+  std::string mutedSprite;  // the picture while muted
+  std::string soundSprite;  // the authored one
+  miro::SettingsStore::Watch mute;
 };

@@ -2,6 +2,7 @@
 
 #include "frame/KaloSceneManager.h"
 #include "frame/KaloUIScreenManager.h"
+#include "frame/SceneTakeOverData.h"
 #include "frame/SimpleFadeManager.h"
 #include "platform/core/Fields.h"
 #include "platform/runtime/Runtime.h"
@@ -22,6 +23,8 @@ void TitleUIScreen::Describe(miro::FieldReader& f) {
   f.Field("rankingTransitionButton", rankingTransitionButton);
   f.Field("soundSettingButton", soundSettingButton);
   f.Field("quitNotice", quitNotice);
+  f.Field("hintTable", hintTable);
+  f.Field("hintsButton", hintsButton);
 }
 
 bool TitleUIScreen::IsPortrait() {
@@ -57,6 +60,13 @@ miro::Routine TitleUIScreen::OnBoot() {
 void TitleUIScreen::OnInitialize() {
   if (miro::Button* start = inGameTransitionButton.Get()) {
     startListener = start->onClick.AddListener([this] { transitionInGame(); });
+  }
+  if (miro::Button* hints = hintsButton.Get()) {
+    // The hints are forgotten, so the run it starts is a first run that shows them all again.
+    hints->onClick.AddListener([this] {
+      if (hintTable) hintTable->ForgetShown();
+      transitionInGame();
+    });
   }
   if (miro::Text* prompt = tapToStartText.Get()) {
     miro::Tweens::Fade(*prompt, 0.1f, 1.0f)
@@ -98,11 +108,16 @@ void TitleUIScreen::transitionInGame() {
   starting = true;
   if (miro::Button* start = inGameTransitionButton.Get())
     start->onClick.RemoveListener(startListener);
-  for (auto* other : {&creditTransitionButton, &rankingTransitionButton, &soundSettingButton}) {
+  for (auto* other :
+       {&creditTransitionButton, &rankingTransitionButton, &soundSettingButton, &hintsButton}) {
     if (miro::Button* b = other->Get()) b->SetEnabled(false);
   }
   if (miro::Object* notice = quitNotice.Get()) notice->SetActive(false);
   ScreenSound::PlayOneShot("SE_Transition");
+  // A first run while some hint has never been shown.
+  auto handed = std::make_shared<InGameToTakeOverData>();
+  handed->firstRun = hintTable && hintTable->AnyPending();
+  SceneTakeOverData::GetInstance().SetInGameToTakeOverData(handed);
   StartRoutine(startRun());
 }
 

@@ -2,6 +2,7 @@
 
 #include "frame/UIScreenBase.h"
 #include "platform/core/Handle.h"
+#include "screens/FirstRunHints.h"
 
 namespace miro {
 class Button;
@@ -41,6 +42,8 @@ class TitleUIScreen final : public UIScreenBase {
   miro::Handle<miro::Button> rankingTransitionButton;
   miro::Handle<miro::Button> soundSettingButton;
   miro::Handle<miro::Object> quitNotice;
+  miro::DataRef<HintTable> hintTable;
+  miro::Handle<miro::Button> hintsButton;  // "how to play": the hints again, in a first run
   int startListener = 0;
   bool starting = false;
   float quitNoticeLeft = 0;  // real seconds

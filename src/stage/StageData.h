@@ -28,12 +28,15 @@ struct StageData {
 };
 
 /// The stage settings of a run: the start area and one table per stage; stages past the last
-/// entry reuse it.
+/// entry reuse it. A first run starts on its own gentle areas instead, in their order, before
+/// the first stage's table goes on.
 struct GameStageSettingData {
   miro::TemplateRef AreaPrefabDataStart;
   std::vector<miro::DataRef<StageData>> StageDatas;
+  std::vector<miro::TemplateRef> AreaPrefabDatasFirstRun;
   void Describe(miro::FieldReader& f) {
     f.Field("AreaPrefabDataStart", AreaPrefabDataStart);
     f.Field("StageDatas", StageDatas);
+    f.Field("AreaPrefabDatasFirstRun", AreaPrefabDatasFirstRun);
   }
 };

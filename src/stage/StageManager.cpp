@@ -1,6 +1,8 @@
 #include "stage/StageManager.h"
 
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -33,16 +35,31 @@ void StageManager::Describe(miro::FieldReader& f) {
   f.Field("gameStageSettingData", gameStageSettingData);
 }
 
-void StageManager::Initalize() {
+void StageManager::Initalize(bool firstRun) {
   miro::Runtime& rt = *miro::Runtime::Current();
+  // A first run's gentle areas take the first places of the first stage's batch.
+  std::vector<miro::TemplateRef> first;
+  if (firstRun && gameStageSettingData) first = gameStageSettingData->AreaPrefabDatasFirstRun;
+  constexpr size_t batch = StageDefine::CountAreaCreateMax;
+  if (first.size() > batch) {
+    miro::Log::Error("初回のエリアが多すぎます: 先頭の " + std::to_string(batch) + " 個を使います");
+    first.resize(batch);
+  }
   if (!prefabAreaManager) {
     miro::Log::Error("「prefabAreaManager」がアタッチされていません");
   } else if (miro::Object* made = rt.Instantiate(*prefabAreaManager.Get())) {
     areaManager = miro::Handle<AreaManager>(made->GetComponent<AreaManager>());
     if (AreaManager* areas = areaManager.Get()) {
+      miro::TemplateRef start =
+          gameStageSettingData ? gameStageSettingData->AreaPrefabDataStart : miro::TemplateRef();
+      if (!first.empty()) start = first.front();
       areas->Initalize(
-          [this](int stage) { return GetPrefabAreas(stage); },
-          gameStageSettingData ? gameStageSettingData->AreaPrefabDataStart : miro::TemplateRef());
+          [this, first](int stage) {
+            AreaManager::PrefabBatch batch = GetPrefabAreas(stage);
+            for (size_t i = 1; stage == 1 && i < first.size(); ++i) batch[i] = first[i];
+            return batch;
+          },
+          start);
     }
   }
   noStageTemp = GetNoStage();

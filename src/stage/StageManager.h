@@ -35,7 +35,8 @@ class StageManager final : public miro::Component {
 
   void Describe(miro::FieldReader& f) override;
 
-  void Initalize();
+  /// A first run starts on the stage settings' first-run areas, in their order.
+  void Initalize(bool firstRun = false);
   void SetSpeed(float speedArea, float speedBackGround);
   void Stop();
   void StopSlowly(float second);

@@ -14,6 +14,8 @@ namespace GameSettings {
 inline constexpr miro::Setting<float> SEVolume{"SEVolume", 1.0f, 0.0f, 1.0f};
 inline constexpr miro::Setting<float> BGMVolume{"BGMVolume", 1.0f, 0.0f, 1.0f};
 inline constexpr miro::Setting<bool> SoundMute{"SoundMute", false};
+/// The runner's colour chosen on the title: an index into the runner colours.
+inline constexpr miro::Setting<int> RunnerColor{"RunnerColor", 0, 0, 63};
 
 /// Every setting above: what a panel's row can name.
 inline constexpr miro::AnySetting All[] = {&SEVolume, &BGMVolume, &SoundMute};

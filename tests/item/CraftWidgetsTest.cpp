@@ -66,10 +66,13 @@ TEST_F(CraftWidgetsTest, ACounterShowsTheCountTheNeedAndAnIconThatFillsTowardsIt
     int need, num;
     bool iconShown;
     float maskShare;  // of the icon's height
+    bool tick;        // enough held for the recipe
   };
-  const Case cases[] = {
-      {4, 2, true, 0.5f}, {4, 0, false, -1}, {0, 3, true, 1}, {2, 3, true, 1.5f}, {0, 0, true, 1}};
+  const Case cases[] = {{4, 2, true, 0.5f, false}, {4, 0, false, -1, false}, {0, 3, true, 1, false},
+                        {2, 3, true, 1.5f, true},  {0, 0, true, 1, false},   {2, 2, true, 1, true}};
   ToyBlockUI& blue = Widget(ItemColor::Blue);
+  blue.SetNeedCount(1);  // a need: the need shows in full
+  const float needAlpha = Part(ItemColor::Blue, "Need").GetComponent<miro::Text>()->color.a;
   const float icon =
       Part(ItemColor::Blue, "Mask/Icon").GetComponent<miro::RectTransform>()->Size().y;
   for (const Case& c : cases) {
@@ -78,6 +81,12 @@ TEST_F(CraftWidgetsTest, ACounterShowsTheCountTheNeedAndAnIconThatFillsTowardsIt
     EXPECT_EQ(TextOf(ItemColor::Blue, "Num"), std::to_string(c.num));
     EXPECT_EQ(TextOf(ItemColor::Blue, "Need"), std::to_string(c.need));
     EXPECT_EQ(IconShown(ItemColor::Blue), c.iconShown) << c.need << "/" << c.num;
+    EXPECT_EQ(Part(ItemColor::Blue, "Tick").ActiveSelf(), c.tick) << c.need << "/" << c.num;
+    // The need and its recipe icon are faint while no recipe needs the colour.
+    for (const char* part : {"Need", "NeedIcon"}) {
+      const float a = Part(ItemColor::Blue, part).GetComponent<miro::Graphic>()->color.a;
+      EXPECT_EQ(a < needAlpha * 0.5f, c.need == 0) << part << " " << c.need << "/" << c.num;
+    }
     if (c.iconShown) {
       EXPECT_NEAR(MaskHeight(ItemColor::Blue), icon * c.maskShare, 1e-3f) << c.need << "/" << c.num;
     }

@@ -30,6 +30,7 @@ class ScreensTest : public ::testing::Test {
   std::string script;  // the --input lines so far
   std::string seed;    // settings.json that each pass starts with, when not empty
   std::function<void(const std::filesystem::path&)> prepareData;  // more of the data folder
+  std::map<std::string, std::string> files;  // other files each pass's data directory starts with
 
   /// Runs the game from the title for `frames` frames with the script so far; returns its events
   /// and fills the dumps asked for (frame -> tree).
@@ -40,6 +41,10 @@ class ScreensTest : public ::testing::Test {
     if (!seed.empty()) {
       std::filesystem::create_directories(dir.Root() / "data");
       std::ofstream(dir.Root() / "data" / "settings.json") << seed;
+    }
+    for (const auto& [name, bytes] : files) {
+      std::filesystem::create_directories((dir.Root() / "data" / name).parent_path());
+      std::ofstream(dir.Root() / "data" / name, std::ios::binary) << bytes;
     }
     if (prepareData) {
       std::filesystem::create_directories(dir.Root() / "data");

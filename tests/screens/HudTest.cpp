@@ -1,12 +1,19 @@
 // The in-game HUD screen on the game's own template, in a real run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "frame/KaloUIScreenManager.h"
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
+#include "ingame/ScorePop.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "player/RunFixture.h"
+#include "screens/HudPanelFade.h"
 #include "screens/InGameUIScreen.h"
 
 namespace {
@@ -92,6 +99,77 @@ TEST_F(HudTest, EveryElementSitsInsideTheSafeArea) {
       EXPECT_LE(r.XMax(), safe.XMax() + 0.5f) << path << " at " << screen.x;
       EXPECT_LE(r.YMax(), safe.YMax() + 0.5f) << path << " at " << screen.x;
     }
+  }
+}
+
+TEST_F(HudTest, TheScorePanelFadesWhileTheCharacterIsBehindItAtTheTopOfADoubleJump) {
+  ASSERT_NE(hud, nullptr);
+  miro::Object& panel = *hud->GetObject().Find("SafeArea/Hud/ScorePanel");
+  const HudPanelFade* fade = panel.GetComponent<HudPanelFade>();
+  ASSERT_NE(fade, nullptr);
+  const miro::Camera* camera = miro::Camera::Main();
+  const miro::Vec2 screen = (*rt)->ScreenSize();
+  // Whether the character's body is under the panel, in screen pixels.
+  auto behind = [&] {
+    const miro::Bounds b = player->PlayerBounds();
+    const miro::Vec2 top = camera->WorldToScreen({b.min.x, b.max.y}, screen);
+    const miro::Vec2 low = camera->WorldToScreen({b.max.x, b.min.y}, screen);
+    const miro::Rect r = panel.GetComponent<miro::RectTransform>()->ScreenRect();
+    return top.x < r.x + r.width && low.x > r.x && top.y < r.y + r.height && low.y > r.y;
+  };
+  EXPECT_EQ(fade->Alpha(), 1.0f);
+  // The highest double jump: the second tap at the top of the first.
+  TapNow();
+  Frames(2);
+  for (int i = 0; i < 120 && player->Velocity().y > 0; ++i) Frames(1);
+  TapNow();
+  int under = 0, hiddenUnder = 0, everUnder = 0;
+  for (int i = 0; i < 200 && Of("land").empty(); ++i) {
+    Frames(1);
+    if (behind()) {
+      ++everUnder;
+      // Once it has had its fade's time, the panel lets the character through.
+      if (++under > 8 && fade->Alpha() > 0.5f) ++hiddenUnder;
+    } else {
+      under = 0;
+    }
+  }
+  EXPECT_EQ(Of("jump").size(), 2u);
+  EXPECT_GT(everUnder, 8) << "the jump did not reach the panel";
+  EXPECT_EQ(hiddenUnder, 0) << "frames the character spent under an opaque panel";
+  ASSERT_FALSE(Of("land").empty());
+  Frames(20);
+  EXPECT_EQ(fade->Alpha(), 1.0f) << "back once the character has come down";
+  // The labels are back as authored.
+  EXPECT_EQ(Label("SafeArea/Hud/ScorePanel/ScoreNum").color.a, 1.0f);
+}
+
+TEST_F(HudTest, PointsWonTogetherStackTheirPopsInsteadOfCoveringEachOther) {
+  ASSERT_NE(hud, nullptr);
+  // A star, a block and a slime at the same place within a few frames, and two at once.
+  const miro::Vec2 at{-4, 0};
+  ScorePop::Show(10, at);
+  Frames(2);
+  ScorePop::Show(22, at);
+  ScorePop::Show(30, at);
+  Frames(3);
+  ScorePop::Show(100, {at.x + 0.3f, at.y});
+  for (int frame = 0; frame < 30; ++frame) {
+    std::vector<miro::Rect> labels;
+    for (ScorePop* pop : (*rt)->FindComponents<ScorePop>()) {
+      const miro::Object* label = pop->GetObject().Find("Label");
+      labels.push_back(label->GetComponent<miro::RectTransform>()->ScreenRect());
+    }
+    ASSERT_EQ(labels.size(), 4u);
+    // The text of a pop fills about half its label's height: centres that far apart read apart.
+    for (size_t i = 0; i < labels.size(); ++i) {
+      for (size_t j = i + 1; j < labels.size(); ++j) {
+        const float dy =
+            std::abs((labels[i].y + labels[i].height / 2) - (labels[j].y + labels[j].height / 2));
+        EXPECT_GE(dy, labels[i].height * 0.5f) << "frame " << frame << ": pops " << i << ", " << j;
+      }
+    }
+    Frames(1);
   }
 }
 

@@ -170,17 +170,37 @@ TEST_F(SoundSettingPanelTest, ARowNamingNoSettingIsRefusedByName) {
   }
 }
 
-TEST_F(SoundSettingPanelTest, TheButtonOpensIt) {
-  miro::Object* button = runtime->Spawn("UI/SoundSettingButton");
-  ASSERT_TRUE(button);
+TEST_F(SoundSettingPanelTest, TheButtonOpensItAndShowsTheMute) {
   // The button needs a canvas to be drawn and hit.
   miro::Object& canvas = (*runtime)->CreateObject("Screen");
   auto& c = canvas.AddComponent<miro::Canvas>();
   c.scaleWithScreen = true;
-  button->SetParent(&canvas);
+  auto button = [&] {
+    miro::Object* made = runtime->Spawn("UI/SoundSettingButton");
+    made->SetParent(&canvas);
+    return made;
+  };
+  auto picture = [](miro::Object* b) { return b->GetComponent<miro::Image>()->sprite; };
+  miro::Object* first = button();
   Frames(1);
-  Tap(Middle(button->GetComponent<miro::RectTransform>()->ScreenRect()));
+  const std::string sounding = picture(first);
+  Tap(Middle(first->GetComponent<miro::RectTransform>()->ScreenRect()));
   EXPECT_EQ((*runtime)->FindComponents<SoundSettingPanel>().size(), 1u);
+  panel = (*runtime)->FindComponents<SoundSettingPanel>().at(0);
+  Tap(Middle(RectOf("Window/MuteRow/MuteSwitch")));
+  ASSERT_TRUE(Sound().Mute());
+  EXPECT_NE(picture(first), sounding) << "muted, the button looks muted at once";
+  Tap(Middle(RectOf("Window/CloseButton")));
+  // A button made later (the next screen's) shows the mute from its first frame.
+  miro::Object* later = button();
+  Frames(1);
+  EXPECT_EQ(picture(later), picture(first));
+  Tap(Middle(later->GetComponent<miro::RectTransform>()->ScreenRect()));
+  panel = (*runtime)->FindComponents<SoundSettingPanel>().at(0);
+  Tap(Middle(RectOf("Window/MuteRow/MuteSwitch")));
+  EXPECT_FALSE(Sound().Mute());
+  EXPECT_EQ(picture(first), sounding);
+  EXPECT_EQ(picture(later), sounding);
 }
 
 }  // namespace

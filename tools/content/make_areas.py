@@ -195,6 +195,47 @@ AREAS = {
 }
 
 # Stage tables: (weight, list) rows for each stage, lists by name.
+# A first run starts on these gentle areas, each of its obstacles after the hint that teaches
+# it (HINTS below): a step to jump, a higher block to double-jump, a slime to land on, then a
+# recipe and its blocks on the runner's path, so that the craft button comes up.
+FIRST_RUN = {
+    "AreaFirstRun1": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..................................###...",
+        "...f..........b......#######......###.f.",
+        "########################################",
+        "########################################",
+        "########################################",
+    ],
+    "AreaFirstRun2": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..n.n........E....................f...b.",
+        "########################################",
+        "########################################",
+        "########################################",
+    ],
+}
+AREAS.update(FIRST_RUN)
+
+# Where a first run's hints show: (row, column, hint name); the hint shows when the runner
+# reaches the column. The blocks' and the craft's hints show when a recipe is held and when the
+# craft button comes up.
+HINTS = {
+    "AreaFirstRun1": [(7, 9, "jump"), (7, 22, "doubleJump")],
+    "AreaFirstRun2": [(7, 2, "slime")],
+}
+
 LISTS = {
     "Easy": ["Area01", "Area02", "Area03", "Area04"],
     "Medium": ["Area05", "Area06", "Area07", "Area08", "Area13"],
@@ -266,7 +307,7 @@ OBJECTS = {"E": ("Enemy/Slime", 1.0), "K": ("Enemy/Killer", 0.5), "X": ("Gimmick
            "M": ("Item/RecipeRocket", 0.5), "Y": ("Item/RecipeRobot", 0.5)}
 
 
-def make_objects(rows):
+def make_objects(rows, hints=()):
     objects = []
     for r in range(H):
         for c in range(W):
@@ -276,6 +317,11 @@ def make_objects(rows):
                 objects.append({"id": len(objects) + 1, "name": "", "type": template, "point": True,
                                 "x": (c + 0.5) * 64, "y": (r + down) * 64, "width": 0, "height": 0,
                                 "rotation": 0, "visible": True})
+    for r, c, hint in hints:
+        objects.append({"id": len(objects) + 1, "name": "Hint_" + hint, "type": "Gimmick/HintTrigger", "point": True,
+                        "x": (c + 0.5) * 64, "y": (r + 1) * 64, "width": 0, "height": 0, "rotation": 0,
+                        "visible": True,
+                        "properties": [{"name": "HintTrigger.hint", "type": "string", "value": hint}]})
     return objects
 
 
@@ -295,6 +341,11 @@ PICKUPS = {
     "Area10": [(4, 10, "*"), (4, 12, "3"), (4, 27, "2"), (4, 29, "*"), (7, 35, "M")],
     "Area11": [(4, 16, "*"), (4, 24, "3"), (4, 26, "4"), (7, 10, "1"), (7, 38, "2")],
     "Area12": [(3, 16, "T"), (5, 11, "*"), (6, 21, "3"), (5, 29, "2"), (7, 36, "4")],
+    # Over the step and the block (the block's high stars for a double jump); the car's recipe
+    # and its two blue and one red blocks on the runner's path.
+    "AreaFirstRun1": [(6, 21, "*"), (5, 24, "*"), (6, 27, "*"), (3, 34, "*"), (2, 35, "*"), (3, 36, "*")],
+    "AreaFirstRun2": [(5, 12, "*"), (4, 13, "*"), (5, 14, "*"), (7, 25, "C"), (7, 29, "1"), (7, 32, "1"),
+                      (7, 35, "2")],
 }
 
 
@@ -373,7 +424,7 @@ def make_map(name, rows):
         assert len(row) == W, (name, row)
     floor = [floor_tile(rows, r, c) for r in range(H) for c in range(W)]
     decor = [DECOR.get(rows[r][c], 0) for r in range(H) for c in range(W)]
-    objects = make_objects(rows)
+    objects = make_objects(rows, HINTS.get(name, ()))
     return {
         "type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
         "renderorder": "right-down", "width": W, "height": H, "tilewidth": 64, "tileheight": 64,
@@ -414,7 +465,11 @@ def main():
     write_json(os.path.join(ROOT, "data", "Stage", "GameStageSettingData.json"), {
         "type": "GameStageSettingData",
         "AreaPrefabDataStart": "Area/AreaStart",
-        "StageDatas": ["Stage/StageData%02d" % i for i in range(1, len(STAGES) + 1)]})
+        "StageDatas": ["Stage/StageData%02d" % i for i in range(1, len(STAGES) + 1)],
+        "AreaPrefabDatasFirstRun": ["Area/" + name for name in FIRST_RUN]})
+    # The point where a first run's hint shows (HINTS).
+    write_json(os.path.join(ROOT, "templates", "Gimmick", "HintTrigger.json"), {
+        "name": "HintTrigger", "components": [{"type": "HintTrigger"}]})
 
 
 if __name__ == "__main__":

@@ -168,12 +168,51 @@ def standing_runner(feet, scale):
         kids.append(node(p["name"].capitalize(), rect((x * scale, y * scale), (p["size"][0] * scale, p["size"][1] * scale),
                                                       pivot=p.get("pivot", [0.5, 0.5])),
                          image(p["sprite"])))
-    return node("Runner", rect((feet[0], feet[1] - lowest * scale), (0, 0), anchor=(0.5, 0)), children=kids)
+    # A tap on the runner changes its colour; its caption, under its feet, names it.
+    caption = node("Caption", rect((0, lowest * scale - 48), (220, 50)), text("", 34, outline=5))
+    return touchable(node("Runner", rect((feet[0], feet[1] - lowest * scale), (210, 250), anchor=(0.5, 0)),
+                          image(color=[1, 1, 1, 0], hit=True), {"type": "Button", "pressedColor": [1, 1, 1, 1]},
+                          {"type": "RunnerColorPicker", "colors": "Player/RunnerColors",
+                           "missions": "Missions/MissionTable", "button": "Runner#Button", "caption": "Runner/Caption#Text"},
+                          children=kids + [caption]))
+
+
+# A first run's hints (FirstRunHints on the HUD): each shows once, when its moment comes. The
+# area hints are placed in the first run's areas (tools/content/make_areas.py, HINTS); "blocks"
+# shows when a recipe is held, "craft" when the craft button comes up.
+HINTS = [
+    ("jump", "Tap to jump!", 2.6, False),
+    ("doubleJump", "Tap again in the air to jump higher!", 2.8, False),
+    ("slime", "Jump and land on the slime!", 2.6, False),
+    ("blocks", "Collect the blocks the recipe needs!", 3.0, False),
+    ("craft", "Tap the hammer to craft!", 3.5, True),
+]
+
+
+def hint_table():
+    write("../data/Hints/FirstRunHints.json", {"type": "HintTable", "hints": [
+        {"name": name, "text": words, "seconds": seconds, "pointAtCraft": point}
+        for name, words, seconds, point in HINTS]})
+
+
+def mission_rows(prefix, width, row_h, top, font=36):
+    """Three mission rows: the text, how far it has come, and a tick once finished."""
+    rows = []
+    for i in range(3):
+        rows.append(node("Row%d" % i, rect((0, top - i * row_h), (width, row_h)), children=[
+            node("Text", rect((-width / 2 + 20 + (width - 230) / 2, 0), (width - 230, row_h)),
+                 text("", font, align="MiddleLeft", color=INK)),
+            node("Progress", rect((width / 2 - 150, 0), (150, row_h)),
+                 text("", font, align="MiddleRight", color=[0.55, 0.33, 0.15, 1])),
+            node("Tick", rect((width / 2 - 35, 0), (50, 50)), image("ui/tick.svg", keep=True), active=False),
+        ]))
+    refs = [prefix + "Row%d" % i for i in range(3)]
+    return rows, refs
 
 
 def title_screen():
     deco = [
-        node("Star1", rect((-700, 330), (90, 90)), image("items/star.svg", keep=True)),
+        node("Star1", rect((-790, 150), (90, 90)), image("items/star.svg", keep=True)),
         node("Star2", rect((560, 300), (70, 70)), image("items/star.svg", keep=True)),
         node("Block1", rect((-640, 200), (70, 70)), image("items/block_red.svg", keep=True)),
         node("Block2", rect((640, 220), (76, 76)), image("items/block_blue.svg", keep=True)),
@@ -187,7 +226,14 @@ def title_screen():
                     node("Subtitle", rect((0, -175), (700, 70)),
                          text("ミロ ラン", 54, outline=5, color=[1, 0.95, 0.6, 1])),
                 ])
-    runner = standing_runner((-605, 150), 150)
+    runner = standing_runner((-640, 150), 150)
+    rows, refs = mission_rows("SafeArea/Missions/", 1040, 54, 30)
+    missions = node("Missions", rect((0, 222), (1100, 230), anchor=(0.5, 0), pivot=(0.5, 0)),
+                    image("ui/mission_card.svg"),
+                    {"type": "MissionBoard", "table": "Missions/MissionTable", "colors": "Player/RunnerColors",
+                     "rows": refs},
+                    children=[node("Header", rect((-400, 86), (240, 44)),
+                                   text("MISSIONS", 34, align="MiddleLeft", color=[0.9, 0.42, 0.12, 1])), *rows])
     slime = node("Slime", rect((650, 150), (130, 100), anchor=(0.5, 0), pivot=(0.5, 0)), image("enemies/slime.svg", keep=True))
     warning = node("PortraitWarning", rect(stretch=[0, 0, 1, 1], size=(0, 0)),
                    image(color=[0.1, 0.07, 0.2, 0.95], hit=True), active=False,
@@ -204,15 +250,19 @@ def title_screen():
          "tapToStartText": "SafeArea/TapToStart#Text", "portraitWarning": "PortraitWarning",
          "creditTransitionButton": "SafeArea/CreditButton#Button",
          "rankingTransitionButton": "SafeArea/RankingButton#Button",
-         "soundSettingButton": "SafeArea/SoundButton#Button", "quitNotice": "SafeArea/QuitNotice"},
+         "soundSettingButton": "SafeArea/SoundButton#Button", "quitNotice": "SafeArea/QuitNotice",
+         "hintTable": "Hints/FirstRunHints", "hintsButton": "SafeArea/HowToPlay#Button"},
         children=[
-            backdrop("meadow.svg"), ground(), *deco, runner, slime,
-            # The whole screen starts a run; the buttons in front of it take their own taps.
+            backdrop("meadow.svg"), ground(), *deco, slime,
+            # The whole screen starts a run; the buttons in front of it take their own taps (the
+            # runner's changes its colour).
             touchable(node("StartTapArea", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[1, 1, 1, 0], hit=True),
                            {"type": "Button", "pressedColor": [1, 1, 1, 1]})),
+            runner,
             safe_area(
                 logo,
-                label("TapToStart", "TAP TO START", 96, pos=(0, -10), box=(1200, 130), outline=8, shadow=[0, -6]),
+                label("TapToStart", "TAP TO START", 96, pos=(0, 30), box=(1200, 130), outline=8, shadow=[0, -6]),
+                missions,
                 bottom(button("CreditButton", "button_rose.svg", "CREDITS", "icon_credits.svg", (-300, 60),
                               anchor=(0.5, 0))),
                 bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (180, 60),
@@ -223,7 +273,13 @@ def title_screen():
                 node("QuitNotice", rect((0, 250), (900, 100), anchor=(0.5, 0), pivot=(0.5, 0)),
                      image(color=[0.1, 0.07, 0.2, 0.85]), active=False,
                      children=[node("Text", rect(stretch=[0, 0, 1, 1], size=(-40, 0)),
-                                    text("Press Escape again to quit", 50, outline=4))])),
+                                    text("Press Escape again to quit", 50, outline=4))]),
+                # The first run's hints again: a run that starts with them.
+                touchable(node("HowToPlay", rect((110, -105), (138, 138), anchor=(0, 1)), image("ui/round_blue.svg", hit=True),
+                               {"type": "Button", "pressedColor": [0.85, 0.85, 0.85, 1]},
+                               children=[node("Mark", rect((0, 6), (110, 110)), text("?", 92, outline=6)),
+                                         node("Caption", rect((0, -100), (240, 50)),
+                                              text("HOW TO PLAY", 34, outline=5))]))),
             warning,
         ])
     write("Screen/TitleUIScreen.json", screen)
@@ -238,19 +294,31 @@ def result_screen():
     tile_nodes = []
     for i, (name, caption, icon, _) in enumerate(tiles):
         x = (i - 2) * 236
-        tile_nodes.append(node(name, rect((x, -150), (216, 250)), image(color=[0.98, 0.9, 0.74, 1]),
+        tile_nodes.append(node(name, rect((x, 2), (216, 224)), image(color=[0.98, 0.9, 0.74, 1]),
                                children=[
-                                   node("Icon", rect((0, 72), (84, 84)), image(icon, keep=True)),
-                                   node("Value", rect((0, -8), (200, 80)), text("0", 66, color=INK)),
-                                   node("Caption", rect((0, -82), (200, 44)), text(caption, 32, color=[0.55, 0.33, 0.15, 1])),
+                                   node("Icon", rect((0, 62), (78, 78)), image(icon, keep=True)),
+                                   node("Value", rect((0, -12), (200, 76)), text("0", 64, color=INK)),
+                                   node("Caption", rect((0, -80), (204, 44)), text(caption, 34, color=[0.55, 0.33, 0.15, 1])),
                                ]))
-    panel = node("Panel", rect((0, 10), (1300, 660)), image("ui/panel_wide.svg"),
+    # The run's missions: how far each came, and a tick for those it finished.
+    rows, refs_rows = mission_rows("SafeArea/Panel/Missions/", 1160, 50, 0, font=34)
+    missions = node("Missions", rect((0, -250), (1180, 200)),
+                    {"type": "MissionBoard", "table": "Missions/MissionTable", "colors": "Player/RunnerColors",
+                     "lastRun": True, "rows": refs_rows, "unlockedText": "SafeArea/Panel/Missions/Unlocked#Text"},
+                    children=[node("Header", rect((-455, 92), (240, 40)),
+                                   text("MISSIONS", 34, align="MiddleLeft", color=[0.9, 0.42, 0.12, 1])),
+                              *[dict(r, components=[dict(r["components"][0], anchoredPosition=[0, 52 - i * 50])])
+                                for i, r in enumerate(rows)],
+                              node("Unlocked", rect((0, -98), (1100, 44)),
+                                   text("", 34, color=[0.9, 0.35, 0.5, 1]), active=False)])
+    panel = node("Panel", rect((0, 20), (1300, 780)), image("ui/panel_wide.svg"),
                  children=[
-                     label("ScoreCaption", "SCORE", 52, pos=(0, 190), box=(600, 70), color=[0.55, 0.33, 0.15, 1]),
-                     label("Score", "0", 150, pos=(0, 85), box=(1000, 160), color=[1, 0.62, 0.15, 1], outline=8),
+                     label("ScoreCaption", "SCORE", 50, pos=(0, 300), box=(600, 64), color=[0.55, 0.33, 0.15, 1]),
+                     label("Score", "0", 140, pos=(0, 196), box=(1000, 150), color=[1, 0.62, 0.15, 1], outline=8),
                      *tile_nodes,
+                     missions,
                      # Comes down beside the score when the run beat the device's best.
-                     node("NewBest", rect((450, 140), (210, 218)), image("ui/new_best.svg", keep=True), active=False,
+                     node("NewBest", rect((450, 236), (200, 208)), image("ui/new_best.svg", keep=True), active=False,
                           children=[node("Label", rect((0, 2), (180, 130)),
                                          text("NEW\nBEST!", 46, outline=6, outline_color=[0.55, 0.16, 0.05, 1],
                                               shrink=False))]),
@@ -267,10 +335,10 @@ def result_screen():
             node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.2, 0.08, 0.05, 0.25])),
             safe_area(
                 panel,
-                ribbon("RESULT", (0, 370), 820),
-                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40),
+                ribbon("RESULT", (0, 410), 780),
+                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 20),
                               anchor=(0.5, 0))),
-                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 40),
+                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 20),
                               anchor=(0.5, 0)))),
         ])
     write("Screen/ResultUIScreen.json", screen)
@@ -280,30 +348,34 @@ CREDITS = [
     # (column, heading, lines)
     (0, "GAME DESIGN AND CODE", "The Miro Run team"),
     (0, "ART", "The Miro Run team, drawn in SVG"),
-    (0, "MUSIC AND SOUND", "The Miro Run team, played with FluidSynth\nand the FluidR3 GM soundfont (MIT)"),
-    (1, "FONTS", "Motoya L Maruberi: Apache License 2.0\nM+ 1: SIL Open Font License 1.1"),
-    (1, "BUILT WITH", "SDL2 (zlib licence), Box2D (MIT)\nSQLite (public domain)\nOpenSSL (Apache License 2.0)\n"
-                      "nlohmann/json, spdlog, cpp-httplib (MIT)\nutf8proc (MIT)"),
+    (0, "MUSIC AND SOUND", "The Miro Run team, played with\nFluidSynth and the FluidR3 GM\nsoundfont (MIT)"),
+    (1, "FONTS", "Motoya L Maruberi (Apache 2.0)\nM+ 1 (SIL Open Font License 1.1)"),
+    (1, "BUILT WITH", "SDL2, zlib (zlib licence)\nSQLite (public domain)\nMbed TLS (Apache 2.0)\n"
+                      "libvorbis (BSD), Box2D, spdlog,\nnlohmann/json, cpp-httplib,\nutf8proc, pugixml (MIT)"),
 ]
+
+# Sizes that stay legible on the smallest screens (1334x750: a body line is 24 pixels tall).
+CREDIT_HEADING, CREDIT_BODY, CREDIT_LINE = 36, 35, 40
 
 
 def credit_screen():
     sections = []
-    y = [215, 215]
+    y = [248, 248]
     for column, heading, lines in CREDITS:
         x = -315 if column == 0 else 320
         count = lines.count("\n") + 1
-        sections.append(label(heading.title().replace(" ", ""), heading, 34, pos=(x, y[column]), box=(570, 46),
-                              color=[0.9, 0.42, 0.12, 1], align="MiddleLeft"))
-        body_h = 36 * count
-        sections.append(label(heading.title().replace(" ", "") + "Text", lines, 27, pos=(x, y[column] - 30 - body_h / 2),
-                              box=(570, body_h), color=INK, align="MiddleLeft", shrink=False))
-        y[column] -= 30 + body_h + 44
-    panel = node("Panel", rect((0, 10), (1300, 660)), image("ui/panel_wide.svg"),
+        sections.append(label(heading.title().replace(" ", ""), heading, CREDIT_HEADING, pos=(x, y[column]),
+                              box=(570, 46), color=[0.9, 0.42, 0.12, 1], align="MiddleLeft"))
+        body_h = CREDIT_LINE * count
+        sections.append(label(heading.title().replace(" ", "") + "Text", lines, CREDIT_BODY,
+                              pos=(x, y[column] - 28 - body_h / 2), box=(570, body_h), color=INK,
+                              align="MiddleLeft", shrink=False))
+        y[column] -= 28 + body_h + 34
+    panel = node("Panel", rect((0, 10), (1300, 680)), image("ui/panel_wide.svg"),
                  children=[
-                     node("Divider", rect((0, -10), (4, 440)), image(color=[0.95, 0.85, 0.66, 1])),
+                     node("Divider", rect((0, 20), (4, 470)), image(color=[0.95, 0.85, 0.66, 1])),
                      *sections,
-                     label("Thanks", "Thank you for playing!", 40, pos=(0, -245), box=(900, 56), color=[0.9, 0.35, 0.5, 1]),
+                     label("Thanks", "Thank you for playing!", 42, pos=(0, -262), box=(900, 56), color=[0.9, 0.35, 0.5, 1]),
                  ])
     screen = canvas_root(
         "CreditUIScreen", 10,
@@ -313,10 +385,10 @@ def credit_screen():
             backdrop("night.svg"), ground(),
             safe_area(
                 panel,
-                ribbon("CREDITS", (0, 370), 820),
-                bottom(button("PageButton", "button_blue.svg", "MAKER'S PAGE", "icon_link.svg", (300, 40),
+                ribbon("CREDITS", (0, 380), 820),
+                bottom(button("PageButton", "button_blue.svg", "MAKER'S PAGE", "icon_link.svg", (300, 30),
                               size=(500, 138), anchor=(0.5, 0), caption_size=46)),
-                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 40),
+                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 30),
                               anchor=(0.5, 0)))),
         ])
     write("Screen/CreditUIScreen.json", screen)
@@ -343,7 +415,7 @@ def ranking_board():
         touchable(node("NameField", rect((0, 85), (480, 76)), image("ui/field.svg", hit=True), {"type": "Button"},
              children=[node("NameText", rect((0, -4), (-60, 60), stretch=[0, 0.5, 1, 0.5]),
                             text("", 42, align="MiddleLeft", color=INK))])),
-        label("NameHint", "Your name: 1 to 16 characters", 28, pos=(0, 20), box=(540, 44), color=brown),
+        label("NameHint", "Your name: 1 to 16 characters", 34, pos=(0, 20), box=(540, 44), color=brown),
         button("SendButton", "button_green.svg", "SEND", "icon_send.svg", (0, -70), size=(380, 119), caption_size=50),
     ])
     # The send caption is the button's label.
@@ -356,9 +428,9 @@ def ranking_board():
         label("ScoreText", "0", 104, pos=(left_x, 190), box=(540, 120), color=[1, 0.62, 0.15, 1], outline=7),
         entry,
         label("OwnRank", "", 36, pos=(left_x, -330), box=(540, 100), color=INK),
-        label("HeadRank", "RANK", 30, pos=(-45, 290), box=(120, 44), color=brown),
-        label("HeadName", "NAME", 30, pos=(175, 290), box=(200, 44), color=brown, align="MiddleLeft"),
-        label("HeadScore", "SCORE", 30, pos=(515, 290), box=(200, 44), color=brown, align="MiddleRight"),
+        label("HeadRank", "RANK", 34, pos=(-45, 290), box=(120, 44), color=brown),
+        label("HeadName", "NAME", 34, pos=(175, 290), box=(200, 44), color=brown, align="MiddleLeft"),
+        label("HeadScore", "SCORE", 34, pos=(515, 290), box=(200, 44), color=brown, align="MiddleRight"),
         viewport,
         label("Status", "Loading...", 44, pos=(265, 40), box=(700, 200), color=INK),
         button("RetryButton", "button_blue.svg", "RETRY", "icon_retry.svg", (265, -120), size=(340, 106), caption_size=46),
@@ -454,4 +526,5 @@ if __name__ == "__main__":
     result_screen()
     credit_screen()
     ranking_board()
+    hint_table()
     sound_panel()

@@ -53,7 +53,14 @@ class Text final : public Graphic {
 
   void Describe(FieldReader& f) override;
   const std::string& GetText() const { return text; }
+  /// The pixel size of the font the label was last drawn at (after shrinkToFit), or 0 before
+  /// it has been drawn: what the player reads.
+  int DrawnPixelSize() const { return drawnPixelSize; }
   void SetText(std::string value) { text = std::move(value); }
+
+ private:
+  friend class UiRenderer;
+  mutable int drawnPixelSize = 0;
 };
 
 /// The code points of UTF-8 text; a broken sequence reads as U+FFFD.

@@ -189,6 +189,7 @@ void UiRenderer::drawText(const Text& text, const Rect& r, const Rect& clip, flo
     widest = 0;
     for (auto line : lines) widest = std::max(widest, widthOf(line, px));
   }
+  text.drawnPixelSize = px;
   const float spacing =
       std::isfinite(text.lineSpacing) ? std::clamp(text.lineSpacing, 0.0f, 10.0f) : 1;
   const float lineHeight = std::round(glyphs.LineHeight(text.font, px) * spacing);

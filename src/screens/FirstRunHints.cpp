@@ -1,0 +1,168 @@
+#include "screens/FirstRunHints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "frame/GameEvents.h"
+#include "ingame/KaloInGameManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/store/SettingsStore.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
+#include "player/Player.h"
+#include "player/PlayerController.h"
+
+void HintTable::Hint::Describe(miro::FieldReader& f) {
+  f.Field("name", name);
+  f.Field("text", text);
+  f.Field("seconds", seconds, 0.5, 30);
+  f.Field("pointAtCraft", pointAtCraft);
+}
+
+void HintTable::Describe(miro::FieldReader& f) {
+  f.Field("hints", hints);
+}
+
+const HintTable::Hint* HintTable::Find(std::string_view name) const {
+  for (const Hint& h : hints) {
+    if (h.name == name) return &h;
+  }
+  return nullptr;
+}
+
+std::string HintTable::ShownKey(std::string_view name) {
+  return "hint." + std::string(name);
+}
+
+bool HintTable::AnyPending() const {
+  const miro::SettingsStore& store = miro::SettingsStore::Player();
+  return std::any_of(hints.begin(), hints.end(),
+                     [&](const Hint& h) { return store.GetInt(ShownKey(h.name), 0) == 0; });
+}
+
+void HintTable::ForgetShown() const {
+  miro::SettingsStore& store = miro::SettingsStore::Player();
+  for (const Hint& h : hints) store.DeleteKey(ShownKey(h.name));
+  try {
+    store.Save();
+  } catch (const std::runtime_error& e) {
+    miro::Log::Warning(e.what());  // forgotten for this session all the same
+  }
+}
+
+void FirstRunHints::Describe(miro::FieldReader& f) {
+  f.Field("table", table);
+  f.Field("bubble", bubble);
+  f.Field("label", label);
+  f.Field("craftPointer", craftPointer);
+  f.Field("fadeTime", fadeTime, 0, 5);
+  f.Field("minShowTime", minShowTime, 0, 30);
+  f.Field("announceTime", announceTime, 0.5, 30);
+  f.Field("pointerBob", pointerBob, 0, miro::bounds::kCoordinate);
+}
+
+FirstRunHints* FirstRunHints::Current() {
+  const auto found = miro::Runtime::Current()->FindComponents<FirstRunHints>();
+  return found.empty() ? nullptr : found.front();
+}
+
+void FirstRunHints::OnCreate() {
+  if (miro::Object* b = bubble.Get()) {
+    bubbleAlpha.Collect(*b);
+    b->SetActive(false);
+  }
+  if (miro::Object* p = craftPointer.Get()) {
+    if (const auto* r = p->GetComponent<miro::RectTransform>()) pointerRest = r->anchoredPosition;
+    p->SetActive(false);
+  }
+}
+
+void FirstRunHints::Show(std::string_view name) {
+  if (!on || !table) return;
+  const HintTable::Hint* hint = table->Find(name);
+  auto queued = [&](const Line& l) { return l.name == name; };
+  if (!hint || showing == hint->name || std::any_of(waiting.begin(), waiting.end(), queued) ||
+      miro::SettingsStore::Player().GetInt(HintTable::ShownKey(name), 0) != 0)
+    return;
+  queue({hint->name, hint->text, hint->seconds, hint->pointAtCraft});
+}
+
+void FirstRunHints::Followed(std::string_view name) {
+  if (up && showing == name) showFor = std::min(showFor, shownFor + fadeTime);
+}
+
+void FirstRunHints::Announce(std::string text) {
+  queue({"", std::move(text), announceTime, false});
+}
+
+void FirstRunHints::queue(Line line) {
+  if (!up) {
+    start(line);
+    return;
+  }
+  // It waits; the line showing goes sooner, faded out as usual.
+  waiting.push_back(std::move(line));
+  showFor = std::min(showFor, std::max(shownFor + fadeTime, minShowTime));
+}
+
+void FirstRunHints::start(const Line& line) {
+  if (!line.name.empty()) {
+    // Remembered as it shows: a run that ends right after does not show it again, and one that
+    // ends before it could show leaves it for the next run.
+    miro::SettingsStore& store = miro::SettingsStore::Player();
+    store.SetInt(HintTable::ShownKey(line.name), 1);
+    try {
+      store.Save();
+    } catch (const std::runtime_error& e) {
+      miro::Log::Warning(e.what());
+    }
+    GameEvents::EmitHint(line.name);
+  }
+  up = true;
+  showing = line.name;
+  shownFor = 0;
+  showFor = line.seconds;
+  if (miro::Text* t = label.Get()) t->SetText(line.text);
+  if (miro::Object* b = bubble.Get()) b->SetActive(true);
+  if (miro::Object* p = craftPointer.Get()) p->SetActive(line.pointAtCraft);
+  bubbleAlpha.Apply(0);
+}
+
+void FirstRunHints::OnUpdate() {
+  if (!up) return;
+  shownFor += miro::Time::DeltaTime();
+  const float in = fadeTime > 0 ? shownFor / fadeTime : 1;
+  const float out = fadeTime > 0 ? (showFor - shownFor) / fadeTime : 1;
+  bubbleAlpha.Apply(std::clamp(std::min(in, out), 0.0f, 1.0f));
+  if (miro::Object* p = craftPointer.Get(); p && p->ActiveSelf()) {
+    if (auto* r = p->GetComponent<miro::RectTransform>())
+      r->anchoredPosition = {pointerRest.x, pointerRest.y + pointerBob * std::sin(shownFor * 9.0f)};
+  }
+  if (shownFor < showFor) return;
+  up = false;
+  showing.clear();
+  if (miro::Object* b = bubble.Get()) b->SetActive(false);
+  if (miro::Object* p = craftPointer.Get()) p->SetActive(false);
+  if (!waiting.empty()) {
+    const Line next = waiting.front();
+    waiting.erase(waiting.begin());
+    start(next);
+  }
+}
+
+void HintTrigger::Describe(miro::FieldReader& f) {
+  f.Field("hint", hint);
+}
+
+void HintTrigger::OnUpdate() {
+  if (done) return;
+  const KaloInGameManager* run = KaloInGameManager::GetInstance();
+  const PlayerController* controller = run ? run->Controller() : nullptr;
+  const Player* player = controller ? controller->GetPlayer() : nullptr;
+  if (!player || GetObject().Position().x > player->GetObject().Position().x) return;
+  done = true;
+  if (FirstRunHints* hints = FirstRunHints::Current()) hints->Show(hint);
+}

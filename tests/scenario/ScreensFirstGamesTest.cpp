@@ -1,0 +1,208 @@
+// A player's first games on the screens: every label readable on the smallest screen, a first
+// run's hints at their moments, the missions on the title and the result.
+#include "scenario/ScreensFixture.h"
+
+namespace {
+
+using nlohmann::json;
+using screens_test::Middle;
+using screens_test::Named;
+using screens_test::ScreensTest;
+
+TEST_F(ScreensTest, EveryLabelReadsOnTheSmallestScreen) {
+  // At 1334x750 every shown label is drawn at 24 pixels or more: the title, the credits, the
+  // sound panel, the HUD with its pause panel, the result and the ranking board.
+  // Headless frames are drawn only for a screenshot: each looked-at frame gets one.
+  std::map<uint64_t, json> looked;
+  std::string sized = "--size 1334x750";
+  std::map<uint64_t, json> dumps;
+  auto look = [&](uint64_t frame) {
+    dumps[frame] = {};
+    sized += " --screenshot " + std::to_string(frame) + ":" +
+             (dir.Root() / ("small" + std::to_string(frame) + ".png")).string();
+  };
+  auto keep = [&] { looked.insert(dumps.begin(), dumps.end()); };
+  const std::string root = "KaloUIScreenManager/screenRoot/";
+  look(20);
+  Play(21, &dumps, sized);
+  keep();
+  const json title = dumps[20];
+  Tap(title, root + "TitleUIScreen/SafeArea/CreditButton", 30);
+  dumps.clear();
+  look(70);
+  Play(71, &dumps, sized);
+  keep();
+  Tap(dumps[70], root + "CreditUIScreen/SafeArea/TitleButton", 80);
+  Tap(title, root + "TitleUIScreen/SafeArea/SoundButton", 120);
+  dumps.clear();
+  look(150);
+  Play(151, &dumps, sized);
+  keep();
+  const json* close = Named(dumps[150], "SoundSettingPanel");
+  ASSERT_TRUE(close && (close = Named(*close, "CloseButton")));
+  Add({{"frame", 160}, {"tap", Middle(*close)}});
+  Tap(title, root + "TitleUIScreen/SafeArea/TapToStart", 190);
+  dumps.clear();
+  look(360);
+  Play(361, &dumps, sized);
+  keep();
+  const json* pause = Named(dumps[360], "PauseButton");
+  ASSERT_TRUE(pause);
+  Add({{"frame", 370}, {"tap", Middle(*pause)}});
+  dumps.clear();
+  look(400);
+  Play(401, &dumps, sized);
+  keep();
+  const json* resume = Named(dumps[400], "Resume");
+  ASSERT_TRUE(resume);
+  Add({{"frame", 410}, {"tap", Middle(*resume)}});
+  // The run goes on without a tap to its end; the result, and the board over it.
+  auto events = Play(4000, nullptr, sized);
+  const uint64_t shown = FirstFrame(events, "screen", "name", "ResultUIScreen");
+  const uint64_t opened = FirstFrame(events, "ranking", "action", "open");
+  ASSERT_GT(shown, 0u);
+  ASSERT_GT(opened, shown);
+  dumps.clear();
+  look(shown + 60);
+  look(opened + 20);
+  Play(opened + 21, &dumps, sized);
+  keep();
+  ASSERT_EQ(looked.size(), 7u);
+
+  int labels = 0;
+  for (const auto& [frame, tree] : looked) {
+    std::function<void(const json&, const std::string&)> walk = [&](const json& n,
+                                                                    const std::string& path) {
+      const std::string here = path + "/" + n["name"].get<std::string>();
+      if (n.contains("text") && !n["text"].get<std::string>().empty() && n.value("shown", false)) {
+        ASSERT_TRUE(n.contains("fontPx")) << here << " at frame " << frame;
+        EXPECT_GE(n["fontPx"].get<int>(), 24)
+            << here << " (\"" << n["text"].get<std::string>() << "\") at frame " << frame;
+        ++labels;
+      }
+      for (const json& c : n["children"]) walk(c, here);
+    };
+    for (const json& o : tree["objects"]) walk(o, "");
+  }
+  EXPECT_GT(labels, 60);
+}
+
+TEST_F(ScreensTest, AFirstRunShowsItsHintsAtTheirMomentsAndTheNextRunNone) {
+  // A fresh data directory: the run from the title is a first run, on its gentle areas. Taps as
+  // a player following the hints makes them: over the step, onto and off the high block, over
+  // the slime, and on the craft button once it has come up.
+  const std::string root = "KaloUIScreenManager/screenRoot/";
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  const json title = dumps[20];
+  Tap(title, root + "TitleUIScreen/SafeArea/TapToStart", 30);
+  for (uint64_t frame : {221, 294, 308, 412}) Add({{"frame", frame}, {"tap", {960, 540}}});
+  dumps = {{580, {}}};
+  auto events = Play(581, &dumps);
+  Tap(dumps[580], root + "InGameUIScreen/SafeArea/Hud/CraftButton/Gauge/Button", 590);
+  events = Play(700);
+
+  std::vector<std::string> names;
+  std::map<std::string, uint64_t> shown;
+  for (const json& e : OfType(events, "hint")) {
+    names.push_back(e["name"]);
+    shown[e["name"]] = e["frame"];
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"jump", "doubleJump", "slime", "blocks", "craft"}));
+  const auto areas = OfType(events, "area");
+  ASSERT_GE(areas.size(), 2u);
+  EXPECT_EQ(areas[0]["name"], "AreaFirstRun1");
+  EXPECT_EQ(areas[1]["name"], "AreaFirstRun2");
+  // Each before its moment, with time to read it: the jump before the first jump, the double
+  // jump before the jump onto the high block, the slime before the jump over it; the blocks as a
+  // recipe is taken, before its first block; the craft as the button comes up, before the craft.
+  const auto jumps = OfType(events, "jump");
+  ASSERT_GE(jumps.size(), 4u);
+  const uint64_t start = FirstFrame(events, "runstart");
+  EXPECT_GT(shown["jump"], start);
+  EXPECT_GE(jumps[0]["frame"].get<uint64_t>(), shown["jump"] + 45);
+  EXPECT_GT(shown["doubleJump"], jumps[0]["frame"].get<uint64_t>());
+  EXPECT_GE(jumps[1]["frame"].get<uint64_t>(), shown["doubleJump"] + 30);
+  EXPECT_GE(jumps[3]["frame"].get<uint64_t>(), shown["slime"] + 30);
+  const uint64_t recipe = FirstFrame(events, "pickup", "kind", "recipe");
+  const uint64_t block = FirstFrame(events, "pickup", "kind", "block", recipe);
+  EXPECT_GE(shown["blocks"], recipe);
+  EXPECT_LT(shown["blocks"], block);
+  const uint64_t ready = FirstFrame(events, "sound", "key", "SE_Craft_Ready");
+  const uint64_t craft = FirstFrame(events, "craft");
+  EXPECT_GE(shown["craft"], ready);
+  EXPECT_LE(shown["craft"], ready + 30);
+  EXPECT_LT(shown["craft"], craft);
+  // A hint never stops the run: the tap while the jump's hint shows is a jump; nothing pauses.
+  EXPECT_EQ(jumps[0]["frame"].get<uint64_t>(), 221u);
+  EXPECT_TRUE(OfType(events, "pause").empty());
+  // Remembered in the settings store.
+  json saved = Settings();
+  for (const std::string& name : names)
+    EXPECT_EQ(saved["values"]["hint." + name]["int"], 1) << name;
+
+  // The next run, from the title of a new start: the usual start, and no hint.
+  seed = saved.dump();
+  script.clear();
+  Tap(title, root + "TitleUIScreen/SafeArea/TapToStart", 30);
+  events = Play(700);
+  EXPECT_TRUE(OfType(events, "hint").empty());
+  ASSERT_FALSE(OfType(events, "area").empty());
+  EXPECT_EQ(OfType(events, "area")[0]["name"], "AreaStart");
+
+  // "How to play" on the title forgets them: a first run with its hints again.
+  script.clear();
+  Tap(title, root + "TitleUIScreen/SafeArea/HowToPlay", 30);
+  events = Play(300);
+  ASSERT_FALSE(OfType(events, "area").empty());
+  EXPECT_EQ(OfType(events, "area")[0]["name"], "AreaFirstRun1");
+  ASSERT_FALSE(OfType(events, "hint").empty());
+  EXPECT_EQ(OfType(events, "hint")[0]["name"], "jump");
+  EXPECT_EQ(FirstFrame(events, "ui", "button", root + "TitleUIScreen/SafeArea/HowToPlay"), 31u);
+}
+
+TEST_F(ScreensTest, MissionsShowOnTheTitleAndTheResultAndADamagedFileStartsThemAgain) {
+  const std::string title = "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/Missions/";
+  const std::string result =
+      "KaloUIScreenManager/screenRoot/ResultUIScreen/SafeArea/Panel/Missions/";
+  // A new player: the table's first three, from nothing.
+  std::map<uint64_t, json> dumps{{20, {}}};
+  Play(21, &dumps);
+  const json first = dumps[20];
+  ASSERT_TRUE(At(first, title + "Row0/Text"));
+  EXPECT_EQ((*At(first, title + "Row0/Text"))["text"], "Play 3 runs");
+  EXPECT_EQ((*At(first, title + "Row0/Progress"))["text"], "0/3");
+  EXPECT_EQ((*At(first, title + "Row2/Text"))["text"], "Trample 5 slimes in one run");
+  EXPECT_TRUE((*At(first, title + "Row2"))["shown"].get<bool>());
+
+  // A run to its end (no tap: the first step ends it): the result shows how far they came.
+  Tap(first, "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 30);
+  auto events = Play(3000);
+  const uint64_t shown = FirstFrame(events, "screen", "name", "ResultUIScreen");
+  ASSERT_GT(shown, 0u);
+  std::vector<json> moved = OfType(events, "mission");
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved[0]["id"], "runs3");
+  EXPECT_EQ(moved[0]["frame"], FirstFrame(events, "runstart"));
+  dumps = {{shown + 30, {}}};
+  Play(shown + 31, &dumps);
+  EXPECT_EQ((*At(dumps[shown + 30], result + "Row0/Text"))["text"], "Play 3 runs");
+  EXPECT_EQ((*At(dumps[shown + 30], result + "Row0/Progress"))["text"], "1/3");
+  EXPECT_FALSE((*At(dumps[shown + 30], result + "Row0/Tick"))["active"].get<bool>());
+  EXPECT_TRUE(std::filesystem::exists(dir.Root() / "data" / "SaveData" / "MissionProgress.bytes"));
+
+  // A damaged file: reported, kept aside, and the missions start again; the title still shows.
+  script.clear();
+  files["SaveData/MissionProgress.bytes"] = "\x07\x00\x00\x00damaged";
+  dumps = {{20, {}}};
+  Play(21, &dumps);
+  EXPECT_EQ((*At(dumps[20], title + "Row0/Progress"))["text"], "0/3");
+  std::ifstream err(dir.Root() / "err.txt");
+  const std::string errors((std::istreambuf_iterator<char>(err)), {});
+  EXPECT_NE(errors.find("MissionProgress.bytes"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the missions start again"), std::string::npos) << errors;
+  EXPECT_TRUE(std::filesystem::exists(dir.Root() / "data" / "SaveData" /
+                                      "MissionProgress.bytes.damaged-1"));
+}
+
+}  // namespace
