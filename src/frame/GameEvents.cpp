@@ -30,9 +30,14 @@ void EmitScore(int score, int added) {
   miro::EventLog::Emit(ScoreEvent, {{"score", score}, {"added", added}});
 }
 
-void EmitKill(bool isEnemy) {
+void EmitKill(bool isEnemy, std::string_view name) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
-  miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}});
+  miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}, {"name", name}});
+}
+
+void EmitDamage(std::string_view by) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(DamageEvent, {{"by", by}});
 }
 
 void EmitZone(std::string_view name) {
@@ -58,9 +63,9 @@ void EmitKiller(float y) {
   miro::EventLog::Emit(Killer, {{"y", std::round(y * 1e4) / 1e4}});
 }
 
-void EmitGimmick(std::string_view action) {
+void EmitGimmick(std::string_view action, std::string_view name) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
-  miro::EventLog::Emit(Gimmick, {{"action", action}});
+  miro::EventLog::Emit(Gimmick, {{"action", action}, {"name", name}});
 }
 
 void EmitJump(int remained, std::string_view animation) {

@@ -29,8 +29,8 @@ inline constexpr std::string_view Area = "area";
 
 // The character: {"type":"runstart"} when the movement starts; {"type":"jump","remained":N,
 // "animation":...}; {"type":"land"} when the jumps are refilled; {"type":"trample","count":N};
-// {"type":"damage"}; {"type":"death","cause":"damage|fall|crush"} when the death's beat ends
-// and calls game over;
+// {"type":"damage","by":...} (the name of what hit it); {"type":"death","cause":
+// "damage|fall|crush"} when the death's beat ends and calls game over;
 // {"type":"form","form":...} when the form changes.
 inline constexpr std::string_view RunStart = "runstart";
 inline constexpr std::string_view Jump = "jump";
@@ -39,10 +39,13 @@ inline constexpr std::string_view Trample = "trample";
 inline constexpr std::string_view DamageEvent = "damage";
 inline constexpr std::string_view Death = "death";
 inline constexpr std::string_view Form = "form";
-// {"type":"killer","y":...} when a killer starts; {"type":"gimmick","action":"destroyed"}.
+// {"type":"killer","y":...} when a killer starts; {"type":"gimmick","action":...,"name":...}
+// for a gimmick's doing: "destroyed" (a falling block), "launched" (a spring threw the
+// character up), with the gimmick's name.
 inline constexpr std::string_view Killer = "killer";
 inline constexpr std::string_view Gimmick = "gimmick";
-// {"type":"score","score":N,"added":N} after every add; {"type":"kill","isEnemy":bool};
+// {"type":"score","score":N,"added":N} after every add; {"type":"kill","isEnemy":bool,
+// "name":...} (the name of what was destroyed: "Slime", "Hopper", "Spikes"...);
 // {"type":"zone","name":...} when a game-over zone fires.
 inline constexpr std::string_view ScoreEvent = "score";
 inline constexpr std::string_view Kill = "kill";
@@ -75,12 +78,13 @@ void EmitSimple(std::string_view type);
 void EmitRanking(std::string_view action, std::string_view mode, long long score,
                  nlohmann::json extra = nlohmann::json::object());
 void EmitScore(int score, int added);
-void EmitKill(bool isEnemy);
+void EmitKill(bool isEnemy, std::string_view name);
+void EmitDamage(std::string_view by);
 void EmitZone(std::string_view name);
 void EmitPickup(std::string_view kind, int count, std::string_view color, std::string_view form);
 void EmitCraft(std::string_view form, float time);
 void EmitKiller(float y);
-void EmitGimmick(std::string_view action);
+void EmitGimmick(std::string_view action, std::string_view name);
 void EmitJump(int remained, std::string_view animation);
 void EmitTrample(int count);
 void EmitDeath(std::string_view cause);

@@ -49,6 +49,8 @@ class PlayerController final : public miro::Component {
   void ReturnToInitPosLittleByLittle();
   void ResetJumpCount(bool isAnimation);
   miro::Routine CraftRoutine(const CharacterViewData* viewData);
+  /// The cue that a crafted form is about to end, `after` seconds from now.
+  miro::Routine CraftEndingCue(float after);
 
   void PlayerOnCollisionEnterCallback(const miro::Collision& collision);
   void PlayerOnTriggerEnterCallback(miro::Collider& collider);
@@ -66,6 +68,8 @@ class PlayerController final : public miro::Component {
   float jumpPowerMagnification = 1;
   miro::Handle<PlayerViewDataContainer> viewDataContainer;
   int craftBonusScore = 150;
+  float landSoundSpeed = 4;     // a landing this fast (units a second) or faster is heard
+  float craftEndingCue = 1.2f;  // seconds before a crafted form ends that its cue sounds
   miro::Handle<Player> player;
   std::optional<GimmickExecutor> gimmickExecutor;
   float remainedJumpCount = 0;
@@ -73,6 +77,7 @@ class PlayerController final : public miro::Component {
   RayLauncher rayLauncher;
   bool oneFrameActionFlag = false;
   int craftNum = 0;
-  miro::RoutineHandle craftRoutine;  // the form's time of the last craft
+  miro::RoutineHandle craftRoutine;           // the form's time of the last craft
+  miro::RoutineHandle craftEndingCueRoutine;  // and its cue that the form is about to end
   bool moveStart = false;
 };

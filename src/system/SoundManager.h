@@ -26,7 +26,14 @@ enum class AudioKey : int32_t {
   BGM_InGame = 8,
   BGM_Resut = 9,
   SE_Damage = 10,
-  SE_Fall = 11
+  SE_Fall = 11,
+  SE_Jump = 12,
+  SE_Double_Jump = 13,
+  SE_Land = 14,
+  SE_Killer_Warning = 15,
+  SE_Get_Block = 16,
+  SE_Spring = 17,
+  SE_Craft_Ending = 18
 };
 
 template <>
@@ -37,7 +44,14 @@ struct miro::EnumNames<AudioKey> {
       {"SE_Get_Normal", AudioKey::SE_Get_Normal},   {"SE_Get_Rare", AudioKey::SE_Get_Rare},
       {"SE_Transition", AudioKey::SE_Transition},   {"BGM_Title", AudioKey::BGM_Title},
       {"BGM_InGame", AudioKey::BGM_InGame},         {"BGM_Resut", AudioKey::BGM_Resut},
-      {"SE_Damage", AudioKey::SE_Damage},           {"SE_Fall", AudioKey::SE_Fall}};
+      {"SE_Damage", AudioKey::SE_Damage},           {"SE_Fall", AudioKey::SE_Fall},
+      {"SE_Jump", AudioKey::SE_Jump},
+      {"SE_Double_Jump", AudioKey::SE_Double_Jump},
+      {"SE_Land", AudioKey::SE_Land},
+      {"SE_Killer_Warning", AudioKey::SE_Killer_Warning},
+      {"SE_Get_Block", AudioKey::SE_Get_Block},
+      {"SE_Spring", AudioKey::SE_Spring},
+      {"SE_Craft_Ending", AudioKey::SE_Craft_Ending}};
 };
 
 /// The two linear volumes (0 silent, 1 full) by channel name, and the player's mute. They are

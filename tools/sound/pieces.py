@@ -1,6 +1,6 @@
-"""The game's twelve sounds as note data: three looping pieces of music in one bright toy-box
-style (marimba, xylophone, music box, glockenspiel, pizzicato, tuba, light drums) and nine
-effects that each have their own instrument and shape.
+"""The game's sounds as note data: looping pieces of music in one bright toy-box style
+(marimba, xylophone, music box, glockenspiel, pizzicato, tuba, light drums) and effects that
+each have their own instrument and shape.
 
 Melodies are written bar by bar as "NOTE/BEATS" tokens ("E5/0.5", "r/1" is a rest,
 "C4+E4+G4/2" a chord). General MIDI programs are numbered from 0; channel 9 is the drum kit.
@@ -330,6 +330,83 @@ def se_fall():
     return s, 1.5
 
 
+# ---- the character's moves and the run's cues (short: some play every second or two) ------
+
+SLAP_BASS, SQUARE_LEAD = 36, 80
+
+
+def se_jump():
+    """A tap jump: a soft hop, a kalimba note rising a fourth with a quick slide-whistle lift."""
+    s = effect_song([(0, KALIMBA, 20), (1, WHISTLE, 20)])
+    s.note(0, 0, 0.12, "G5", 104)
+    s.note(0, 0.05, 0.2, "C6", 110)
+    slide(s, 1, "G5", 0.14, 70, -0.25, 0.1, start=0, slide_length=0.12, reset=0.3, steps=12)
+    return s, 0.35
+
+
+def se_double_jump():
+    """The jump in the air: higher and brighter than the first, a xylophone flick up a fifth
+    and a glockenspiel twinkle on top."""
+    s = effect_song([(0, XYLOPHONE, 30), (1, GLOCKENSPIEL, 40), (DRUMS, 0, 20)])
+    s.note(0, 0, 0.08, "C6", 100)
+    s.note(0, 0.05, 0.08, "E6", 106)
+    s.note(0, 0.1, 0.2, "G6", 112)
+    s.note(1, 0.1, 0.25, "G7", 78)
+    s.note(DRUMS, 0, 0.05, MARACAS, 80)
+    return s, 0.65
+
+
+def se_land():
+    """Coming down on the ground: a soft, low thump with a wooden tap."""
+    s = effect_song([(0, TIMPANI, 10), (DRUMS, 0, 10)])
+    s.note(DRUMS, 0, 0.06, KICK, 96)
+    s.note(DRUMS, 0.01, 0.05, LOW_WOOD, 70)
+    s.note(0, 0, 0.12, "G2", 64)
+    return s, 0.25
+
+
+def se_killer_warning():
+    """A killer is on its way: two quick high-low alarm beeps twice over a cowbell."""
+    s = effect_song([(0, SQUARE_LEAD, 20), (DRUMS, 0, 20)])
+    for i, p in enumerate(("E6", "B5", "E6", "B5")):
+        s.note(0, i * 0.13, 0.11, p, 100)
+    s.note(DRUMS, 0, 0.1, COWBELL, 96)
+    s.note(DRUMS, 0.26, 0.1, COWBELL, 90)
+    return s, 0.7
+
+
+def se_get_block():
+    """A toy block: a wooden clack and three marimba notes up, plainer than a recipe's sparkle."""
+    s = effect_song([(0, MARIMBA, 30), (DRUMS, 0, 20)])
+    s.note(DRUMS, 0, 0.05, HIGH_WOOD, 96)
+    for i, p in enumerate(("C6", "E6", "G6")):
+        s.note(0, i * 0.06, 0.22, p, 100 + 4 * i)
+    return s, 0.55
+
+
+def se_spring():
+    """A spring throws the character up: a slap-bass boing that wobbles up, and a rising run."""
+    s = effect_song([(0, SLAP_BASS, 20), (1, XYLOPHONE, 30)])
+    s.bend_range(0, 12)
+    s.note(0, 0, 0.45, "C3", 116)
+    for i in range(13):
+        t = i * 0.03
+        s.bend(0, t, min(1.0, 0.08 * i) * (1 if i % 2 == 0 else 0.8))
+    s.bend(0, 0.6, 0)
+    for i, p in enumerate(("G5", "C6", "E6", "G6")):
+        s.note(1, 0.05 + i * 0.05, 0.12, p, 96 + 4 * i)
+    return s, 0.6
+
+
+def se_craft_ending():
+    """A crafted form is about to end: a clock's tick-tock, tick-tock, quickening."""
+    s = effect_song([(0, GLOCKENSPIEL, 20), (DRUMS, 0, 20)])
+    for at, drum in ((0, HIGH_WOOD), (0.22, LOW_WOOD), (0.4, HIGH_WOOD), (0.55, LOW_WOOD)):
+        s.note(DRUMS, at, 0.05, drum, 104)
+    s.note(0, 0.55, 0.3, "E6", 84)
+    return s, 1.2
+
+
 # name: (build, kind); music loops at its length in beats, effects end after their tail.
 SOUNDS = {
     "BGM_Title": (title, "music"),
@@ -344,4 +421,13 @@ SOUNDS = {
     "SE_Transition": (se_transition, "effect"),
     "SE_Damage": (se_damage, "effect"),
     "SE_Fall": (se_fall, "effect"),
+
+
+    "SE_Jump": (se_jump, "effect"),
+    "SE_Double_Jump": (se_double_jump, "effect"),
+    "SE_Land": (se_land, "effect"),
+    "SE_Killer_Warning": (se_killer_warning, "effect"),
+    "SE_Get_Block": (se_get_block, "effect"),
+    "SE_Spring": (se_spring, "effect"),
+    "SE_Craft_Ending": (se_craft_ending, "effect"),
 }
