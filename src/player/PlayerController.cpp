@@ -128,6 +128,15 @@ void PlayerController::ResetJumpCount(bool isAnimation) {
   GameEvents::EmitSimple(GameEvents::Land);
 }
 
+bool PlayerController::LaunchUp(float power, int jumpsLeft) {
+  Player* p = player.Get();
+  if (!p || p->IsDead()) return false;
+  p->PlayAnimation(AnimationType::JumpStart);
+  p->Jump(power, false);
+  remainedJumpCount = static_cast<float>(jumpsLeft);
+  return true;
+}
+
 void PlayerController::PlayAnimation(AnimationType type) {
   if (Player* p = player.Get()) p->PlayAnimation(type);
 }

@@ -37,6 +37,10 @@ class PlayerController final : public miro::Component {
   float BouncePower() const { return bouncePower; }
   Player* GetPlayer() const;
 
+  /// Throws the character up with a push of `power` (a spring), the rising pose played, with
+  /// `jumpsLeft` jumps for the way down. False when there is no live character.
+  bool LaunchUp(float power, int jumpsLeft);
+
   /// Destroys an enemy with its sound and score. Used by obstacles too.
   static void KillEnemy(miro::Object& enemy);
 
