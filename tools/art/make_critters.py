@@ -59,10 +59,11 @@ PARTS = {
         "head": ([0.38, 0.36], [0.8, 0.4], [-0.34, 0.24], 3),
         "shell": ([0.8, 0.56], [0.5, 0.0], [0.04, 0.1], 4),
     },
+    # A cell high: it stands in a dip of the ground with its pad level with the ground's top.
     "spring": {
         "base": ([1.0, 0.16], [0.5, 0.0], [0, 0], 0),
-        "coil": ([0.62, 0.34], [0.5, 0.0], [0, 0.12], 1),
-        "pad": ([0.96, 0.2], [0.5, 0.0], [0, 0.42], 2),
+        "coil": ([0.62, 0.7], [0.5, 0.0], [0, 0.12], 1),
+        "pad": ([0.96, 0.2], [0.5, 0.0], [0, 0.8], 2),
     },
     "saw": {
         "blade": ([1.2, 1.2], [0.5, 0.5], [0, 0], 0),
@@ -131,7 +132,7 @@ def beetle_parts():
 def spring_parts():
     base = ('<rect x="3" y="3" width="94" height="11" rx="5" fill="#7b8494" stroke="#2e3440" stroke-width="4"/>'
             '<rect x="10" y="5" width="30" height="3" rx="1.5" fill="#c9d0da"/>')
-    zig = "M10 32 " + " ".join("L%d %d" % (52 if i % 2 == 0 else 10, 32 - (i + 1) * 6) for i in range(5))
+    zig = "M10 66 " + " ".join("L%d %d" % (52 if i % 2 == 0 else 10, 66 - (i + 1) * 6) for i in range(10))
     coil = ('<path d="%s" fill="none" stroke="#2e3440" stroke-width="9" stroke-linecap="round" '
             'stroke-linejoin="round"/>'
             '<path d="%s" fill="none" stroke="#ffd23f" stroke-width="5" stroke-linecap="round" '
@@ -141,7 +142,7 @@ def spring_parts():
            + '<rect x="12" y="5" width="40" height="4" rx="2" fill="#ffd0d8"/>'
            + '<path d="M48 6 l2.6 5.2 5.8 0.8 -4.2 4 1 5.8 -5.2 -2.8 -5.2 2.8 1 -5.8 -4.2 -4 5.8 -0.8 z" '
              'fill="#fff3b0" transform="translate(0 -3) scale(1 0.8)"/>')
-    return {"base": (100, 16, base), "coil": (62, 34, coil), "pad": (96, 20, pad)}
+    return {"base": (100, 16, base), "coil": (62, 70, coil), "pad": (96, 20, pad)}
 
 
 def saw_parts():

@@ -11,7 +11,12 @@ Layout characters, 11 rows of 40 cells:
   E  a slime standing on the cell below, K  a killer, X  a falling block,
   O  spikes standing on the cell below, *  a star, 1-4  a blue, red, pink or green toy block,
   C T M Y  the car, train, rocket or robot recipe (objects)
+  H  a hopping slime, W  a walking beetle (both standing on the cell below),
+  V  a swooping bird, S  a spring (standing on the cell below: put it in a one-cell dip of the
+     ground, so that its pad is a little below the ground and the runner runs onto it),
+  P  a moving platform three cells wide (its top at the top of the cell), Z  a saw
   .  empty
+Objects can take authored fields for one placement (PROPS: a platform's or a saw's path).
 """
 import json
 import os
@@ -191,6 +196,204 @@ AREAS = {
         "###########......................#######",
         "###########......................#######",
     ],
+    # ---- the fresh tier: each newer thing met on its own, gently ----
+    "Area13": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..f.......H..........b........H.....f...",
+        "########################################",
+        "########################################",
+        "########################################",
+    ],
+    "Area14": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        ".........W.............W................",
+        "......#######.......########............",
+        "..f...#######...b...########.....f......",
+        "########################################",
+        "########################################",
+        "########################################",
+    ],
+    "Area15": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................################",
+        "........................################",
+        "........................################",
+        "...b........f...........################",
+        "###################S####################",
+        "########################################",
+        "########################################",
+    ],
+    "Area16": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...................V....................",
+        "........................................",
+        "........................................",
+        "..n.n.......f.........................b.",
+        "##############......####################",
+        "##############......####################",
+        "##############......####################",
+    ],
+    "Area17": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...f.......................b.......f....",
+        "############.....P........##############",
+        "############..............##############",
+        "############..............##############",
+    ],
+    # ---- the tricky tier: timing and choices ----
+    "Area18": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...b.....................n.n.n......f...",
+        "########.....P..........################",
+        "########................################",
+        "########................################",
+    ],
+    "Area19": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..........................##............",
+        "..f.......Z.........Z.....##...W....b...",
+        "########################################",
+        "########################################",
+        "########################################",
+    ],
+    "Area20": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..b........H..........H...........f.....",
+        "#######...#####.....######.....#########",
+        "#######...#####.....######.....#########",
+        "#######...#####.....######.....#########",
+    ],
+    "Area21": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................V...............",
+        "........................................",
+        "........................................",
+        "........................................",
+        "....f..............................b....",
+        "#########..XXX...XXX...XXX....##########",
+        "#########..###...###...###....##########",
+        "#########..###...###...###....##########",
+    ],
+    "Area22": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..f.............OOOOOOO..........H...f..",
+        "###########S############################",
+        "########################################",
+        "########################################",
+    ],
+    # ---- the wild tier: the newer things together, and with the older ones ----
+    "Area23": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..b.....................................",
+        "#######.....P........P.......###########",
+        "#######......................###########",
+        "#######......................###########",
+    ],
+    "Area24": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "...........................K.....V......",
+        "..............V.........................",
+        "........................................",
+        "........................................",
+        "...f....................................",
+        "##########.......#######.......#########",
+        "##########.......#######.......#########",
+        "##########.......#######.......#########",
+    ],
+    "Area25": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        ".............W...........W..............",
+        "..........=======.....=======...........",
+        "..f.....................................",
+        "#######.........................########",
+        "#######.........................########",
+        "#######.........................########",
+    ],
+    "Area26": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...........................#############",
+        "...........................#############",
+        "................#####......#############",
+        "...b............#####......#############",
+        "##########S####.#####......#############",
+        "###############.#####......#############",
+        "###############.#####......#############",
+    ],
+    "Area27": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...........................W............",
+        "..f......H...........Z....#####.....b...",
+        "###############...######################",
+        "###############...######################",
+        "###############...######################",
+    ],
 }
 
 # Stage tables: (weight, list) rows for each stage, lists by name.
@@ -198,6 +401,10 @@ LISTS = {
     "Easy": ["Area01", "Area02", "Area03", "Area04"],
     "Medium": ["Area05", "Area06", "Area07", "Area08"],
     "Hard": ["Area09", "Area10", "Area11", "Area12"],
+    # The later tiers: each newer thing met alone, then with timing and choices, then together.
+    "Fresh": ["Area13", "Area14", "Area15", "Area16", "Area17"],
+    "Tricky": ["Area18", "Area19", "Area20", "Area21", "Area22"],
+    "Wild": ["Area23", "Area24", "Area25", "Area26", "Area27"],
 }
 STAGES = [
     [(5, "Easy"), (1, "Medium")],
@@ -260,21 +467,47 @@ def write_json(path, data):
 
 OBJECTS = {"E": ("Enemy/Slime", 1.0), "K": ("Enemy/Killer", 0.5), "X": ("Gimmick/FallDownBlock", 0.5),
            "O": ("Obstacle/Spikes", 1.0), "*": ("Item/Star", 0.5),
+           "H": ("Enemy/Hopper", 1.0), "W": ("Enemy/Walker", 1.0), "V": ("Enemy/Swooper", 0.5),
+           "S": ("Gimmick/Spring", 1.0), "P": ("Gimmick/MovingPlatform", 0.0), "Z": ("Obstacle/Saw", 0.5),
            "1": ("Item/BlockBlue", 0.5), "2": ("Item/BlockRed", 0.5), "3": ("Item/BlockPink", 0.5),
            "4": ("Item/BlockGreen", 0.5), "C": ("Item/RecipeCar", 0.5), "T": ("Item/RecipeTrain", 0.5),
            "M": ("Item/RecipeRocket", 0.5), "Y": ("Item/RecipeRobot", 0.5)}
 
 
-def make_objects(rows):
+# Authored fields of single placements, by area and (row, column): a platform's or a saw's path,
+# how a hopper hops, how deep a bird dives, how far a beetle looks.
+PROPS = {
+    "Area13": {(7, 30): {"Hopper.hopDistance": -2.0}},
+    "Area18": {(8, 13): {"PathMover.travelX": 5.0, "PathMover.travelY": 0.0, "PathMover.period": 3.0}},
+    "Area19": {(7, 20): {"PathMover.phase": 0.5}, (7, 31): {"Walker.range": 5}},
+    "Area20": {(7, 22): {"Hopper.phase": 0.5}},
+    "Area23": {(8, 21): {"PathMover.phase": 0.5}},
+    "Area24": {(3, 33): {"Swooper.swoopDepth": 3.4}},
+    "Area27": {(7, 21): {"PathMover.period": 2.0, "PathMover.phase": 0.25}, (7, 9): {"Hopper.hopDistance": 1.0}},
+}
+
+
+def tiled_property(name, value):
+    kind = "bool" if isinstance(value, bool) else "int" if isinstance(value, int) else "float"
+    return {"name": name, "type": kind, "value": value}
+
+
+def make_objects(name, rows):
     objects = []
+    placed = PROPS.get(name, {})
     for r in range(H):
         for c in range(W):
             if rows[r][c] in OBJECTS:
                 template, down = OBJECTS[rows[r][c]]
                 # Point objects: the template's origin goes where the point is.
-                objects.append({"id": len(objects) + 1, "name": "", "type": template, "point": True,
-                                "x": (c + 0.5) * 64, "y": (r + down) * 64, "width": 0, "height": 0,
-                                "rotation": 0, "visible": True})
+                o = {"id": len(objects) + 1, "name": "", "type": template, "point": True,
+                     "x": (c + 0.5) * 64, "y": (r + down) * 64, "width": 0, "height": 0,
+                     "rotation": 0, "visible": True}
+                if (r, c) in placed:
+                    o["properties"] = [tiled_property(k, v) for k, v in sorted(placed[(r, c)].items())]
+                objects.append(o)
+    for (r, c) in placed:
+        assert rows[r][c] in OBJECTS, "%s: PROPS names row %d, column %d, where nothing stands" % (name, r, c)
     return objects
 
 
@@ -311,30 +544,69 @@ def with_pickups(name, rows):
 # carries it nine cells on): the layouts are held to it.
 MAX_GAP = 9    # cells of pit with nothing to stand on
 MAX_CLIMB = 2  # cells the ground may rise from the ground before it
+# A spring throws the runner about six cells up: ground may rise this much past one that stands
+# at most SPRING_REACH cells before the rise (nearer, and the runner meets the rise's side).
+SPRING_CLIMB = 5
+SPRING_REACH = 7
+# The template's defaults of the paths (PathMover): a platform and a saw.
+PATH_DEFAULTS = {"P": (0.0, 2.5), "Z": (0.0, 2.5)}
+SAW_HALF = 0.42   # half the saw's damage shape
+RUNNER_HEIGHT = 1.2
+JUMP_OVER = 2.3   # the top of something the runner jumps over on the ground, above it
+
+
+def path_of(name, r, c, ch):
+    props = PROPS.get(name, {}).get((r, c), {})
+    x, y = PATH_DEFAULTS[ch]
+    return props.get("PathMover.travelX", x), props.get("PathMover.travelY", y)
 
 
 def check_jumps(name, rows):
     def ground_top(c):
         for r in range(H):
-            if rows[r][c] in "#X":
+            if rows[r][c] in "#XS":
                 return H - r
         return None
 
-    def anything(c):
-        return any(rows[r][c] in "#X=B" for r in range(H))
+    # A moving platform stands on three cells; one that goes sideways is checked at both ends of
+    # its way: a gap is widest at one end or the other.
+    platforms = [(c, path_of(name, r, c, "P")[0]) for r in range(H) for c in range(W) if rows[r][c] == "P"]
 
-    run = 0
-    for c in range(W):
-        run = 0 if anything(c) else run + 1
-        assert run <= MAX_GAP, "%s: the pit before column %d is wider than a jump" % (name, c + 1)
-    last = None
+    def anything(c, end):
+        if any(rows[r][c] in "#X=BS" for r in range(H)):
+            return True
+        return any(abs(c - (pc + round(travel * end))) <= 1 for pc, travel in platforms)
+
+    for end in (0, 1):
+        run = 0
+        for c in range(W):
+            run = 0 if anything(c, end) else run + 1
+            assert run <= MAX_GAP, "%s: the pit before column %d is wider than a jump" % (name, c + 1)
+    last, springs = None, []
     for c in range(W):
         top = ground_top(c)
         if top is None:
             continue
-        if last is not None:
-            assert top - last <= MAX_CLIMB, "%s: the ground at column %d rises higher than a jump" % (name, c)
+        if rows[H - top][c] == "S":
+            springs.append(c)
+        if last is not None and top - last > MAX_CLIMB:
+            sprung = any(c - SPRING_REACH <= s < c for s in springs)
+            assert sprung and top - last <= SPRING_CLIMB, (
+                "%s: the ground at column %d rises higher than a jump%s" % (name, c, "" if sprung else " (and no spring before it)"))
         last = top
+    # A saw leaves a way past: under it at the top of its path, or over it with a jump at the
+    # bottom.
+    for r in range(H):
+        for c in range(W):
+            if rows[r][c] != "Z":
+                continue
+            ground = ground_top(c) or 0
+            centre = H - r - 0.5
+            travel = path_of(name, r, c, "Z")[1]
+            low, high = min(centre, centre + travel), max(centre, centre + travel)
+            under = high - SAW_HALF - ground >= RUNNER_HEIGHT + 0.2
+            over = low + SAW_HALF - ground <= JUMP_OVER
+            assert under or over, "%s: the saw at row %d, column %d leaves no way past" % (name, r, c)
 
 
 def make_map(name, rows):
@@ -345,7 +617,7 @@ def make_map(name, rows):
         assert len(row) == W, (name, row)
     floor = [floor_tile(rows, r, c) for r in range(H) for c in range(W)]
     decor = [DECOR.get(rows[r][c], 0) for r in range(H) for c in range(W)]
-    objects = make_objects(rows)
+    objects = make_objects(name, rows)
     return {
         "type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
         "renderorder": "right-down", "width": W, "height": H, "tilewidth": 64, "tileheight": 64,

@@ -518,7 +518,7 @@ def critter_packs():
             "head": [(0, {}), (2, {"dy": 0.025, "rot": -4}), (4, {}), (6, {"dy": 0.025, "rot": -4}), (8, {})]}),
     }))
     # The pad goes down under the landing, springs up past its rest and settles; the coil follows.
-    pad = [0, -0.16, 0.16, -0.06, 0.04, 0]
+    pad = [0, -0.3, 0.22, -0.1, 0.05, 0]
     coil_height = make_critters.PARTS["spring"]["coil"][0][1]
     write("data/Gimmick/SpringAnimation.json", critter_pack("spring", {
         "Idle": (1, 10, {}),
@@ -578,9 +578,10 @@ def critters():
         {"type": "Walker", "rigidBody": "#RigidBody", "root": "View#AnimationRoot", "speed": 1.4}],
         "PlayerDamage", "Enemy/WalkerAnimation"))
     # The spring is ground: the landing refills the jumps, then it throws (a push of 950 for one
-    # step: 19 units a second, about six units up, twice a jump).
+    # step: 19 units a second, about six units up, twice a jump). It is a cell high, its pad level
+    # with the ground round the dip it stands in.
     write("templates/Gimmick/Spring.json", animated("Spring", [
-        {"type": "BoxCollider", "size": [0.9, 0.6], "offset": [0, 0.3]},
+        {"type": "BoxCollider", "size": [0.9, 1], "offset": [0, 0.5]},
         {"type": "Spring", "pushPower": 950, "jumpsAfter": 1, "root": "View#AnimationRoot"}],
         "Default", "Gimmick/SpringAnimation", order=4, tag="Floor"))
     # The moving platform's origin is its plank's top middle; the cloud hangs under it.
@@ -594,7 +595,7 @@ def critters():
         {"type": "ObstacleObject"},
         {"type": "DestroyScoreObject", "score": 80, "ignoreEnemyCount": True},
         {"type": "DefeatEffect", "effectPrefab": "Effect/SawBreak"},
-        {"type": "PathMover", "rigidBody": "#RigidBody", "travelX": 0, "travelY": 2, "period": 3}],
+        {"type": "PathMover", "rigidBody": "#RigidBody", "travelX": 0, "travelY": 2.5, "period": 2.4}],
         "PlayerDamage", "Obstacle/SawAnimation"))
 
 
