@@ -105,9 +105,11 @@ void EmitPause(bool paused) {
   miro::EventLog::Emit(Pause, {{"paused", paused}});
 }
 
-void EmitSound(std::string_view action, std::string_view key) {
+void EmitSound(std::string_view action, std::string_view key, std::string_view clip) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
-  miro::EventLog::Emit(Sound, {{"action", action}, {"key", key}});
+  nlohmann::json fields = {{"action", action}, {"key", key}};
+  if (!clip.empty()) fields["clip"] = clip;
+  miro::EventLog::Emit(Sound, fields);
 }
 
 void EmitStage(int num) {

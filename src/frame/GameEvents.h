@@ -57,7 +57,8 @@ inline constexpr std::string_view CraftEvent = "craft";
 // {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
 inline constexpr std::string_view Particle = "particle";
 // {"type":"sound","action":"play|oneshot|stop","key":"SE_Craft_Ready"} for every sound asked
-// of the sound manager (a "play" starts 0.1 s later).
+// of the sound manager (a "play" starts 0.1 s later); "crossfade" adds the "clip" the key's
+// source goes over to (the run's piece for a new background).
 inline constexpr std::string_view Sound = "sound";
 
 // {"type":"ui","action":"click","button":"<object path>"} when a button is clicked (by the
@@ -90,7 +91,7 @@ void EmitTrample(int count);
 void EmitDeath(std::string_view cause);
 void EmitForm(std::string_view form);
 void EmitParticle(std::string_view name, float x, float y);
-void EmitSound(std::string_view action, std::string_view key);
+void EmitSound(std::string_view action, std::string_view key, std::string_view clip = {});
 void EmitScene(std::string_view name);
 void EmitStage(int num);
 void EmitArea(std::string_view action, std::string_view name, float x);

@@ -107,6 +107,9 @@ class SoundManager final : public MIROLib::SingletonComponent<SoundManager> {
   /// The clip once more, on top of what the source plays: repeated effects overlap.
   void PlayOneShot(AudioKey key);
   void Stop(AudioKey key);
+  /// The source goes over to its clip of that name (one of its variants, or its own), fading
+  /// what it plays out and the clip in over `seconds`: a run's piece when the background changes.
+  void CrossFade(AudioKey key, const std::string& clip, float seconds);
   /// Stops every source, in list order.
   void AllStop();
   bool IsPlaying(AudioKey key) const;

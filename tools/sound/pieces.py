@@ -55,7 +55,7 @@ CHORD_TONES = {
     "C": ("C3", "C4 E4 G4"), "G": ("G2", "B3 D4 G4"), "G7": ("G2", "B3 D4 F4"),
     "Am": ("A2", "A3 C4 E4"), "F": ("F2", "A3 C4 F4"), "Em": ("E2", "B3 E4 G4"),
     "Dm": ("D3", "A3 D4 F4"), "D": ("D3", "A3 D4 F#4"), "Bm": ("B2", "B3 D4 F#4"),
-    "Bb": ("Bb2", "Bb3 D4 F4"), "Gm": ("G2", "Bb3 D4 G4"),
+    "Bb": ("Bb2", "Bb3 D4 F4"), "Gm": ("G2", "Bb3 D4 G4"), "E": ("E2", "G#3 B3 E4"),
 }
 
 
@@ -221,6 +221,120 @@ def result():
         eighths(s, at, MARACAS, 58, 46)
         hits(s, at, ((0, KICK, 56), (2, SIDE_STICK, 54)))
     return s, 64
+
+
+# ---- the run's piece for each background: one band, each background its own mood ----------
+
+NYLON_GUITAR, CELLO_PIZZ = 24, 45
+
+
+def run_band(s, chords, bass, comp, kit, bars_from=0):
+    """The band under a tune, bar by bar: the bass line (a list of (offset, semitones from the
+    root, length, velocity)), the chord comping (channel, offsets, length, velocity, octave up)
+    and a kit pattern (hits) over every bar of `chords`."""
+    for bar, name in enumerate(chords):
+        at = (bars_from + bar) * 4
+        root, tones = CHORD_TONES[name]
+        r = note_number(root)
+        for offset, step, length, velocity in bass:
+            s.note(3, at + offset, length, r + step, velocity)
+        channel, offsets, length, velocity, up = comp
+        for off in offsets:
+            chord(s, channel, at + off, length, [note_number(t) + 12 * up for t in tones.split()], velocity)
+        hits(s, at, kit)
+
+
+def run_sunset():
+    """The sunset's run: an easy-going marimba tune in F over vibraphone chords, a flute
+    answering, pizzicato bass and a shaker, 16 bars."""
+    s = band(120, ((0, MARIMBA, 110, 58), (1, FLUTE, 72, 84), (2, VIBRAPHONE, 70, 40),
+                   (3, PIZZICATO, 100, 64), (4, GLOCKENSPIEL, 54, 30)), reverb=48, drums=(78, 34))
+    melody = [
+        "A5/1 C6/0.5 A5/0.5 G5/1 F5/1", "E5/0.5 G5/0.5 C6/1 Bb5/0.5 A5/0.5 G5/1",
+        "F5/0.5 A5/0.5 D6/1 C6/0.5 A5/0.5 F5/1", "D5/1 F5/0.5 Bb5/0.5 A5/2",
+        "A5/1 C6/0.5 F6/0.5 E6/1 C6/1", "G5/1 C6/0.5 E6/0.5 D6/1 C6/1",
+        "Bb5/1 D6/0.5 Bb5/0.5 A5/1 G5/1", "G5/1.5 A5/0.5 G5/1 r/1",
+        "D6/1 C6/0.5 A5/0.5 F5/1 A5/1", "E6/1 C6/0.5 A5/0.5 E5/1 A5/1",
+        "D6/0.5 C6/0.5 Bb5/1 F5/1 D5/1", "C6/1.5 A5/0.5 F5/2",
+        "G5/0.5 Bb5/0.5 D6/1 C6/0.5 Bb5/0.5 G5/1", "C6/1 E6/0.5 G6/0.5 F6/1 E6/1",
+        "F6/1 C6/0.5 A5/0.5 F5/1 A5/1", "G5/1 A5/0.5 Bb5/0.5 C6/1 E5/1",
+    ]
+    answer = ["r/2 C6/1 A5/1", "r/2 E5/1 G5/1", "r/2 F5/1 D5/1", "r/2 F5/1 C6/1",
+              "r/2 A5/1 C6/1", "r/2 G5/1 E5/1", "r/2 D5/1 F5/1", "r/2 E5/1 C5/1"]
+    chords = "F C Dm Bb F C Bb C Dm Am Bb F Gm C F C".split()
+    bars(s, 0, 0, melody, velocity=104)
+    bars(s, 1, 32, answer, velocity=70)
+    turnaround(s, 4, 62, ["C6", "D6", "E6", "F6", "G6", "A6", "Bb6", "C7"], velocity=56)
+    run_band(s, chords, [(0, 0, 0.9, 96), (1.5, 7, 0.4, 80), (2, 12, 0.9, 88), (3.5, 7, 0.4, 78)],
+             (2, (1, 3), 0.8, 64, 0), ((0, KICK, 80), (2, KICK, 72), (1, SIDE_STICK, 66), (3, SIDE_STICK, 70)))
+    for bar in range(16):
+        eighths(s, bar * 4, MARACAS, 70, 54)
+    return s, 64
+
+
+def run_night():
+    """The night's run: a music-box tune in A minor, a celesta echo, plucked bass and a soft
+    wood-block kit, glockenspiel stars now and then, 20 bars."""
+    s = band(144, ((0, MUSIC_BOX, 116, 58), (1, CELESTA, 70, 80), (2, VIBRAPHONE, 64, 40),
+                   (3, CELLO_PIZZ, 104, 64), (4, GLOCKENSPIEL, 58, 92)), reverb=64, drums=(74, 44))
+    a = ["E5/0.5 A5/0.5 C6/0.5 A5/0.5 E6/1 C6/1", "F5/0.5 A5/0.5 C6/1 A5/0.5 F5/0.5 C6/1",
+         "E5/0.5 G5/0.5 C6/0.5 E6/0.5 D6/1 C6/1", "B5/1 G5/0.5 D6/0.5 B5/2"]
+    melody = a + [
+        "A5/0.5 C6/0.5 E6/1 D6/0.5 C6/0.5 A5/1", "C6/0.5 A5/0.5 F5/1 A5/0.5 C6/0.5 F6/1",
+        "D6/1 B5/0.5 G5/0.5 B5/1 D6/1", "E6/1.5 D6/0.5 B5/1 G#5/1",
+        "A5/0.5 D6/0.5 F6/1 E6/0.5 D6/0.5 A5/1", "C6/0.5 E6/0.5 A6/1 G6/0.5 E6/0.5 C6/1",
+        "A5/0.5 C6/0.5 F6/1 E6/0.5 C6/0.5 A5/1", "G#5/1 B5/1 E6/2",
+    ] + a + [
+        "A5/0.5 C6/0.5 F6/0.5 C6/0.5 A5/1 C6/1", "B5/0.5 D6/0.5 G6/0.5 D6/0.5 B5/1 D6/1",
+        "C6/1 E6/1 A6/1 E6/1", "A5/2 r/1 E5/1",
+    ]
+    chords = "Am F C G Am F G E Dm Am F E Am F C G F G Am Am".split()
+    bars(s, 0, 0, melody, velocity=108)
+    bars(s, 1, 48, a, velocity=66, octave=1, legato=0.5)
+    turnaround(s, 4, 78, ["E6", "G#6", "B6", "E7"], velocity=54, step=0.5)
+    run_band(s, chords, [(0, 0, 0.45, 98), (1, 12, 0.45, 80), (2, 7, 0.45, 90), (3, 12, 0.45, 78),
+                         (3.5, 7, 0.4, 70)],
+             (2, (0, 2), 1.8, 56, 0), ((0, KICK, 74), (2, KICK, 66), (1, LOW_WOOD, 70), (3, HIGH_WOOD, 72),
+                                       (3.5, HIGH_WOOD, 50)))
+    for bar in range(20):
+        eighths(s, bar * 4, CLOSED_HAT, 58, 44)
+        if bar % 4 == 3:  # a star twinkles at the end of a phrase
+            for i, p in enumerate(("E7", "B6", "A6")):
+                s.note(4, bar * 4 + 2 + i * 0.5, 0.4, p, 50)
+    return s, 80
+
+
+def run_beach():
+    """The seaside's run: a steel-drum tune in G on a calypso beat, marimba and guitar on the
+    off-beats, a bouncing bass, claves and shaker, 20 bars."""
+    s = band(150, ((0, STEEL_DRUMS, 112, 60), (1, XYLOPHONE, 62, 80), (2, MARIMBA, 76, 40),
+                   (3, ACOUSTIC_BASS, 104, 64), (5, NYLON_GUITAR, 70, 30)), reverb=36, drums=(84, 26))
+    melody = [
+        "B5/0.5 D6/0.5 G6/0.5 D6/0.5 B5/0.5 G5/0.5 B5/1", "C6/0.5 E6/0.5 G6/1 E6/0.5 C6/0.5 E6/1",
+        "D6/0.5 F#6/0.5 A6/1 F#6/0.5 D6/0.5 A5/1", "B5/1 G5/0.5 B5/0.5 D6/2",
+        "D6/0.5 B5/0.5 G5/0.5 B5/0.5 D6/1 G6/1", "E6/0.5 C6/0.5 G5/0.5 C6/0.5 E6/1 G6/1",
+        "F#6/0.5 E6/0.5 D6/0.5 C6/0.5 A5/1 F#5/1", "A5/1.5 B5/0.5 C6/1 D6/1",
+        "E6/1 G6/0.5 E6/0.5 B5/1 G5/1", "C6/0.5 E6/0.5 G6/0.5 E6/0.5 C6/1 E6/1",
+        "D6/0.5 E6/0.5 F#6/0.5 A6/0.5 F#6/1 D6/1", "G6/1.5 D6/0.5 B5/2",
+        "E6/0.5 G6/0.5 E6/0.5 C6/0.5 G5/1 C6/1", "F#6/0.5 A6/0.5 F#6/0.5 D6/0.5 A5/1 D6/1",
+        "G6/0.5 D6/0.5 B5/0.5 D6/0.5 G6/1 B6/1", "G6/1 E6/0.5 B5/0.5 G5/2",
+        "C6/1 E6/0.5 G6/0.5 C7/1 G6/1", "A6/1 F#6/0.5 D6/0.5 A5/1 D6/1",
+        "B5/0.5 D6/0.5 G6/0.5 B6/0.5 G6/1 D6/1", "G6/1 r/1 D6/0.5 E6/0.5 F#6/1",
+    ]
+    chords = "G C D G G C D D Em C D G C D G Em C D G G".split()
+    bars(s, 0, 0, melody, velocity=106)
+    bars(s, 1, 48, melody[12:16], velocity=64, octave=1, legato=0.4)
+    # Calypso: the bass on one, the and of two and three; the chords on the off-beats.
+    run_band(s, chords, [(0, 0, 0.9, 100), (1.5, 7, 0.4, 84), (2, 12, 0.45, 90), (3, 7, 0.9, 86)],
+             (2, (0.5, 1.5, 2.5, 3.5), 0.3, 66, 0),
+             ((0, KICK, 90), (1.5, KICK, 70), (2, KICK, 84), (1, HIGH_WOOD, 74), (2.5, HIGH_WOOD, 70),
+              (3.5, HIGH_WOOD, 66)))
+    for bar, name in enumerate(chords):
+        tones = CHORD_TONES[name][1]
+        for off in (0, 1.5, 2, 3):
+            chord(s, 5, bar * 4 + off, 0.35, tones, 62)
+        eighths(s, bar * 4, MARACAS, 76, 58)
+    return s, 80
 
 
 # ---- effects (bpm 60: one beat is one second) --------------------------------------------
@@ -412,6 +526,9 @@ SOUNDS = {
     "BGM_Title": (title, "music"),
     "BGM_InGame": (run, "music"),
     "BGM_Resut": (result, "music"),
+    "BGM_InGame_Sunset": (run_sunset, "music"),
+    "BGM_InGame_Night": (run_night, "music"),
+    "BGM_InGame_Beach": (run_beach, "music"),
     "SE_Get_Normal": (se_get_normal, "effect"),
     "SE_Get_Rare": (se_get_rare, "effect"),
     "SE_Craft_Ready": (se_craft_ready, "effect"),
