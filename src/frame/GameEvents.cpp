@@ -73,6 +73,13 @@ void EmitJump(int remained, std::string_view animation) {
   miro::EventLog::Emit(Jump, {{"remained", remained}, {"animation", animation}});
 }
 
+void EmitLand(std::string_view on) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  nlohmann::json fields = json::object();
+  if (!on.empty()) fields["on"] = on;
+  miro::EventLog::Emit(Land, fields);
+}
+
 void EmitTrample(int count) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Trample, {{"count", count}});

@@ -28,7 +28,8 @@ inline constexpr std::string_view Stage = "stage";
 inline constexpr std::string_view Area = "area";
 
 // The character: {"type":"runstart"} when the movement starts; {"type":"jump","remained":N,
-// "animation":...}; {"type":"land"} when the jumps are refilled; {"type":"trample","count":N};
+// "animation":...}; {"type":"land","on":...} when the jumps are refilled (on the ground's
+// "Floor", a "MovingPlatform", a "Spring"...); {"type":"trample","count":N};
 // {"type":"damage","by":...} (the name of what hit it); {"type":"death","cause":
 // "damage|fall|crush"} when the death's beat ends and calls game over;
 // {"type":"form","form":...} when the form changes.
@@ -88,6 +89,7 @@ void EmitKiller(float y);
 void EmitGimmick(std::string_view action, std::string_view name);
 void EmitJump(int remained, std::string_view animation);
 void EmitTrample(int count);
+void EmitLand(std::string_view on);
 void EmitDeath(std::string_view cause);
 void EmitForm(std::string_view form);
 void EmitParticle(std::string_view name, float x, float y);

@@ -119,13 +119,13 @@ void PlayerController::ReturnToInitPosLittleByLittle() {
   }
 }
 
-void PlayerController::ResetJumpCount(bool isAnimation) {
+void PlayerController::ResetJumpCount(bool isAnimation, std::string_view on) {
   if (!moveStart) return;
   if (isAnimation && remainedJumpCount < static_cast<float>(normalJumpNum)) {
     if (Player* p = player.Get()) p->PlayAnimation(AnimationType::JumpEnd);
   }
   remainedJumpCount = static_cast<float>(normalJumpNum);
-  GameEvents::EmitSimple(GameEvents::Land);
+  GameEvents::EmitLand(on);
 }
 
 bool PlayerController::LaunchUp(float power, int jumpsLeft) {
@@ -226,7 +226,7 @@ bool PlayerController::OnCollisionEnterUnderObject(const miro::Collision& collis
     if (collision.velocity.y <= -landSoundSpeed) {
       if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Land);
     }
-    ResetJumpCount(true);
+    ResetJumpCount(true, collision.object->Name());
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
@@ -51,7 +52,8 @@ class PlayerController final : public miro::Component {
  private:
   void UpdateParam(const CraftParamData* paramData);
   void ReturnToInitPosLittleByLittle();
-  void ResetJumpCount(bool isAnimation);
+  /// Gives the jumps back, landed on the object named `on` (for the event log).
+  void ResetJumpCount(bool isAnimation, std::string_view on = {});
   miro::Routine CraftRoutine(const CharacterViewData* viewData);
   /// The cue that a crafted form is about to end, `after` seconds from now.
   miro::Routine CraftEndingCue(float after);

@@ -196,6 +196,8 @@ TEST_F(MoversTest, AMovingPlatformCarriesTheCharacterUpAndDown) {
   }
   EXPECT_NEAR(highest - lowest, 3, 0.1f);
   EXPECT_EQ(controller->RemainedJumpCount(), controller->NormalJumpNum()) << "it is ground";
+  ASSERT_FALSE(Of("land").empty());
+  EXPECT_EQ(Of("land").back()["on"], "MovingPlatform") << "the landing says what it was on";
 }
 
 TEST_F(MoversTest, ASpringThrowsTheCharacterUpWhenItLandsOnIt) {

@@ -2,7 +2,8 @@
 # Plays the demo autopilot over seeds 1-20 and prints the stages reached, the mean stage and
 # the mean score (of a run still going at the last frame, the stage and score it has then), how
 # long the runs lasted and how they ended, and what they met: every area by tier and stage,
-# the enemies, gimmicks and obstacles by name, and the sounds by key.
+# the enemies, gimmicks and obstacles by name (what was destroyed, what hit, what was landed on
+# besides the ground), and the sounds by key.
 #   tools/content/demo_figures.sh [BUILD_DIR] [--kinds]     (--kinds: the tables of what was met)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,7 +20,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for seed in $(seq 1 20); do
   "$game" --headless --scene ingameDemoScene --seed "$seed" --frames 20000 --events - 2>/dev/null |
-    grep -E '"type":"(gameover|stage|score|area|kill|damage|zone|gimmick|sound|death)"' > "$out/$seed.json" &
+    grep -E '"type":"(gameover|stage|score|area|kill|damage|zone|gimmick|sound|death|land)"' > "$out/$seed.json" &
   if (( seed % 4 == 0 )); then wait; fi
 done
 wait
@@ -61,6 +62,8 @@ for seed in range(1, 21):
             met["hit by"][e.get("by", "?")] += 1
         elif t == "zone" and end is None:
             end = e["name"]
+        elif t == "land" and e.get("on", "Floor") != "Floor":
+            met["landed on"][e["on"]] += 1
         elif t == "gimmick":
             met["gimmick"]["%s %s" % (e.get("name", "?"), e["action"])] += 1
         elif t == "sound":
@@ -76,7 +79,7 @@ print("%d of 20 runs ended; run length (seconds of play) median %.0f, longest %.
                                       max(lengths + [0])))
 print("ends:", dict(collections.Counter(ends)))
 if sys.argv[2] == "1":
-    for what in ("area", "destroyed", "hit by", "gimmick", "sound"):
+    for what in ("area", "destroyed", "hit by", "landed on", "gimmick", "sound"):
         print("%s: %s" % (what, ", ".join("%s %d" % kv for kv in sorted(met[what].items()))))
     print("areas made while each stage was on, by tier (all seeds; an area is made a little "
           "before it shows):")

@@ -216,9 +216,9 @@ AREAS = {
         "........................................",
         "........................................",
         "........................................",
-        ".........W.............W................",
-        "......#######.......########............",
-        "..f...#######...b...########.....f......",
+        ".......W.................W..............",
+        "....#######...........#######...........",
+        "..f.#######.....b.....#######....f......",
         "########################################",
         "########################################",
         "########################################",
@@ -297,10 +297,10 @@ AREAS = {
         "........................................",
         "........................................",
         "........................................",
-        "..b........H..........H...........f.....",
-        "#######...#####.....######.....#########",
-        "#######...#####.....######.....#########",
-        "#######...#####.....######.....#########",
+        "..b...........H...........H.......f.....",
+        "######....########....########....######",
+        "######....########....########....######",
+        "######....########....########....######",
     ],
     "Area21": [
         "........................................",
@@ -361,12 +361,12 @@ AREAS = {
         "........................................",
         "........................................",
         "........................................",
-        ".............W...........W..............",
-        "..........=======.....=======...........",
-        "..f.....................................",
-        "#######.........................########",
-        "#######.........................########",
-        "#######.........................########",
+        "........................W...............",
+        ".............W.........=======..........",
+        "..f.......=======.......................",
+        "########........................########",
+        "########........................########",
+        "########........................########",
     ],
     "Area26": [
         "........................................",
@@ -406,11 +406,15 @@ LISTS = {
     "Tricky": ["Area18", "Area19", "Area20", "Area21", "Area22"],
     "Wild": ["Area23", "Area24", "Area25", "Area26", "Area27"],
 }
+LATER_TIERS = ("Fresh", "Tricky", "Wild")
 STAGES = [
     [(5, "Easy"), (1, "Medium")],
     [(2, "Easy"), (4, "Medium"), (1, "Hard")],
     [(1, "Easy"), (2, "Medium"), (5, "Hard")],
 ]
+# The game speeds up a step at each new stage from this one on (to its ceiling, at stage 7):
+# the later tiers come in after it has stopped rising.
+SPEED_UP_FROM_STAGE = 0
 
 GRASS_L, GRASS, GRASS_R, GRASS_1 = 1, 2, 3, 4
 EARTH_L, EARTH, EARTH_R, EARTH_1 = 5, 6, 7, 8
@@ -480,10 +484,10 @@ PROPS = {
     "Area13": {(7, 30): {"Hopper.hopDistance": -2.0}},
     "Area18": {(8, 13): {"PathMover.travelX": 5.0, "PathMover.travelY": 0.0, "PathMover.period": 3.0}},
     "Area19": {(7, 20): {"PathMover.phase": 0.5}, (7, 31): {"Walker.range": 5}},
-    "Area20": {(7, 22): {"Hopper.phase": 0.5}},
+    "Area20": {(7, 26): {"Hopper.phase": 0.5}},
     "Area23": {(8, 21): {"PathMover.phase": 0.5}},
     "Area24": {(3, 33): {"Swooper.swoopDepth": 3.4}},
-    "Area27": {(7, 21): {"PathMover.period": 2.0, "PathMover.phase": 0.25}, (7, 9): {"Hopper.hopDistance": 1.0}},
+    "Area27": {(7, 21): {"PathMover.period": 2.6, "PathMover.phase": 0.25}, (7, 9): {"Hopper.hopDistance": 1.0}},
 }
 
 
@@ -527,7 +531,36 @@ PICKUPS = {
     "Area10": [(4, 10, "*"), (4, 12, "3"), (4, 27, "2"), (4, 29, "*"), (7, 35, "M")],
     "Area11": [(4, 16, "*"), (4, 24, "3"), (4, 26, "4"), (7, 10, "1"), (7, 38, "2")],
     "Area12": [(3, 16, "T"), (5, 11, "*"), (6, 21, "3"), (5, 29, "2"), (7, 36, "4")],
+    # The later tiers: stars over the hops and the throws, blocks where a good line passes.
+    "Area13": [(5, 9, "*"), (4, 10, "*"), (5, 11, "*"), (7, 20, "1"), (4, 30, "*"), (6, 34, "2"), (7, 37, "*")],
+    "Area14": [(4, 6, "*"), (4, 8, "*"), (7, 16, "3"), (4, 24, "*"), (4, 26, "4"), (7, 34, "C")],
+    "Area15": [(6, 8, "1"), (7, 14, "*"), (4, 19, "*"), (2, 20, "*"), (1, 22, "*"), (3, 30, "M"), (3, 34, "2")],
+    "Area16": [(7, 6, "4"), (5, 14, "*"), (4, 16, "*"), (5, 18, "*"), (3, 19, "*"), (7, 24, "T"), (7, 28, "3"), (7, 33, "*")],
+    "Area17": [(7, 6, "*"), (7, 8, "1"), (5, 14, "*"), (3, 17, "*"), (5, 21, "*"), (7, 29, "2"), (7, 33, "Y")],
+    "Area18": [(7, 4, "3"), (5, 11, "*"), (5, 14, "*"), (5, 17, "*"), (5, 20, "*"), (7, 26, "4"), (7, 30, "M"), (7, 35, "*")],
+    "Area19": [(7, 5, "2"), (4, 10, "*"), (4, 20, "*"), (5, 27, "C"), (7, 34, "1"), (5, 31, "*")],
+    "Area20": [(5, 7, "*"), (7, 11, "3"), (4, 14, "*"), (5, 19, "*"), (4, 26, "*"), (7, 28, "4"), (5, 31, "*"), (7, 36, "Y")],
+    "Area21": [(7, 4, "1"), (6, 12, "*"), (6, 18, "2"), (6, 24, "*"), (5, 28, "*"), (7, 33, "T"), (7, 36, "*")],
+    "Area22": [(7, 6, "4"), (3, 14, "*"), (2, 17, "*"), (3, 20, "*"), (7, 26, "3"), (6, 30, "2"), (7, 37, "*")],
+    "Area23": [(7, 3, "2"), (7, 5, "*"), (5, 12, "*"), (4, 16, "*"), (5, 21, "*"), (4, 26, "*"), (7, 31, "1"), (7, 34, "C")],
+    "Area24": [(6, 5, "3"), (5, 13, "*"), (7, 20, "M"), (6, 27, "*"), (7, 33, "4"), (5, 37, "*")],
+    "Area25": [(7, 4, "1"), (5, 13, "*"), (5, 19, "*"), (5, 27, "2"), (3, 25, "*"), (6, 34, "Y"), (7, 37, "*")],
+    "Area26": [(7, 6, "3"), (5, 10, "*"), (3, 12, "*"), (5, 18, "T"), (2, 24, "*"), (2, 31, "*"), (2, 35, "4")],
+    "Area27": [(6, 5, "2"), (5, 9, "*"), (4, 16, "*"), (4, 21, "*"), (5, 29, "1"), (7, 35, "M")],
 }
+
+
+def check_pickups(name, rows):
+    """Taking the last block of a recipe, or its recipe, crafts at once, and a form that comes
+    in the air has none of its jumps: blocks and recipes hang over something to stand on, at
+    most two cells above it, never over a pit."""
+    for r in range(H):
+        for c in range(W):
+            if rows[r][c] not in "1234CTMY":
+                continue
+            below = next((rr for rr in range(r + 1, H) if rows[rr][c] in "#=BXSP"), None)
+            assert below is not None and below - r <= 2, (
+                "%s: the block or recipe at row %d, column %d is not over ground" % (name, r, c))
 
 
 def with_pickups(name, rows):
@@ -549,7 +582,7 @@ MAX_CLIMB = 2  # cells the ground may rise from the ground before it
 SPRING_CLIMB = 5
 SPRING_REACH = 7
 # The template's defaults of the paths (PathMover): a platform and a saw.
-PATH_DEFAULTS = {"P": (0.0, 2.5), "Z": (0.0, 2.5)}
+PATH_DEFAULTS = {"P": (0.0, 2.5), "Z": (0.0, 2.2)}
 SAW_HALF = 0.42   # half the saw's damage shape
 RUNNER_HEIGHT = 1.2
 JUMP_OVER = 2.3   # the top of something the runner jumps over on the ground, above it
@@ -612,6 +645,8 @@ def check_jumps(name, rows):
 def make_map(name, rows):
     check_jumps(name, rows)
     rows = with_pickups(name, rows)
+    if any(name in LISTS[tier] for tier in LATER_TIERS):
+        check_pickups(name, rows)
     assert len(rows) == H, name
     for row in rows:
         assert len(row) == W, (name, row)
@@ -658,7 +693,8 @@ def main():
     write_json(os.path.join(ROOT, "data", "Stage", "GameStageSettingData.json"), {
         "type": "GameStageSettingData",
         "AreaPrefabDataStart": "Area/AreaStart",
-        "StageDatas": ["Stage/StageData%02d" % i for i in range(1, len(STAGES) + 1)]})
+        "StageDatas": ["Stage/StageData%02d" % i for i in range(1, len(STAGES) + 1)]}
+        | ({"SpeedUpFromStage": SPEED_UP_FROM_STAGE} if SPEED_UP_FROM_STAGE else {}))
 
 
 if __name__ == "__main__":

@@ -595,7 +595,7 @@ def critters():
         {"type": "ObstacleObject"},
         {"type": "DestroyScoreObject", "score": 80, "ignoreEnemyCount": True},
         {"type": "DefeatEffect", "effectPrefab": "Effect/SawBreak"},
-        {"type": "PathMover", "rigidBody": "#RigidBody", "travelX": 0, "travelY": 2.5, "period": 2.4}],
+        {"type": "PathMover", "rigidBody": "#RigidBody", "travelX": 0, "travelY": 2.2, "period": 3}],
         "PlayerDamage", "Obstacle/SawAnimation"))
 
 
