@@ -13,7 +13,9 @@ writes the animation packs from the same sizes, pivots and places (PARTS below).
 import math
 import os
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "pictures", "enemies")
+# The repository to write into: this one, or MIRO_GENERATE_INTO (tools/content/regenerate.sh --check).
+REPO = os.environ.get("MIRO_GENERATE_INTO") or os.path.join(os.path.dirname(__file__), "..", "..")
+OUT = os.path.join(REPO, "assets", "pictures", "enemies")
 PX = 100  # pixels to a world unit
 
 
