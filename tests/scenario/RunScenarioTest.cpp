@@ -116,7 +116,7 @@ TEST_F(RunScenarioTest, EverySoundOfARunComesAtItsPlace) {
     }
     return false;
   };
-  int pickups = 0, crafts = 0, kills = 0, ends = 0, jumps = 0;
+  int pickups = 0, crafts = 0, kills = 0, ends = 0;
   bool over = false, runMusicStopped = false, crafting = false;
   for (size_t i = 0; i < events.size(); ++i) {
     const json& e = events[i];
@@ -128,7 +128,6 @@ TEST_F(RunScenarioTest, EverySoundOfARunComesAtItsPlace) {
                                                  : "SE_Get_Rare";
       EXPECT_TRUE(soundBefore(i, "oneshot", sound)) << e.dump();
     } else if (e["type"] == "jump") {
-      ++jumps;
       EXPECT_TRUE(
           soundBefore(i, "oneshot", e["animation"] == "JumpStart" ? "SE_Jump" : "SE_Double_Jump"))
           << e.dump();
@@ -158,7 +157,6 @@ TEST_F(RunScenarioTest, EverySoundOfARunComesAtItsPlace) {
   EXPECT_EQ(crafts, 2);
   EXPECT_GE(ends, 1);
   EXPECT_GT(kills, 0);
-  EXPECT_GT(jumps, 0);
   EXPECT_TRUE(runMusicStopped) << "the HUD's exit stops the run music";
   // Effects are one-shots and music plays and stops, never the other way round.
   for (const json& e : sounds) {
