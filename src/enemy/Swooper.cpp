@@ -1,7 +1,6 @@
 #include "enemy/Swooper.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "ingame/KaloInGameManager.h"
 #include "platform/core/Object.h"
@@ -35,11 +34,12 @@ void Swooper::Think() {
 }
 
 miro::Vec2 Swooper::OffsetAt(double time, std::optional<double> start) const {
-  const float bob = bobHeight * static_cast<float>(std::sin(2 * std::numbers::pi * time / bobTime));
+  // Up and down about where it was placed.
+  const float bob = bobHeight * (2 * ToAndFro(time / bobTime + 0.25) - 1);
   if (!start || time <= *start) return {0, bob};
   const float s = std::min(1.0f, static_cast<float>((time - *start) / swoopTime));
   // A dip that is deepest half way, and the way on towards the character.
-  const float dip = swoopDepth * std::sin(std::numbers::pi_v<float> * s);
+  const float dip = swoopDepth * 4 * s * (1 - s);
   return {-swoopDistance * s, bob - dip};
 }
 

@@ -126,8 +126,10 @@ void DemoAutopilot::watchForm() {
   const PlayerAnimator* animator = p ? p->Animator() : nullptr;
   const CharacterViewData* now = animator ? animator->CurrentViewData() : nullptr;
   if (!now || !controller) return;
-  if (now != form) {
+  // A new craft starts the form's time again, also a craft of the form it is in.
+  if (now != form || controller->CraftNum() != craftsSeen) {
     form = now;
+    craftsSeen = controller->CraftNum();
     formSince = miro::Time::Now();
     formTime = now->paramData ? now->paramData->time : 0;
   }

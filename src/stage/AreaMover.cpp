@@ -1,7 +1,6 @@
 #include "stage/AreaMover.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
@@ -42,11 +41,15 @@ void PathMover::Describe(miro::FieldReader& f) {
   f.Field("phase", phase, 0, 1);
 }
 
+float ToAndFro(double turns) {
+  double u = 2 * (turns - std::floor(turns));
+  if (u > 1) u = 2 - u;
+  return static_cast<float>(u * u * (3 - 2 * u));
+}
+
 miro::Vec2 PathMover::OffsetAt(double time) const {
   const double turn = time / static_cast<double>(period) + static_cast<double>(phase);
-  const auto along =
-      static_cast<float>((1 - std::cos(2 * std::numbers::pi * (turn - std::floor(turn)))) / 2);
-  return miro::Vec2{travelX, travelY} * along;
+  return miro::Vec2{travelX, travelY} * ToAndFro(turn);
 }
 
 miro::Vec2 PathMover::OffsetAhead(float ahead, float) const {

@@ -5,6 +5,11 @@
 #include "platform/core/Math.h"
 #include "platform/physics/Physics.h"
 
+/// How far along a to-and-fro a mover is at `turns` rounds of it: 0 at the start, 1 half way
+/// round, back to 0 at each whole round, slowing at both ends (a smoothstep each way). Written
+/// with arithmetic only, so that every build moves it the same.
+float ToAndFro(double turns);
+
 /// Base of what moves on its own inside its area: platforms and saws on a path, hopping,
 /// swooping and walking enemies. Its motion is an offset from where it was placed, worked out
 /// from its own clock (game time since it came into play, counted in physics steps); at every
