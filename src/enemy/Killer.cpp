@@ -9,6 +9,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Screen.h"
 #include "screens/ScreenUtility.h"
+#include "system/SoundManager.h"
 
 void Killer::Describe(miro::FieldReader& f) {
   f.Field("rigidBody", rigidBody);
@@ -56,6 +57,8 @@ void KillerTrigger::OnTriggerEnter(const miro::Collision& c) {
 
 void KillerTrigger::KillerMoveStart(Killer& killer) {
   killer.MoveStart();
+  if (SoundManager* sound = SoundManager::GetInstance())
+    sound->PlayOneShot(AudioKey::SE_Killer_Warning);
   const float y = killer.GetObject().Position().y;
   GameEvents::EmitKiller(y);
   CreateWarningObject(y);

@@ -2,8 +2,11 @@
 
 #include "enemy/DefeatEffect.h"
 #include "enemy/DestroyScoreObject.h"
+#include "enemy/Hopper.h"
 #include "enemy/Killer.h"
+#include "enemy/Swooper.h"
 #include "enemy/TramplingObject.h"
+#include "enemy/Walker.h"
 #include "frame/KaloSceneManager.h"
 #include "frame/KaloUIScreenManager.h"
 #include "frame/OutGameEntryPoint.h"
@@ -26,6 +29,7 @@
 #include "player/PlayerDeathBeat.h"
 #include "player/PlayerFeedback.h"
 #include "player/PlayerParts.h"
+#include "player/Spring.h"
 #include "screens/CreditUIScreen.h"
 #include "screens/FirstRunHints.h"
 #include "screens/HudPanelFade.h"
@@ -43,6 +47,7 @@
 #include "screens/TitleUIScreen.h"
 #include "stage/AreaBehaviour.h"
 #include "stage/AreaManager.h"
+#include "stage/AreaMover.h"
 #include "stage/StageManager.h"
 #include "stage/StageScrollBehaviour.h"
 #include "system/SoundManager.h"
@@ -100,6 +105,11 @@ void RegisterGameComponents(miro::ComponentRegistry& registry) {
   registry.Add<Killer>("Killer");
   registry.Add<KillerTrigger>("KillerTrigger");
   registry.Add<KillerWarningObject>("KillerWarningObject");
+  registry.Add<Hopper>("Hopper");
+  registry.Add<Swooper>("Swooper");
+  registry.Add<Walker>("Walker");
+  registry.Add<PathMover>("PathMover");
+  registry.Add<Spring>("Spring");
   registry.Add<TitleUIScreen>("TitleUIScreen");
   registry.Add<ResultUIScreen>("ResultUIScreen");
   registry.Add<CreditUIScreen>("CreditUIScreen");

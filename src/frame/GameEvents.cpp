@@ -46,10 +46,15 @@ void EmitScore(int score, int added) {
   miro::EventLog::Emit(ScoreEvent, {{"score", score}, {"added", added}});
 }
 
-void EmitKill(bool isEnemy) {
+void EmitKill(bool isEnemy, std::string_view name) {
   Tell(Kill, isEnemy ? "enemy" : "obstacle", 1);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
-  miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}});
+  miro::EventLog::Emit(Kill, {{"isEnemy", isEnemy}, {"name", name}});
+}
+
+void EmitDamage(std::string_view by) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  miro::EventLog::Emit(DamageEvent, {{"by", by}});
 }
 
 void EmitZone(std::string_view name) {
@@ -77,15 +82,22 @@ void EmitKiller(float y) {
   miro::EventLog::Emit(Killer, {{"y", std::round(y * 1e4) / 1e4}});
 }
 
-void EmitGimmick(std::string_view action) {
+void EmitGimmick(std::string_view action, std::string_view name) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
-  miro::EventLog::Emit(Gimmick, {{"action", action}});
+  miro::EventLog::Emit(Gimmick, {{"action", action}, {"name", name}});
 }
 
 void EmitJump(int remained, std::string_view animation) {
   Tell(Jump, animation, 1);
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
   miro::EventLog::Emit(Jump, {{"remained", remained}, {"animation", animation}});
+}
+
+void EmitLand(std::string_view on) {
+  if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
+  nlohmann::json fields = json::object();
+  if (!on.empty()) fields["on"] = on;
+  miro::EventLog::Emit(Land, fields);
 }
 
 void EmitTrample(int count) {
@@ -133,9 +145,11 @@ void EmitPause(bool paused) {
   miro::EventLog::Emit(Pause, {{"paused", paused}});
 }
 
-void EmitSound(std::string_view action, std::string_view key) {
+void EmitSound(std::string_view action, std::string_view key, std::string_view clip) {
   if (!miro::EventLog::Current()) return;  // nobody listens: nothing to build
-  miro::EventLog::Emit(Sound, {{"action", action}, {"key", key}});
+  nlohmann::json fields = {{"action", action}, {"key", key}};
+  if (!clip.empty()) fields["clip"] = clip;
+  miro::EventLog::Emit(Sound, fields);
 }
 
 void EmitStage(int num) {

@@ -30,9 +30,10 @@ inline constexpr std::string_view Stage = "stage";
 inline constexpr std::string_view Area = "area";
 
 // The character: {"type":"runstart"} when the movement starts; {"type":"jump","remained":N,
-// "animation":...}; {"type":"land"} when the jumps are refilled; {"type":"trample","count":N};
-// {"type":"damage"}; {"type":"death","cause":"damage|fall|crush"} when the death's beat ends
-// and calls game over;
+// "animation":...}; {"type":"land","on":...} when the jumps are refilled (on the ground's
+// "Floor", a "MovingPlatform", a "Spring"...); {"type":"trample","count":N};
+// {"type":"damage","by":...} (the name of what hit it); {"type":"death","cause":
+// "damage|fall|crush"} when the death's beat ends and calls game over;
 // {"type":"form","form":...} when the form changes.
 inline constexpr std::string_view RunStart = "runstart";
 inline constexpr std::string_view Jump = "jump";
@@ -41,10 +42,13 @@ inline constexpr std::string_view Trample = "trample";
 inline constexpr std::string_view DamageEvent = "damage";
 inline constexpr std::string_view Death = "death";
 inline constexpr std::string_view Form = "form";
-// {"type":"killer","y":...} when a killer starts; {"type":"gimmick","action":"destroyed"}.
+// {"type":"killer","y":...} when a killer starts; {"type":"gimmick","action":...,"name":...}
+// for a gimmick's doing: "destroyed" (a falling block), "launched" (a spring threw the
+// character up), with the gimmick's name.
 inline constexpr std::string_view Killer = "killer";
 inline constexpr std::string_view Gimmick = "gimmick";
-// {"type":"score","score":N,"added":N} after every add; {"type":"kill","isEnemy":bool};
+// {"type":"score","score":N,"added":N} after every add; {"type":"kill","isEnemy":bool,
+// "name":...} (the name of what was destroyed: "Slime", "Hopper", "Spikes"...);
 // {"type":"zone","name":...} when a game-over zone fires.
 inline constexpr std::string_view ScoreEvent = "score";
 inline constexpr std::string_view Kill = "kill";
@@ -56,7 +60,8 @@ inline constexpr std::string_view CraftEvent = "craft";
 // {"type":"particle","name":...,"x":..,"y":..} when an effect starts.
 inline constexpr std::string_view Particle = "particle";
 // {"type":"sound","action":"play|oneshot|stop","key":"SE_Craft_Ready"} for every sound asked
-// of the sound manager (a "play" starts 0.1 s later).
+// of the sound manager (a "play" starts 0.1 s later); "crossfade" adds the "clip" the key's
+// source goes over to (the run's piece for a new background).
 inline constexpr std::string_view Sound = "sound";
 
 // {"type":"ui","action":"click","button":"<object path>"} when a button is clicked (by the
@@ -91,18 +96,20 @@ void EmitSimple(std::string_view type);
 void EmitRanking(std::string_view action, std::string_view mode, long long score,
                  nlohmann::json extra = nlohmann::json::object());
 void EmitScore(int score, int added);
-void EmitKill(bool isEnemy);
+void EmitKill(bool isEnemy, std::string_view name);
+void EmitDamage(std::string_view by);
 void EmitZone(std::string_view name);
 void EmitPickup(std::string_view kind, int count, std::string_view color, std::string_view form);
 void EmitCraft(std::string_view form, float time);
 void EmitKiller(float y);
-void EmitGimmick(std::string_view action);
+void EmitGimmick(std::string_view action, std::string_view name);
 void EmitJump(int remained, std::string_view animation);
 void EmitTrample(int count);
+void EmitLand(std::string_view on);
 void EmitDeath(std::string_view cause);
 void EmitForm(std::string_view form);
 void EmitParticle(std::string_view name, float x, float y);
-void EmitSound(std::string_view action, std::string_view key);
+void EmitSound(std::string_view action, std::string_view key, std::string_view clip = {});
 void EmitScene(std::string_view name);
 void EmitStage(int num);
 void EmitArea(std::string_view action, std::string_view name, float x);

@@ -36,6 +36,7 @@ class DemoAutopilot final : public miro::Component, public miro::InputSource {
   // and what the runner's own form is like.
   const CharacterViewData* form = nullptr;
   double formSince = 0;
+  int craftsSeen = 0;  // the crafts made when the form was last seen to change
   float formTime = 0;
   float baseSpeed = 10;
   float baseJumpSpeed = 14.2f;

@@ -67,7 +67,8 @@ void ItemManager::CallbackSetup() {
     if (ScoreManager* score = RunScore()) score->AddScoreScoreItem(item.BasicPoint());
   });
   inventory.AddItemGetCallback(typeid(ItemToyBlock), [this](ItemObject& item) {
-    PlayPickupSound(AudioKey::SE_Get_Rare);
+    // A block has a sound of its own: the rare one is for recipes only.
+    PlayPickupSound(AudioKey::SE_Get_Block);
     auto& block = static_cast<ItemToyBlock&>(item);
     GameEvents::EmitPickup("block", item.GetItemCount(), ColorName(block.ColorType()), "");
     GetToyBlockCallback(block);

@@ -21,7 +21,7 @@ void GimmickObject::ExecuteGimmick(Type type, const TakeOverData& data) {
 void GimmickObject::Destroy() {
   if (GetObject().IsDestroying()) return;
   if (miro::BoxCollider* c = collider.Get()) c->SetEnabled(false);
-  GameEvents::EmitGimmick("destroyed");
+  GameEvents::EmitGimmick("destroyed", GetObject().Name());
   miro::Runtime::Current()->Destroy(GetObject());
 }
 

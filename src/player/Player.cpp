@@ -89,14 +89,14 @@ void Player::ResetMoveHorizontalVelocity() {
   if (miro::RigidBody* body = rigidBody.Get()) body->SetVelocity({0, body->Velocity().y});
 }
 
-void Player::Damage() {
+void Player::Damage(std::string_view by) {
   // A second hit while the death plays changes nothing.
   if (dead) return;
   if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Damage);
   if (KaloInGameManager* run = KaloInGameManager::GetInstance()) {
     if (StageManager* stage = run->Stage()) stage->Stop();
   }
-  GameEvents::EmitSimple(GameEvents::DamageEvent);
+  GameEvents::EmitDamage(by);
   if (PlayerHurtFeedback* feedback = GetObject().GetComponent<PlayerHurtFeedback>())
     feedback->Play();
   dead = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/physics/Physics.h"
@@ -24,7 +25,8 @@ class Player final : public miro::Component {
   void Jump(float power, bool isParticle);
   void MoveRight(float speed);
   void ResetMoveHorizontalVelocity();
-  void Damage();
+  /// The character is hit by the object named `by` (for the event log): its death plays.
+  void Damage(std::string_view by = {});
   /// The character left the view: it fell below it or was pushed off its left edge. Its death
   /// beat plays (PlayerDeathBeat) and ends the run; without one the run ends at once. Nothing
   /// happens while a hit's death plays: that ends the run.

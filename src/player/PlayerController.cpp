@@ -28,6 +28,8 @@ void PlayerController::Describe(miro::FieldReader& f) {
   f.Field("gravityScale", gravityScale, 0, miro::bounds::kFactor);
   f.Field("viewDataContainer", viewDataContainer);
   f.Field("craftBonusScore", craftBonusScore, 0, miro::bounds::kScore);
+  f.Field("landSoundSpeed", landSoundSpeed, 0, miro::bounds::kSpeed);
+  f.Field("craftEndingCue", craftEndingCue, 0, miro::bounds::kSeconds);
 }
 
 Player* PlayerController::GetPlayer() const {
@@ -89,6 +91,10 @@ void PlayerController::OnUpdate() {
                                       : AnimationType::JumpStart;
   p->PlayAnimation(animation);
   p->Jump(JumpPower(), true);
+  if (SoundManager* sound = SoundManager::GetInstance()) {
+    sound->PlayOneShot(animation == AnimationType::JumpStart ? AudioKey::SE_Jump
+                                                             : AudioKey::SE_Double_Jump);
+  }
   remainedJumpCount -= 1;
   GameEvents::EmitJump(static_cast<int>(remainedJumpCount), AnimationTypeName(animation));
 }
@@ -113,13 +119,22 @@ void PlayerController::ReturnToInitPosLittleByLittle() {
   }
 }
 
-void PlayerController::ResetJumpCount(bool isAnimation) {
+void PlayerController::ResetJumpCount(bool isAnimation, std::string_view on) {
   if (!moveStart) return;
   if (isAnimation && remainedJumpCount < static_cast<float>(normalJumpNum)) {
     if (Player* p = player.Get()) p->PlayAnimation(AnimationType::JumpEnd);
   }
   remainedJumpCount = static_cast<float>(normalJumpNum);
-  GameEvents::EmitSimple(GameEvents::Land);
+  GameEvents::EmitLand(on);
+}
+
+bool PlayerController::LaunchUp(float power, int jumpsLeft) {
+  Player* p = player.Get();
+  if (!p || p->IsDead()) return false;
+  p->PlayAnimation(AnimationType::JumpStart);
+  p->Jump(power, false);
+  remainedJumpCount = static_cast<float>(jumpsLeft);
+  return true;
 }
 
 void PlayerController::PlayAnimation(AnimationType type) {
@@ -140,9 +155,13 @@ const CharacterViewData* PlayerController::Craft() {
       container ? container->GetViewData(recipe->changeType) : nullptr;
   // Its first step runs now: the new form and its parameters hold before the steps below. A
   // craft made in the very frame the last one's time runs out wins: the old routine, which
-  // would resume later in this frame and go back to the runner, is stopped.
+  // would resume later in this frame and go back to the runner, is stopped, and its cue.
   StopRoutine(craftRoutine);
+  StopRoutine(craftEndingCueRoutine);
   craftRoutine = StartRoutine(CraftRoutine(viewData));
+  const float time = viewData && viewData->paramData ? viewData->paramData->time : 0;
+  if (time > craftEndingCue && craftEndingCue > 0)
+    craftEndingCueRoutine = StartRoutine(CraftEndingCue(time - craftEndingCue));
   if (Player* p = player.Get()) {
     const miro::Vec3 at = p->GetObject().Position();
     if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
@@ -172,6 +191,15 @@ miro::Routine PlayerController::CraftRoutine(const CharacterViewData* viewData) 
   UpdateParam(defaultViewData ? defaultViewData->paramData.Get() : nullptr);
 }
 
+miro::Routine PlayerController::CraftEndingCue(float after) {
+  co_await miro::Wait(after);
+  const Player* p = player.Get();
+  if (p && !p->IsDead()) {
+    if (SoundManager* sound = SoundManager::GetInstance())
+      sound->PlayOneShot(AudioKey::SE_Craft_Ending);
+  }
+}
+
 // ---- what the character touches ----
 
 void PlayerController::PlayerOnCollisionEnterCallback(const miro::Collision& collision) {
@@ -193,7 +221,13 @@ bool PlayerController::OnCollisionEnterUnderObject(const miro::Collision& collis
   for (miro::Collider* c : hits) under = under || &c->GetObject() == collision.object;
   if (!under) return false;  // from the side or from above
   if (TryTrampling(hits)) return true;
-  if (collision.object->CompareTag("Floor")) ResetJumpCount(true);
+  if (collision.object->CompareTag("Floor")) {
+    // Come down from a jump or a drop, not run on from one stretch of ground to the next.
+    if (collision.velocity.y <= -landSoundSpeed) {
+      if (SoundManager* sound = SoundManager::GetInstance()) sound->PlayOneShot(AudioKey::SE_Land);
+    }
+    ResetJumpCount(true, collision.object->Name());
+  }
   return false;
 }
 
@@ -223,7 +257,7 @@ void PlayerController::KillEnemy(Object& enemy) {
       score->AddScoreEnemy(points->BaseScore(), !points->IsIgnore());
       ScorePop::Show(score->Score() - before, enemy.Position().xy());
     }
-    GameEvents::EmitKill(!points->IsIgnore());
+    GameEvents::EmitKill(!points->IsIgnore(), enemy.Name());
   }
   if (const DefeatEffect* effect = enemy.GetComponent<DefeatEffect>()) effect->Play();
   Runtime::Current()->Destroy(enemy);
@@ -241,7 +275,7 @@ void PlayerController::OnCollisionEnterDamageCheck(const miro::Collision& collis
   if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
     particles->IgnitionParticle(ParticleType::Damage_00, other->Position().xy());
   }
-  if (Player* p = player.Get()) p->Damage();
+  if (Player* p = player.Get()) p->Damage(other->Name());
   Runtime::Current()->Destroy(*other);
 }
 

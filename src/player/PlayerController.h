@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/core/Fields.h"
@@ -39,6 +40,10 @@ class PlayerController final : public miro::Component {
   float BouncePower() const { return bouncePower; }
   Player* GetPlayer() const;
 
+  /// Throws the character up with a push of `power` (a spring), the rising pose played, with
+  /// `jumpsLeft` jumps for the way down. False when there is no live character.
+  bool LaunchUp(float power, int jumpsLeft);
+
   /// Destroys an enemy with its sound and score. Used by obstacles too.
   static void KillEnemy(miro::Object& enemy);
 
@@ -49,8 +54,11 @@ class PlayerController final : public miro::Component {
  private:
   void UpdateParam(const CraftParamData* paramData);
   void ReturnToInitPosLittleByLittle();
-  void ResetJumpCount(bool isAnimation);
+  /// Gives the jumps back, landed on the object named `on` (for the event log).
+  void ResetJumpCount(bool isAnimation, std::string_view on = {});
   miro::Routine CraftRoutine(const CharacterViewData* viewData);
+  /// The cue that a crafted form is about to end, `after` seconds from now.
+  miro::Routine CraftEndingCue(float after);
 
   void PlayerOnCollisionEnterCallback(const miro::Collision& collision);
   void PlayerOnTriggerEnterCallback(miro::Collider& collider);
@@ -68,6 +76,8 @@ class PlayerController final : public miro::Component {
   float jumpPowerMagnification = 1;
   miro::Handle<PlayerViewDataContainer> viewDataContainer;
   int craftBonusScore = 150;
+  float landSoundSpeed = 4;     // a landing this fast (units a second) or faster is heard
+  float craftEndingCue = 1.2f;  // seconds before a crafted form ends that its cue sounds
   miro::Handle<Player> player;
   std::optional<GimmickExecutor> gimmickExecutor;
   float remainedJumpCount = 0;
@@ -75,6 +85,7 @@ class PlayerController final : public miro::Component {
   RayLauncher rayLauncher;
   bool oneFrameActionFlag = false;
   int craftNum = 0;
-  miro::RoutineHandle craftRoutine;  // the form's time of the last craft
+  miro::RoutineHandle craftRoutine;           // the form's time of the last craft
+  miro::RoutineHandle craftEndingCueRoutine;  // and its cue that the form is about to end
   bool moveStart = false;
 };

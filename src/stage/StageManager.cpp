@@ -82,9 +82,8 @@ void StageManager::OnUpdate() {
 
 void StageManager::checkStageNoUpdate() {
   const int now = GetNoStage();
-  const int authored =
-      gameStageSettingData ? static_cast<int>(gameStageSettingData->StageDatas.size()) : 0;
-  if (now != noStageTemp && now > authored) {
+  const int faster = gameStageSettingData ? gameStageSettingData->FirstFasterStage() : 1;
+  if (now != noStageTemp && now >= faster) {
     for (auto& callback : timeSacleAddCallback) {
       if (callback) callback();
     }

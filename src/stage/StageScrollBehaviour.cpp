@@ -7,6 +7,7 @@
 #include "platform/core/Object.h"
 #include "platform/render/Camera.h"
 #include "platform/runtime/Runtime.h"
+#include "system/SoundManager.h"
 
 using miro::Vec2;
 
@@ -85,6 +86,8 @@ void StageScrollLayer::Follow(const miro::Image& picture, double distance, float
 void StageScrollBehaviour::Describe(miro::FieldReader& f) {
   f.Field("marginPixel", marginPixel, 0, miro::bounds::kCoordinate);
   f.Picture("spritesBackground", spritesBackground);
+  f.Field("runMusic", runMusic);
+  f.Field("runMusicFade", runMusicFade, 0, miro::bounds::kSeconds);
   f.Field("backgrounds", backgrounds);
 }
 
@@ -120,8 +123,18 @@ void StageScrollBehaviour::Initalize(int noStage) {
   countChangeSprite = 0;
   indexRandomSelectLast = 2147483647;
   tempNoStage = noStage;
-  if (!spritesBackground.empty())
-    currentSprite = spritesBackground[static_cast<size_t>(GetSpriteRandom())];
+  if (!runMusic.empty() && runMusic.size() != spritesBackground.size()) {
+    miro::Log::Error("StageScrollBehaviour: runMusic names " + std::to_string(runMusic.size()) +
+                     " pieces for " + std::to_string(spritesBackground.size()) +
+                     " pictures (one each); the run's own piece plays on");
+    runMusic.clear();
+  }
+  if (!spritesBackground.empty()) {
+    const int first = GetSpriteRandom();
+    currentSprite = spritesBackground[static_cast<size_t>(first)];
+    // The run's music, asked for just before, starts as this picture's piece.
+    PlayRunMusic(first, 0);
+  }
   for (size_t i = 0; i < backgrounds.size(); ++i) {
     Background& b = backgrounds[i];
     b.SetPos({sizeBackground.x * static_cast<float>(i), 0});
@@ -175,8 +188,16 @@ void StageScrollBehaviour::checkBackgroundResize() {
 
 void StageScrollBehaviour::CrossFadeStart() {
   if (spritesBackground.empty()) return;
-  currentSprite = spritesBackground[static_cast<size_t>(GetSpriteRandom())];
+  const int next = GetSpriteRandom();
+  currentSprite = spritesBackground[static_cast<size_t>(next)];
   for (Background& b : backgrounds) b.CrossFadeStart(currentSprite);
+  PlayRunMusic(next, runMusicFade);
+}
+
+void StageScrollBehaviour::PlayRunMusic(int index, float fade) const {
+  if (index < 0 || static_cast<size_t>(index) >= runMusic.size()) return;
+  if (SoundManager* sound = SoundManager::GetInstance())
+    sound->CrossFade(AudioKey::BGM_InGame, runMusic[static_cast<size_t>(index)], fade);
 }
 
 void StageScrollBehaviour::UpdateSprite() {

@@ -52,6 +52,11 @@ class StageScrollBehaviour final : public miro::Component {
 
   float marginPixel = 100;
   std::vector<std::string> spritesBackground;
+  /// The run's piece for each background picture (a clip of the run music's source), faded
+  /// over to in `runMusicFade` seconds when the picture changes; none, and the run's one piece
+  /// plays on.
+  std::vector<std::string> runMusic;
+  float runMusicFade = 2;
   std::vector<Background> backgrounds;
   float SpeedBackgroundMove = 0;
   StageDefine::StageMoveType TypeBackgroundMove = StageDefine::StageMoveType::Stop;
@@ -72,6 +77,8 @@ class StageScrollBehaviour final : public miro::Component {
   void UpdateSprite();
   void CrossFadeStart();
   int GetSpriteRandom();
+  /// The run music goes over to the piece of picture `index`.
+  void PlayRunMusic(int index, float fade) const;
   void checkBackgroundResize();
 
   float rateSpeedBackgroundMove = 0;

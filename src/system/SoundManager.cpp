@@ -128,6 +128,11 @@ void SoundManager::PlayOneShot(AudioKey key) {
   if (miro::AudioSource* s = source(key)) s->PlayOneShot();
 }
 
+void SoundManager::CrossFade(AudioKey key, const std::string& clip, float seconds) {
+  GameEvents::EmitSound("crossfade", miro::EnumName(key), clip);
+  if (miro::AudioSource* s = source(key)) s->CrossFadeTo(clip, seconds);
+}
+
 void SoundManager::Stop(AudioKey key) {
   GameEvents::EmitSound("stop", miro::EnumName(key));
   if (miro::AudioSource* s = source(key)) s->Stop();

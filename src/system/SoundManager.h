@@ -26,18 +26,38 @@ enum class AudioKey : int32_t {
   BGM_InGame = 8,
   BGM_Resut = 9,
   SE_Damage = 10,
-  SE_Fall = 11
+  SE_Fall = 11,
+  SE_Jump = 12,
+  SE_Double_Jump = 13,
+  SE_Land = 14,
+  SE_Killer_Warning = 15,
+  SE_Get_Block = 16,
+  SE_Spring = 17,
+  SE_Craft_Ending = 18
 };
 
 template <>
 struct miro::EnumNames<AudioKey> {
   static constexpr std::pair<std::string_view, AudioKey> values[] = {
-      {"SE_Craft_Ready", AudioKey::SE_Craft_Ready}, {"SE_Craft_End", AudioKey::SE_Craft_End},
-      {"SE_Craft_Start", AudioKey::SE_Craft_Start}, {"SE_Defeat_Enemy", AudioKey::SE_Defeat_Enemy},
-      {"SE_Get_Normal", AudioKey::SE_Get_Normal},   {"SE_Get_Rare", AudioKey::SE_Get_Rare},
-      {"SE_Transition", AudioKey::SE_Transition},   {"BGM_Title", AudioKey::BGM_Title},
-      {"BGM_InGame", AudioKey::BGM_InGame},         {"BGM_Resut", AudioKey::BGM_Resut},
-      {"SE_Damage", AudioKey::SE_Damage},           {"SE_Fall", AudioKey::SE_Fall}};
+      {"SE_Craft_Ready", AudioKey::SE_Craft_Ready},
+      {"SE_Craft_End", AudioKey::SE_Craft_End},
+      {"SE_Craft_Start", AudioKey::SE_Craft_Start},
+      {"SE_Defeat_Enemy", AudioKey::SE_Defeat_Enemy},
+      {"SE_Get_Normal", AudioKey::SE_Get_Normal},
+      {"SE_Get_Rare", AudioKey::SE_Get_Rare},
+      {"SE_Transition", AudioKey::SE_Transition},
+      {"BGM_Title", AudioKey::BGM_Title},
+      {"BGM_InGame", AudioKey::BGM_InGame},
+      {"BGM_Resut", AudioKey::BGM_Resut},
+      {"SE_Damage", AudioKey::SE_Damage},
+      {"SE_Fall", AudioKey::SE_Fall},
+      {"SE_Jump", AudioKey::SE_Jump},
+      {"SE_Double_Jump", AudioKey::SE_Double_Jump},
+      {"SE_Land", AudioKey::SE_Land},
+      {"SE_Killer_Warning", AudioKey::SE_Killer_Warning},
+      {"SE_Get_Block", AudioKey::SE_Get_Block},
+      {"SE_Spring", AudioKey::SE_Spring},
+      {"SE_Craft_Ending", AudioKey::SE_Craft_Ending}};
 };
 
 /// The two linear volumes (0 silent, 1 full) by channel name, and the player's mute. They are
@@ -93,6 +113,9 @@ class SoundManager final : public MIROLib::SingletonComponent<SoundManager> {
   /// The clip once more, on top of what the source plays: repeated effects overlap.
   void PlayOneShot(AudioKey key);
   void Stop(AudioKey key);
+  /// The source goes over to its clip of that name (one of its variants, or its own), fading
+  /// what it plays out and the clip in over `seconds`: a run's piece when the background changes.
+  void CrossFade(AudioKey key, const std::string& clip, float seconds);
   /// Stops every source, in list order.
   void AllStop();
   bool IsPlaying(AudioKey key) const;

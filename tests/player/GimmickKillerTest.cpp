@@ -108,6 +108,12 @@ TEST_F(RunTest, KillersStartAtTheTriggerWithASignAtTheirHeight) {
   ASSERT_EQ(killers.size(), 2u);
   EXPECT_NEAR(killers[0]["y"].get<double>(), 3, 0.05);
   EXPECT_NEAR(killers[1]["y"].get<double>(), 0, 0.05);
+  // Each sign comes with its warning sound, in its frame.
+  std::vector<int> warned, started;
+  for (const auto& e : Of("sound"))
+    if (e["key"] == "SE_Killer_Warning") warned.push_back(e["frame"]);
+  for (const auto& e : killers) started.push_back(e["frame"]);
+  EXPECT_EQ(warned, started);
   auto signs = (*rt)->FindComponents<KillerWarningObject>();
   ASSERT_EQ(signs.size(), 2u);
   EXPECT_NEAR(signs[0]->GetObject().Position().x, 9.6f, 1e-3);  // at the view's right edge

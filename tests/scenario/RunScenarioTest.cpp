@@ -122,7 +122,14 @@ TEST_F(RunScenarioTest, EverySoundOfARunComesAtItsPlace) {
     const json& e = events[i];
     if (e["type"] == "pickup") {
       ++pickups;
-      EXPECT_TRUE(soundBefore(i, "oneshot", e["kind"] == "star" ? "SE_Get_Normal" : "SE_Get_Rare"))
+      // The rare sound is for recipes; a block has its own.
+      const char* sound = e["kind"] == "star"    ? "SE_Get_Normal"
+                          : e["kind"] == "block" ? "SE_Get_Block"
+                                                 : "SE_Get_Rare";
+      EXPECT_TRUE(soundBefore(i, "oneshot", sound)) << e.dump();
+    } else if (e["type"] == "jump") {
+      EXPECT_TRUE(
+          soundBefore(i, "oneshot", e["animation"] == "JumpStart" ? "SE_Jump" : "SE_Double_Jump"))
           << e.dump();
     } else if (e["type"] == "craft") {
       ++crafts;

@@ -256,11 +256,15 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
     }
     return uint64_t{0};
   };
-  // The music, in the order asked for, with the frame of each request.
+  // The music, in the order asked for, with the frame of each request; the run's piece for
+  // each background, apart.
   std::vector<std::string> music;
+  std::vector<uint64_t> crossFades;
   for (const json& e : OfType(events, "sound")) {
     const std::string key = e["key"];
-    if (key.starts_with("BGM_")) {
+    if (e["action"] == "crossfade") {
+      crossFades.push_back(e["frame"]);
+    } else if (key.starts_with("BGM_")) {
       music.push_back(std::to_string(e["frame"].get<uint64_t>()) + " " +
                       e["action"].get<std::string>() + " " + key);
     }
@@ -280,6 +284,11 @@ TEST_F(ScreensTest, EverySoundOfAWholeGameComesAtItsPlace) {
                        at(result, "play BGM_Resut"), at(backFromResult, "stop BGM_Resut"),
                        at(backFromResult + 1, "play BGM_Title")}));
   EXPECT_GT(backFromCredits, backFromResult);
+  // The run starts with its first background's piece, and goes over to the next background's
+  // at every new stage, in the frame of the stage's change.
+  std::vector<uint64_t> changes{runStart};
+  for (const json& e : OfType(events, "stage")) changes.push_back(e["frame"]);
+  EXPECT_EQ(crossFades, changes);
 
   // Every button of the screens and of the board clicks with the button sound, in the frame of
   // the click (the run's craft button has sounds of its own).

@@ -117,6 +117,23 @@ TEST_F(StageManagerTest, TheCallbackIsRaisedForEveryStagePastTheAuthoredOnes) {
   EXPECT_EQ(raisedAt, (std::vector<int>{3, 4, 5}));
 }
 
+TEST_F(StageManagerTest, TheSpeedCanStartRisingBeforeTheLastTable) {
+  List("L", R"("Area/A","Area/B","Area/C","Area/D","Area/E")");
+  Stage("T", R"({"RateSelect":1,"AreaPrefabData":"L"})");
+  // Four tables, faster from stage 2 on: every change from then, the tables' stages too.
+  assets.Write("data/Settings.json",
+               R"({"AreaPrefabDataStart":"Area/Start","StageDatas":["T","T","T","T"],)"
+               R"("SpeedUpFromStage":2})");
+  StageManager& m = Make();
+  m.Initalize();
+  std::vector<int> raisedAt;
+  m.timeSacleAddCallback.push_back([&] { raisedAt.push_back(m.GetNoStage()); });
+  m.SetSpeed(200, 100);
+  m.Move();
+  for (int i = 0; i < 3000 && m.GetNoStage() < 6; ++i) runtime->Frames(1);
+  EXPECT_EQ(raisedAt, (std::vector<int>{2, 3, 4, 5, 6}));
+}
+
 TEST_F(StageManagerTest, SafetyCheckNamesEveryShortStage) {
   List("Four", R"("Area/A","Area/B","Area/C","Area/D")");
   List("Five", R"("Area/A","Area/B","Area/C","Area/D","Area/E")");

@@ -85,12 +85,20 @@ struct Sound {
 
 class SoundAssetsTest : public ::testing::Test {
  protected:
+  // Every sound file the game ships: those of the sound keys and the other pieces of music
+  // that sources play (the run's piece for each background).
   static void SetUpTestSuite() {
-    for (const auto& [name, key] : miro::EnumNames<AudioKey>::values) {
+    const std::filesystem::path folder = std::filesystem::path(MIRO_ASSET_DIR) / "sounds";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() == ".ogg") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
       Sound s;
-      s.name = name;
+      s.name = file.stem().string();
       s.music = s.name.starts_with("BGM_");
-      s.decoded = Decode(std::filesystem::path(MIRO_ASSET_DIR) / "sounds" / (s.name + ".ogg"));
+      s.decoded = Decode(file);
       sounds->push_back(std::move(s));
     }
   }
@@ -99,7 +107,11 @@ class SoundAssetsTest : public ::testing::Test {
 };
 
 TEST_F(SoundAssetsTest, LengthsAndFormats) {
-  ASSERT_EQ(sounds->size(), std::size(miro::EnumNames<AudioKey>::values));
+  for (const auto& [name, key] : miro::EnumNames<AudioKey>::values) {
+    EXPECT_TRUE(std::any_of(sounds->begin(), sounds->end(),
+                            [name = name](const Sound& s) { return s.name == name; }))
+        << "no sound file for " << name;
+  }
   uintmax_t bytes = 0;
   for (const Sound& s : *sounds) {
     SCOPED_TRACE(s.name);

@@ -251,7 +251,91 @@ def night():
     front.write("night_front.svg")
 
 
+def palm(x, ground, s, lean, trunk, leaf, dark):
+    """A palm tree standing at x on the ground line: a curved, ringed trunk leaning by `lean`
+    and a crown of fronds."""
+    top = (x + lean * 60 * s, ground - 150 * s)
+    mid = (x + lean * 10 * s, ground - 80 * s)
+    d = "M%.0f %.0f Q%.0f %.0f %.0f %.0f" % (x, ground + 4, mid[0], mid[1], top[0], top[1])
+    out = ('<path d="%s" fill="none" stroke="%s" stroke-width="%.0f" stroke-linecap="round"/>' % (d, trunk, 14 * s)
+           + '<path d="%s" fill="none" stroke="#5a3a1a" stroke-opacity="0.25" stroke-width="%.0f" stroke-dasharray="%.0f %.0f"/>'
+           % (d, 14 * s, 3 * s, 11 * s))
+    for angle, length, color in ((-160, 70, dark), (-20, 70, dark), (-125, 78, leaf), (-55, 78, leaf),
+                                 (-95, 60, leaf), (180, 60, leaf), (0, 60, leaf)):
+        a = math.radians(angle)
+        ex, ey = top[0] + math.cos(a) * length * s, top[1] + math.sin(a) * length * s + 18 * s
+        cx, cy = top[0] + math.cos(a) * length * 0.5 * s, top[1] + math.sin(a) * length * 0.5 * s - 16 * s
+        out += ('<path d="M%.0f %.0f Q%.0f %.0f %.0f %.0f Q%.0f %.0f %.0f %.0f Z" fill="%s"/>'
+                % (top[0], top[1], cx, cy - 10 * s, ex, ey, cx, cy + 12 * s, top[0], top[1] + 6 * s, color))
+    out += '<circle cx="%.0f" cy="%.0f" r="%.0f" fill="#7a5424"/>' % (top[0] - 6 * s, top[1] + 8 * s, 7 * s)
+    out += '<circle cx="%.0f" cy="%.0f" r="%.0f" fill="#7a5424"/>' % (top[0] + 6 * s, top[1] + 10 * s, 7 * s)
+    return out
+
+
+def beach():
+    rng = random.Random(11)
+    far = Svg(H)
+    gradient(far, "sky", [("0", "#4fb6f7"), ("0.35", "#8ed6ff"), ("0.52", "#d6f3ff"), ("0.56", "#fff6e0")])
+    far.add('<rect width="%d" height="%d" fill="url(#sky)"/>' % (W, H))
+    for r, o in ((200, 0.10), (140, 0.16), (100, 0.26)):
+        far.add('<circle cx="420" cy="200" r="%d" fill="#fff8d0" fill-opacity="%s"/>' % (r, o))
+    far.add('<circle cx="420" cy="200" r="70" fill="#fff4b0"/>')
+    for x, y, sc in ((900, 170, 1.1), (1420, 260, 0.8), (1800, 130, 1.0), (160, 330, 0.7)):
+        far.wrapped(x, 150 * sc, lambda xx, y=y, sc=sc: cloud(xx, y, sc, "#ffffff", 0.95))
+    # The sea to the horizon, a far island with its palms, and the light on the waves.
+    gradient(far, "sea", [("0", "#3cc3df"), ("0.4", "#22a6cf"), ("1", "#137fae")], 560, H)
+    d, isle = ridge(560, [(26, 3, 0.8), (14, 7, 2.1)])
+    far.add('<path d="M1180 568 Q1260 500 1360 520 Q1440 512 1500 568 Z" fill="#6ab6a0"/>')
+    far.add(palm(1300, 522, 0.45, 0.4, "#5f8f78", "#4f9c7e", "#3f8a6e"))
+    far.add(palm(1380, 520, 0.38, -0.5, "#5f8f78", "#4f9c7e", "#3f8a6e"))
+    far.add('<rect x="0" y="560" width="%d" height="%d" fill="url(#sea)"/>' % (W, H - 560))
+    far.add('<rect x="0" y="558" width="%d" height="4" fill="#e8fbff" fill-opacity="0.8"/>' % W)
+    for i in range(70):
+        x, y = rng.randint(0, W - 60), rng.randint(580, 760)
+        w = rng.randint(18, 50)
+        far.add('<rect x="%d" y="%d" width="%d" height="3" rx="1.5" fill="#ffffff" fill-opacity="%.2f"/>'
+                % (x, y, w, rng.uniform(0.35, 0.75)))
+    far.write("beach.svg")
+
+    hills = Svg(H - HILLS_TOP)
+    d, back = ridge(640, [(22, 2, 0.4), (14, 5, 1.9), (6, 11, 0.8)], HILLS_TOP)
+    # The foam where the sea meets the sand, then the dunes.
+    foam, _ = ridge(628, [(22, 2, 0.4), (14, 5, 1.9), (6, 11, 0.8)], HILLS_TOP)
+    hills.add('<path d="%s" fill="#ffffff" fill-opacity="0.85"/>' % foam)
+    hills.add('<path d="%s" fill="#f7dfa6"/>' % d)
+    for x in range(80, W, 230):
+        x += rng.randint(-40, 40)
+        g = height_at(back, x) + 10
+        hills.wrapped(x, 70, lambda xx, g=g, lean=rng.choice((-0.6, 0.5, 0.8)):
+                      palm(xx, g, 0.7, lean, "#b98a52", "#5cc46a", "#3f9f52"))
+    for x in range(30, W, 70):
+        y = height_at(back, x)
+        hills.wrapped(x, 12, lambda xx, y=y: '<path d="M%d %.0f l4 -14 l3 14 l5 -10 l2 10 z" fill="#d9bd7a"/>' % (xx, y + 8))
+    hills.write("beach_hills.svg")
+
+    front = Svg(H - FRONT_TOP)
+    d, near = ridge(720, [(24, 2, 2.2), (12, 6, 0.6), (5, 13, 1.7)], FRONT_TOP)
+    for x in (150, 760, 1320, 1760):
+        g = height_at(near, x) + 24
+        front.wrapped(x, 110, lambda xx, g=g, lean=rng.choice((-0.7, 0.6)):
+                      palm(xx, g, 1.25, lean, "#a8743f", "#4fb45e", "#358f45"))
+    front.add('<path d="%s" fill="#efcc86"/>' % d)
+    # An umbrella and shells on the sand.
+    for x in (480, 1560):
+        g = height_at(near, x) + 6
+        front.wrapped(x, 90, lambda xx, g=g: (
+            '<rect x="%d" y="%.0f" width="6" height="120" fill="#8a6a4a"/>' % (xx - 3, g - 116)
+            + '<path d="M%d %.0f Q%d %.0f %d %.0f Z" fill="#ff6f8f"/>' % (xx - 80, g - 100, xx, g - 190, xx + 80, g - 100)
+            + '<path d="M%d %.0f Q%d %.0f %d %.0f Z" fill="#ffffff"/>' % (xx - 28, g - 104, xx, g - 176, xx + 28, g - 104)))
+    for x in range(90, W, 260):
+        y = height_at(near, x) + 30
+        front.wrapped(x, 20, lambda xx, y=y: '<path d="M%d %.0f l6 -16 l6 16 l-6 -4 z" fill="#ff9f7a"/>' % (xx, y)
+                      + '<circle cx="%d" cy="%.0f" r="7" fill="#fff0d8"/>' % (xx + 40, y + 6))
+    front.write("beach_front.svg")
+
+
 if __name__ == "__main__":
     meadow()
     sunset()
     night()
+    beach()

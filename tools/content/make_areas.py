@@ -11,7 +11,12 @@ Layout characters, 11 rows of 40 cells:
   E  a slime standing on the cell below, K  a killer, X  a falling block,
   O  spikes standing on the cell below, *  a star, 1-4  a blue, red, pink or green toy block,
   C T M Y  the car, train, rocket or robot recipe (objects)
+  H  a hopping slime, W  a walking beetle (both standing on the cell below),
+  V  a swooping bird, S  a spring (standing on the cell below: put it in a one-cell dip of the
+     ground, so that its pad is a little below the ground and the runner runs onto it),
+  P  a moving platform three cells wide (its top at the top of the cell), Z  a saw
   .  empty
+Objects can take authored fields for one placement (PROPS: a platform's or a saw's path).
 """
 import json
 import math
@@ -192,6 +197,204 @@ AREAS = {
         "###########......................#######",
         "###########......................#######",
     ],
+    # ---- the fresh tier: each newer thing met on its own, gently ----
+    "Area13": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..f.......H..........b........H.....f...",
+        "########################################",
+        "########################################",
+        "########################################",
+    ],
+    "Area14": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        ".......W.................W..............",
+        "....#######...........#######...........",
+        "..f.#######.....b.....#######....f......",
+        "########################################",
+        "########################################",
+        "########################################",
+    ],
+    "Area15": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................################",
+        "........................################",
+        "........................################",
+        "...b........f...........################",
+        "###################S####################",
+        "########################################",
+        "########################################",
+    ],
+    "Area16": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..............................V.........",
+        "........................................",
+        "........................................",
+        "..n.n.......f.........................b.",
+        "##############......####################",
+        "##############......####################",
+        "##############......####################",
+    ],
+    "Area17": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...f.......................b.......f....",
+        "############.....P........##############",
+        "############..............##############",
+        "############..............##############",
+    ],
+    # ---- the tricky tier: timing and choices ----
+    "Area18": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...b.....................n.n.n......f...",
+        "########.....P..........################",
+        "########................################",
+        "########................################",
+    ],
+    "Area19": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..........................##............",
+        "..f.......Z.........Z.....##...W....b...",
+        "########################################",
+        "########################################",
+        "########################################",
+    ],
+    "Area20": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..b...........H...........H.......f.....",
+        "######....########....########....######",
+        "######....########....########....######",
+        "######....########....########....######",
+    ],
+    "Area21": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "....................................V...",
+        "........................................",
+        "........................................",
+        "........................................",
+        "....f..............................b....",
+        "#########..XXX...XXX...XXX....##########",
+        "#########..###...###...###....##########",
+        "#########..###...###...###....##########",
+    ],
+    "Area22": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..f.............OOOOOOO..........H...f..",
+        "###########S############################",
+        "########################################",
+        "########################################",
+    ],
+    # ---- the wild tier: the newer things together, and with the older ones ----
+    "Area23": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "..b.....................................",
+        "#######.....P........P.......###########",
+        "#######......................###########",
+        "#######......................###########",
+    ],
+    "Area24": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "...........................K.........V..",
+        ".....................V..................",
+        "........................................",
+        "........................................",
+        "...f....................................",
+        "##########.......#######.......#########",
+        "##########.......#######.......#########",
+        "##########.......#######.......#########",
+    ],
+    "Area25": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................W...............",
+        ".............W.........=======..........",
+        "..f.......=======.......................",
+        "########........................########",
+        "########........................########",
+        "########........................########",
+    ],
+    "Area26": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...........................#############",
+        "...........................#############",
+        "................#####......#############",
+        "...b............#####......#############",
+        "##########S####.#####......#############",
+        "###############.#####......#############",
+        "###############.#####......#############",
+    ],
+    "Area27": [
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "........................................",
+        "...........................W............",
+        "..f......H...........Z....#####.....b...",
+        "###############...######################",
+        "###############...######################",
+        "###############...######################",
+    ],
 }
 
 # Stage tables: (weight, list) rows for each stage, lists by name.
@@ -238,14 +441,31 @@ HINTS = {
 
 LISTS = {
     "Easy": ["Area01", "Area02", "Area03", "Area04"],
-    "Medium": ["Area05", "Area06", "Area07", "Area08", "Area13"],
+    # Area28 is drawn in Tiled (assets/maps/Area28.tmx, by docs/levels.md), not here.
+    "Medium": ["Area05", "Area06", "Area07", "Area08", "Area28"],
     "Hard": ["Area09", "Area10", "Area11", "Area12"],
+    # The later tiers: each newer thing met alone, then with timing and choices, then together.
+    "Fresh": ["Area13", "Area14", "Area15", "Area16", "Area17"],
+    "Tricky": ["Area18", "Area19", "Area20", "Area21", "Area22"],
+    "Wild": ["Area23", "Area24", "Area25", "Area26", "Area27"],
 }
+LATER_TIERS = ("Fresh", "Tricky", "Wild")
 STAGES = [
     [(5, "Easy"), (1, "Medium")],
     [(2, "Easy"), (4, "Medium"), (1, "Hard")],
-    [(1, "Easy"), (2, "Medium"), (5, "Hard")],
+    [(1, "Easy"), (2, "Medium"), (5, "Hard"), (1, "Fresh")],
+    [(2, "Medium"), (4, "Hard"), (3, "Fresh")],
+    [(1, "Medium"), (3, "Hard"), (4, "Fresh")],
+    [(3, "Hard"), (3, "Fresh"), (1, "Tricky")],
+    [(3, "Hard"), (2, "Fresh"), (3, "Tricky")],
+    [(2, "Hard"), (1, "Fresh"), (4, "Tricky"), (1, "Wild")],
+    [(2, "Hard"), (4, "Tricky"), (2, "Wild")],
+    [(1, "Hard"), (3, "Tricky"), (4, "Wild")],
+    [(1, "Hard"), (2, "Tricky"), (5, "Wild")],
 ]
+# The game speeds up a step at each new stage from this one on (to its ceiling, at stage 7):
+# the later tiers come in after it has stopped rising.
+SPEED_UP_FROM_STAGE = 4
 
 GRASS_L, GRASS, GRASS_R, GRASS_1 = 1, 2, 3, 4
 EARTH_L, EARTH, EARTH_R, EARTH_1 = 5, 6, 7, 8
@@ -302,26 +522,54 @@ def write_json(path, data):
 
 OBJECTS = {"E": ("Enemy/Slime", 1.0), "K": ("Enemy/Killer", 0.5), "X": ("Gimmick/FallDownBlock", 0.5),
            "O": ("Obstacle/Spikes", 1.0), "*": ("Item/Star", 0.5),
+           "H": ("Enemy/Hopper", 1.0), "W": ("Enemy/Walker", 1.0), "V": ("Enemy/Swooper", 0.5),
+           "S": ("Gimmick/Spring", 1.0), "P": ("Gimmick/MovingPlatform", 0.0), "Z": ("Obstacle/Saw", 0.5),
            "1": ("Item/BlockBlue", 0.5), "2": ("Item/BlockRed", 0.5), "3": ("Item/BlockPink", 0.5),
            "4": ("Item/BlockGreen", 0.5), "C": ("Item/RecipeCar", 0.5), "T": ("Item/RecipeTrain", 0.5),
            "M": ("Item/RecipeRocket", 0.5), "Y": ("Item/RecipeRobot", 0.5)}
 
 
-def make_objects(rows, hints=()):
+# Authored fields of single placements, by area and (row, column): a platform's or a saw's path,
+# how a hopper hops, how deep a bird dives, how far a beetle looks.
+PROPS = {
+    "Area13": {(7, 30): {"Hopper.hopDistance": -2.0}},
+    "Area18": {(8, 13): {"PathMover.travelX": 5.0, "PathMover.travelY": 0.0, "PathMover.period": 3.0}},
+    "Area19": {(7, 10): {"PathMover.period": 3.4},
+               (7, 20): {"PathMover.travelX": -3.0, "PathMover.travelY": 0.0, "PathMover.period": 2.6},
+               (7, 31): {"Walker.range": 5}},
+    "Area20": {(7, 26): {"Hopper.phase": 0.5}},
+    "Area23": {(8, 21): {"PathMover.phase": 0.5}},
+    "Area24": {(3, 37): {"Swooper.swoopDepth": 3.4}},
+    "Area27": {(7, 21): {"PathMover.period": 2.6, "PathMover.phase": 0.25}, (7, 9): {"Hopper.hopDistance": 1.0}},
+}
+
+
+def tiled_property(name, value):
+    kind = "bool" if isinstance(value, bool) else "int" if isinstance(value, int) else "float"
+    return {"name": name, "type": kind, "value": value}
+
+
+def make_objects(name, rows, hints=()):
     objects = []
+    placed = PROPS.get(name, {})
     for r in range(H):
         for c in range(W):
             if rows[r][c] in OBJECTS:
                 template, down = OBJECTS[rows[r][c]]
                 # Point objects: the template's origin goes where the point is.
-                objects.append({"id": len(objects) + 1, "name": "", "type": template, "point": True,
-                                "x": (c + 0.5) * 64, "y": (r + down) * 64, "width": 0, "height": 0,
-                                "rotation": 0, "visible": True})
+                o = {"id": len(objects) + 1, "name": "", "type": template, "point": True,
+                     "x": (c + 0.5) * 64, "y": (r + down) * 64, "width": 0, "height": 0,
+                     "rotation": 0, "visible": True}
+                if (r, c) in placed:
+                    o["properties"] = [tiled_property(k, v) for k, v in sorted(placed[(r, c)].items())]
+                objects.append(o)
     for r, c, hint in hints:
         objects.append({"id": len(objects) + 1, "name": "Hint_" + hint, "type": "Gimmick/HintTrigger", "point": True,
                         "x": (c + 0.5) * 64, "y": (r + 1) * 64, "width": 0, "height": 0, "rotation": 0,
                         "visible": True,
                         "properties": [{"name": "HintTrigger.hint", "type": "string", "value": hint}]})
+    for (r, c) in placed:
+        assert rows[r][c] in OBJECTS, "%s: PROPS names row %d, column %d, where nothing stands" % (name, r, c)
     return objects
 
 
@@ -346,7 +594,36 @@ PICKUPS = {
     "AreaFirstRun1": [(6, 21, "*"), (5, 24, "*"), (6, 27, "*"), (3, 34, "*"), (2, 35, "*"), (3, 36, "*")],
     "AreaFirstRun2": [(5, 12, "*"), (4, 13, "*"), (5, 14, "*"), (7, 25, "C"), (7, 29, "1"), (7, 32, "1"),
                       (7, 35, "2")],
+    # The later tiers: stars over the hops and the throws, blocks where a good line passes.
+    "Area13": [(5, 9, "*"), (4, 10, "*"), (5, 11, "*"), (7, 20, "1"), (4, 30, "*"), (6, 34, "2"), (7, 37, "*")],
+    "Area14": [(4, 6, "*"), (4, 8, "*"), (7, 16, "3"), (4, 24, "*"), (4, 26, "4"), (7, 34, "C")],
+    "Area15": [(6, 8, "1"), (7, 14, "*"), (4, 19, "*"), (2, 20, "*"), (1, 22, "*"), (3, 30, "M"), (3, 34, "2")],
+    "Area16": [(7, 6, "4"), (5, 14, "*"), (4, 16, "*"), (5, 18, "*"), (3, 19, "*"), (7, 24, "T"), (7, 28, "3"), (7, 33, "*")],
+    "Area17": [(7, 6, "*"), (7, 8, "1"), (5, 14, "*"), (3, 17, "*"), (5, 21, "*"), (7, 29, "2"), (7, 33, "Y")],
+    "Area18": [(7, 4, "3"), (5, 11, "*"), (5, 14, "*"), (5, 17, "*"), (5, 20, "*"), (7, 26, "4"), (7, 30, "M"), (7, 35, "*")],
+    "Area19": [(7, 5, "2"), (4, 10, "*"), (4, 20, "*"), (5, 27, "C"), (7, 34, "1"), (5, 31, "*")],
+    "Area20": [(5, 7, "*"), (7, 11, "3"), (4, 14, "*"), (5, 19, "*"), (4, 26, "*"), (7, 28, "4"), (5, 31, "*"), (7, 36, "Y")],
+    "Area21": [(7, 4, "1"), (6, 12, "*"), (6, 18, "2"), (6, 24, "*"), (5, 28, "*"), (7, 33, "T"), (7, 36, "*")],
+    "Area22": [(7, 6, "4"), (3, 14, "*"), (2, 17, "*"), (3, 20, "*"), (7, 26, "3"), (6, 30, "2"), (7, 37, "*")],
+    "Area23": [(7, 3, "2"), (7, 5, "*"), (5, 12, "*"), (4, 16, "*"), (5, 21, "*"), (4, 26, "*"), (7, 31, "1"), (7, 34, "C")],
+    "Area24": [(6, 5, "3"), (5, 13, "*"), (7, 20, "M"), (6, 27, "*"), (7, 33, "4"), (5, 37, "*")],
+    "Area25": [(7, 4, "1"), (5, 13, "*"), (5, 19, "*"), (5, 27, "2"), (3, 25, "*"), (6, 34, "Y"), (7, 37, "*")],
+    "Area26": [(7, 6, "3"), (5, 10, "*"), (3, 12, "*"), (5, 18, "T"), (2, 24, "*"), (2, 31, "*"), (2, 35, "4")],
+    "Area27": [(6, 5, "2"), (5, 9, "*"), (4, 16, "*"), (4, 21, "*"), (5, 29, "1"), (7, 35, "M")],
 }
+
+
+def check_pickups(name, rows):
+    """Taking the last block of a recipe, or its recipe, crafts at once, and a form that comes
+    in the air has none of its jumps: blocks and recipes hang over something to stand on, at
+    most two cells above it, never over a pit."""
+    for r in range(H):
+        for c in range(W):
+            if rows[r][c] not in "1234CTMY":
+                continue
+            below = next((rr for rr in range(r + 1, H) if rows[rr][c] in "#=BXSP"), None)
+            assert below is not None and below - r <= 2, (
+                "%s: the block or recipe at row %d, column %d is not over ground" % (name, r, c))
 
 
 def with_pickups(name, rows):
@@ -390,41 +667,82 @@ def runner_reach():
 
 
 MAX_GAP, MAX_CLIMB = runner_reach()
+# A spring throws the runner about six cells up: ground may rise this much past one that stands
+# at most SPRING_REACH cells before the rise (nearer, and the runner meets the rise's side).
+SPRING_CLIMB = 5
+SPRING_REACH = 7
+# The template's defaults of the paths (PathMover): a platform and a saw.
+PATH_DEFAULTS = {"P": (0.0, 2.5), "Z": (0.0, 2.2)}
+SAW_HALF = 0.42   # half the saw's damage shape
+RUNNER_HEIGHT = 1.2
+JUMP_OVER = 2.3   # the top of something the runner jumps over on the ground, above it
+
+
+def path_of(name, r, c, ch):
+    props = PROPS.get(name, {}).get((r, c), {})
+    x, y = PATH_DEFAULTS[ch]
+    return props.get("PathMover.travelX", x), props.get("PathMover.travelY", y)
 
 
 def check_jumps(name, rows):
     def ground_top(c):
         for r in range(H):
-            if rows[r][c] in "#X":
+            if rows[r][c] in "#XS":
                 return H - r
         return None
 
-    def anything(c):
-        return any(rows[r][c] in "#X=B" for r in range(H))
+    # A moving platform stands on three cells; one that goes sideways is checked at both ends of
+    # its way: a gap is widest at one end or the other.
+    platforms = [(c, path_of(name, r, c, "P")[0]) for r in range(H) for c in range(W) if rows[r][c] == "P"]
 
-    run = 0
-    for c in range(W):
-        run = 0 if anything(c) else run + 1
-        assert run <= MAX_GAP, "%s: the pit before column %d is wider than a jump" % (name, c + 1)
-    last = None
+    def anything(c, end):
+        if any(rows[r][c] in "#X=BS" for r in range(H)):
+            return True
+        return any(abs(c - (pc + round(travel * end))) <= 1 for pc, travel in platforms)
+
+    for end in (0, 1):
+        run = 0
+        for c in range(W):
+            run = 0 if anything(c, end) else run + 1
+            assert run <= MAX_GAP, "%s: the pit before column %d is wider than a jump" % (name, c + 1)
+    last, springs = None, []
     for c in range(W):
         top = ground_top(c)
         if top is None:
             continue
-        if last is not None:
-            assert top - last <= MAX_CLIMB, "%s: the ground at column %d rises higher than a jump" % (name, c)
+        if rows[H - top][c] == "S":
+            springs.append(c)
+        if last is not None and top - last > MAX_CLIMB:
+            sprung = any(c - SPRING_REACH <= s < c for s in springs)
+            assert sprung and top - last <= SPRING_CLIMB, (
+                "%s: the ground at column %d rises higher than a jump%s" % (name, c, "" if sprung else " (and no spring before it)"))
         last = top
+    # A saw leaves a way past: under it at the top of its path, or over it with a jump at the
+    # bottom.
+    for r in range(H):
+        for c in range(W):
+            if rows[r][c] != "Z":
+                continue
+            ground = ground_top(c) or 0
+            centre = H - r - 0.5
+            travel = path_of(name, r, c, "Z")[1]
+            low, high = min(centre, centre + travel), max(centre, centre + travel)
+            under = high - SAW_HALF - ground >= RUNNER_HEIGHT + 0.2
+            over = low + SAW_HALF - ground <= JUMP_OVER
+            assert under or over, "%s: the saw at row %d, column %d leaves no way past" % (name, r, c)
 
 
 def make_map(name, rows):
     check_jumps(name, rows)
     rows = with_pickups(name, rows)
+    if any(name in LISTS[tier] for tier in LATER_TIERS):
+        check_pickups(name, rows)
     assert len(rows) == H, name
     for row in rows:
         assert len(row) == W, (name, row)
     floor = [floor_tile(rows, r, c) for r in range(H) for c in range(W)]
     decor = [DECOR.get(rows[r][c], 0) for r in range(H) for c in range(W)]
-    objects = make_objects(rows, HINTS.get(name, ()))
+    objects = make_objects(name, rows, HINTS.get(name, ()))
     return {
         "type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
         "renderorder": "right-down", "width": W, "height": H, "tilewidth": 64, "tileheight": 64,
@@ -466,7 +784,8 @@ def main():
         "type": "GameStageSettingData",
         "AreaPrefabDataStart": "Area/AreaStart",
         "StageDatas": ["Stage/StageData%02d" % i for i in range(1, len(STAGES) + 1)],
-        "AreaPrefabDatasFirstRun": ["Area/" + name for name in FIRST_RUN]})
+        "AreaPrefabDatasFirstRun": ["Area/" + name for name in FIRST_RUN]}
+        | ({"SpeedUpFromStage": SPEED_UP_FROM_STAGE} if SPEED_UP_FROM_STAGE else {}))
     # The point where a first run's hint shows (HINTS).
     write_json(os.path.join(ROOT, "templates", "Gimmick", "HintTrigger.json"), {
         "name": "HintTrigger", "components": [{"type": "HintTrigger"}]})

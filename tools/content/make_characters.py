@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Writes the character's forms (animation packs, view and parameter data, collider templates),
-the particle effects, the enemies, the killer and its trigger and sign, and the falling block.
+the particle effects, the enemies (slime, hopping slime, swooping bird, walking beetle), the
+killer and its trigger and sign, the falling block, the spring, the moving platform and the
+obstacles (spikes, saw) with their animation packs and defeat effects.
 The JSON it writes is ordinary authored content: edit it directly, or edit this file and run it
 again (it overwrites what it writes)."""
 import json
 import math
 import os
+import sys
 
 # The repository to write into: this one, or MIRO_GENERATE_INTO (tools/content/regenerate.sh --check).
 REPO = os.environ.get("MIRO_GENERATE_INTO") or os.path.join(os.path.dirname(__file__), "..", "..")
@@ -465,6 +468,144 @@ def stage_things():
         {"type": "SpriteRenderer", "sprite": "enemies/fallblock.svg", "size": [1, 1], "order": 4}]})
 
 
+# ---- the newer things: a hopping slime, a swooping bird, a walking beetle, a spring, a moving
+# platform and a saw (pictures by tools/art/make_critters.py, from the same part layout) ----
+
+sys.dont_write_bytecode = True  # nothing left behind in tools/art
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "art"))
+import make_critters  # noqa: E402
+
+
+def critter_pack(name, clips):
+    """An animation pack of one of the critters: its parts as make_critters lays them out, and
+    clips given as {clip: (frames, fps, {part: [(frame, dict of dx, dy, rot, sx, sy)]})}."""
+    layout = make_critters.PARTS[name]
+    base = {part: tuple(place) for part, (size, pivot, place, order) in layout.items()}
+    parts = [{"name": part, "sprite": "enemies/%s_%s.svg" % (name, part), "pivot": pivot, "size": size,
+              "order": order} for part, (size, pivot, place, order) in sorted(layout.items(), key=lambda kv: kv[1][3])]
+    animations = []
+    for clip_name, (frames, fps, tracks) in clips.items():
+        keyed = still(base)
+        for part, keys in tracks.items():
+            keyed[part] = [key(base, part, f, **k) for f, k in keys]
+        animations.append(clip(clip_name, frames, keyed, fps=fps))
+    return {"parts": parts, "animations": animations}
+
+
+def critter_packs():
+    write("data/Enemy/HopperAnimation.json", critter_pack("hopper", {
+        # At rest it breathes; a hop starts crouched, stretches up, tucks its feet, and lands squashed.
+        "Idle": (16, 10, {"body": [(0, {}), (8, {"sx": 1.05, "sy": 0.93}), (16, {})]}),
+        "Hop": (12, 16, {
+            "body": [(0, {"sx": 1.18, "sy": 0.8}), (2, {"sx": 0.86, "sy": 1.2}), (6, {"sx": 0.95, "sy": 1.06}),
+                     (10, {"sx": 1.0, "sy": 1.0}), (12, {"sx": 1.16, "sy": 0.84})],
+            "feet": [(0, {}), (2, {"dy": -0.04, "sy": 1.1}), (6, {"dy": 0.08, "sx": 0.85}), (10, {"dy": 0.02}),
+                     (12, {})]}),
+    }))
+    write("data/Enemy/SwooperAnimation.json", critter_pack("bird", {
+        # Flapping, the body bobbing with each beat; diving, the wings swept back and the nose down.
+        "Fly": (8, 14, {
+            "wingF": [(0, {"rot": 30}), (4, {"rot": -35, "sy": 0.9}), (8, {"rot": 30})],
+            "wingB": [(0, {"rot": 20}), (4, {"rot": -40, "sy": 0.9}), (8, {"rot": 20})],
+            "body": [(0, {"dy": 0.02}), (4, {"dy": -0.02}), (8, {"dy": 0.02})],
+            "tail": [(0, {"rot": 6}), (4, {"rot": -6}), (8, {"rot": 6})]}),
+        "Dive": (6, 10, {
+            "body": [(0, {"rot": 14}), (6, {"rot": 18})],
+            "wingF": [(0, {"rot": -55, "dx": 0.06, "dy": 0.06, "sy": 0.8}), (6, {"rot": -60, "dx": 0.06, "dy": 0.07, "sy": 0.8})],
+            "wingB": [(0, {"rot": -60, "dx": 0.06, "dy": 0.1, "sy": 0.8}), (6, {"rot": -65, "dx": 0.06, "dy": 0.1, "sy": 0.8})],
+            "tail": [(0, {"rot": 18, "dy": 0.06}), (6, {"rot": 20, "dy": 0.07})]}),
+    }))
+    write("data/Enemy/WalkerAnimation.json", critter_pack("beetle", {
+        # Six legs, three seen, stepping in turn; the shell rocks a little at each step.
+        "Walk": (8, 14, {
+            "legF": [(0, {"rot": 25}), (4, {"rot": -25, "dy": 0.02}), (8, {"rot": 25})],
+            "legM": [(0, {"rot": -25, "dy": 0.02}), (4, {"rot": 25}), (8, {"rot": -25, "dy": 0.02})],
+            "legB": [(0, {"rot": 25}), (4, {"rot": -25, "dy": 0.02}), (8, {"rot": 25})],
+            "shell": [(0, {"rot": 2}), (2, {"dy": 0.02}), (4, {"rot": -2}), (6, {"dy": 0.02}), (8, {"rot": 2})],
+            "head": [(0, {}), (2, {"dy": 0.025, "rot": -4}), (4, {}), (6, {"dy": 0.025, "rot": -4}), (8, {})]}),
+    }))
+    # The pad goes down under the landing, springs up past its rest and settles; the coil follows.
+    pad = [0, -0.3, 0.22, -0.1, 0.05, 0]
+    coil_height = make_critters.PARTS["spring"]["coil"][0][1]
+    write("data/Gimmick/SpringAnimation.json", critter_pack("spring", {
+        "Idle": (1, 10, {}),
+        "Boing": (10, 24, {
+            "pad": [(2 * i, {"dy": d}) for i, d in enumerate(pad)],
+            "coil": [(2 * i, {"sy": round((coil_height + d) / coil_height, 3)}) for i, d in enumerate(pad)]}),
+    }))
+    write("data/Obstacle/SawAnimation.json", critter_pack("saw", {
+        "Spin": (12, 30, {"blade": [(0, {}), (12, {"rot": -360})]}),
+    }))
+
+
+def animated(name, components, layer, pack, order=5, tag=None, children=()):
+    """A template whose picture is an animation pack on its View child."""
+    t = {"name": name, "layer": layer, "components": components, "children": [
+        {"name": "View", "components": [{"type": "AnimationRoot", "pack": pack, "order": order},
+                                        {"type": "SpriteAnimationInitializer", "root": "View#AnimationRoot"}]}]
+         + list(children)}
+    if tag:
+        t["tag"] = tag
+    return t
+
+
+def critter_size(name):
+    left, bottom, right, top = make_critters.whole_box(name)
+    return [round(right - left, 3), round(top - bottom, 3)], [round(-left / (right - left), 3), round(-bottom / (top - bottom), 3)]
+
+
+def critters():
+    critter_packs()
+    for effect, picture, squash, puff in (("HopperSquash", "hopper", [1.6, 0.2], "TramplePuff"),
+                                          ("SwooperPop", "bird", [1.4, 0.15], "TramplePuff"),
+                                          ("WalkerSquash", "beetle", [1.5, 0.2], "TramplePuff"),
+                                          ("SawBreak", "saw", [1.3, 0.1], "BreakPuff")):
+        size, pivot = critter_size(picture)
+        defeat_effect(effect, "enemies/%s.svg" % picture, size, pivot, squash, puff)
+    kinematic = {"type": "RigidBody", "bodyType": "Kinematic", "fixedRotation": True}
+    # Damage shapes about three quarters of what is drawn, below the eye bumps, the beak's tip
+    # and the shell's top, so a near miss that looks like one is one.
+    write("templates/Enemy/Hopper.json", animated("Hopper", [
+        kinematic, {"type": "BoxCollider", "size": [0.66, 0.52], "offset": [0, 0.32]},
+        {"type": "TramplingObject"}, {"type": "DestroyScoreObject", "score": 150},
+        {"type": "DefeatEffect", "effectPrefab": "Effect/HopperSquash"},
+        {"type": "Hopper", "rigidBody": "#RigidBody", "root": "View#AnimationRoot",
+         "hopHeight": 1.7, "hopTime": 0.62, "restTime": 0.7}], "PlayerDamage", "Enemy/HopperAnimation"))
+    write("templates/Enemy/Swooper.json", animated("Swooper", [
+        kinematic, {"type": "BoxCollider", "size": [0.64, 0.46], "offset": [0, -0.02]},
+        {"type": "TramplingObject"}, {"type": "DestroyScoreObject", "score": 200},
+        {"type": "DefeatEffect", "effectPrefab": "Effect/SwooperPop"},
+        {"type": "Swooper", "rigidBody": "#RigidBody", "root": "View#AnimationRoot",
+         "triggerDistance": 8.5, "swoopDepth": 2.6, "swoopTime": 1.1, "swoopDistance": 3.5}],
+        "PlayerDamage", "Enemy/SwooperAnimation"))
+    write("templates/Enemy/Walker.json", animated("Walker", [
+        kinematic, {"type": "BoxCollider", "size": [0.7, 0.46], "offset": [0, 0.3]},
+        {"type": "TramplingObject"}, {"type": "DestroyScoreObject", "score": 120},
+        {"type": "DefeatEffect", "effectPrefab": "Effect/WalkerSquash"},
+        {"type": "Walker", "rigidBody": "#RigidBody", "root": "View#AnimationRoot", "speed": 1.4}],
+        "PlayerDamage", "Enemy/WalkerAnimation"))
+    # The spring is ground: the landing refills the jumps, then it throws (a push of 950 for one
+    # step: 19 units a second, about six units up, twice a jump). It is a cell high, its pad level
+    # with the ground round the dip it stands in.
+    write("templates/Gimmick/Spring.json", animated("Spring", [
+        {"type": "BoxCollider", "size": [0.9, 1], "offset": [0, 0.5]},
+        {"type": "Spring", "pushPower": 950, "jumpsAfter": 1, "root": "View#AnimationRoot"}],
+        "Default", "Gimmick/SpringAnimation", order=4, tag="Floor"))
+    # The moving platform's origin is its plank's top middle; the cloud hangs under it.
+    write("templates/Gimmick/MovingPlatform.json", {"name": "MovingPlatform", "tag": "Floor", "components": [
+        kinematic, {"type": "BoxCollider", "size": [3, 0.34], "offset": [0, -0.17]},
+        {"type": "PathMover", "rigidBody": "#RigidBody", "travelX": 0, "travelY": 2.5, "period": 4},
+        {"type": "SpriteRenderer", "sprite": "enemies/platform.svg", "size": [3, 0.72], "pivot": [0.5, 1], "order": 4}]})
+    # A saw hurts like spikes and breaks like them under a crafted form that destroys.
+    write("templates/Obstacle/Saw.json", animated("Saw", [
+        kinematic, {"type": "BoxCollider", "size": [0.84, 0.84]},
+        {"type": "ObstacleObject"},
+        {"type": "DestroyScoreObject", "score": 80, "ignoreEnemyCount": True},
+        {"type": "DefeatEffect", "effectPrefab": "Effect/SawBreak"},
+        {"type": "PathMover", "rigidBody": "#RigidBody", "travelX": 0, "travelY": 2.2, "period": 3}],
+        "PlayerDamage", "Obstacle/SawAnimation"))
+
+
 # ---- pickups: stars, toy blocks (told apart by shape too), one recipe per crafted form ----
 
 BLOCKS = {"Blue": "block_blue", "Red": "block_red", "Pink": "block_pink", "Green": "block_green"}
@@ -506,4 +647,5 @@ if __name__ == "__main__":
     forms()
     effects()
     stage_things()
+    critters()
     items()

@@ -2,9 +2,10 @@
 # Writes every generated asset again, from the generators in tools/content/ and tools/art/:
 # the areas, their maps and the stage tables (make_areas.py), the forms, effects, enemies and
 # items (make_characters.py), the screens (make_screens.py), the backgrounds
-# (make_backgrounds.py), the tile atlas's SVG (make_tiles.py) and its PNG (miro-svg2png), the
-# missions (make_missions.py), the runner's colours (make_runner_colors.py) and the level guide's
-# list of object types (docs/levels.md, from miro-run --list-objects).
+# (make_backgrounds.py), the pictures of the newer things in the areas (make_critters.py), the
+# tile atlas's SVG (make_tiles.py) and its PNG (miro-svg2png), the missions (make_missions.py),
+# the runner's colours (make_runner_colors.py) and the level guide's list of object types
+# (docs/levels.md, from miro-run --list-objects).
 #
 #   tools/content/regenerate.sh [BUILD_DIR]           rewrite them in place (assets/, tools/art/)
 #   tools/content/regenerate.sh --check [BUILD_DIR]   write them into a temporary folder and fail
@@ -35,7 +36,8 @@ export MIRO_GENERATE_INTO=$into
 # make_screens.py reads the runner's animation that make_characters.py writes: this order.
 # make_runner_colors.py reads it too.
 for generator in content/make_areas.py content/make_characters.py content/make_screens.py \
-  content/make_missions.py art/make_runner_colors.py art/make_backgrounds.py art/make_tiles.py; do
+  content/make_missions.py art/make_runner_colors.py art/make_backgrounds.py art/make_critters.py \
+  art/make_tiles.py; do
   python3 "$repo/tools/$generator"
 done
 mkdir -p "$into/assets/pictures/tiles"

@@ -1,6 +1,6 @@
-"""The game's twelve sounds as note data: three looping pieces of music in one bright toy-box
-style (marimba, xylophone, music box, glockenspiel, pizzicato, tuba, light drums) and nine
-effects that each have their own instrument and shape.
+"""The game's sounds as note data: looping pieces of music in one bright toy-box style
+(marimba, xylophone, music box, glockenspiel, pizzicato, tuba, light drums) and effects that
+each have their own instrument and shape.
 
 Melodies are written bar by bar as "NOTE/BEATS" tokens ("E5/0.5", "r/1" is a rest,
 "C4+E4+G4/2" a chord). General MIDI programs are numbered from 0; channel 9 is the drum kit.
@@ -55,7 +55,7 @@ CHORD_TONES = {
     "C": ("C3", "C4 E4 G4"), "G": ("G2", "B3 D4 G4"), "G7": ("G2", "B3 D4 F4"),
     "Am": ("A2", "A3 C4 E4"), "F": ("F2", "A3 C4 F4"), "Em": ("E2", "B3 E4 G4"),
     "Dm": ("D3", "A3 D4 F4"), "D": ("D3", "A3 D4 F#4"), "Bm": ("B2", "B3 D4 F#4"),
-    "Bb": ("Bb2", "Bb3 D4 F4"), "Gm": ("G2", "Bb3 D4 G4"),
+    "Bb": ("Bb2", "Bb3 D4 F4"), "Gm": ("G2", "Bb3 D4 G4"), "E": ("E2", "G#3 B3 E4"),
 }
 
 
@@ -223,6 +223,120 @@ def result():
     return s, 64
 
 
+# ---- the run's piece for each background: one band, each background its own mood ----------
+
+NYLON_GUITAR, CELLO_PIZZ = 24, 45
+
+
+def run_band(s, chords, bass, comp, kit, bars_from=0):
+    """The band under a tune, bar by bar: the bass line (a list of (offset, semitones from the
+    root, length, velocity)), the chord comping (channel, offsets, length, velocity, octave up)
+    and a kit pattern (hits) over every bar of `chords`."""
+    for bar, name in enumerate(chords):
+        at = (bars_from + bar) * 4
+        root, tones = CHORD_TONES[name]
+        r = note_number(root)
+        for offset, step, length, velocity in bass:
+            s.note(3, at + offset, length, r + step, velocity)
+        channel, offsets, length, velocity, up = comp
+        for off in offsets:
+            chord(s, channel, at + off, length, [note_number(t) + 12 * up for t in tones.split()], velocity)
+        hits(s, at, kit)
+
+
+def run_sunset():
+    """The sunset's run: an easy-going marimba tune in F over vibraphone chords, a flute
+    answering, pizzicato bass and a shaker, 16 bars."""
+    s = band(120, ((0, MARIMBA, 110, 58), (1, FLUTE, 72, 84), (2, VIBRAPHONE, 70, 40),
+                   (3, PIZZICATO, 100, 64), (4, GLOCKENSPIEL, 54, 30)), reverb=48, drums=(78, 34))
+    melody = [
+        "A5/1 C6/0.5 A5/0.5 G5/1 F5/1", "E5/0.5 G5/0.5 C6/1 Bb5/0.5 A5/0.5 G5/1",
+        "F5/0.5 A5/0.5 D6/1 C6/0.5 A5/0.5 F5/1", "D5/1 F5/0.5 Bb5/0.5 A5/2",
+        "A5/1 C6/0.5 F6/0.5 E6/1 C6/1", "G5/1 C6/0.5 E6/0.5 D6/1 C6/1",
+        "Bb5/1 D6/0.5 Bb5/0.5 A5/1 G5/1", "G5/1.5 A5/0.5 G5/1 r/1",
+        "D6/1 C6/0.5 A5/0.5 F5/1 A5/1", "E6/1 C6/0.5 A5/0.5 E5/1 A5/1",
+        "D6/0.5 C6/0.5 Bb5/1 F5/1 D5/1", "C6/1.5 A5/0.5 F5/2",
+        "G5/0.5 Bb5/0.5 D6/1 C6/0.5 Bb5/0.5 G5/1", "C6/1 E6/0.5 G6/0.5 F6/1 E6/1",
+        "F6/1 C6/0.5 A5/0.5 F5/1 A5/1", "G5/1 A5/0.5 Bb5/0.5 C6/1 E5/1",
+    ]
+    answer = ["r/2 C6/1 A5/1", "r/2 E5/1 G5/1", "r/2 F5/1 D5/1", "r/2 F5/1 C6/1",
+              "r/2 A5/1 C6/1", "r/2 G5/1 E5/1", "r/2 D5/1 F5/1", "r/2 E5/1 C5/1"]
+    chords = "F C Dm Bb F C Bb C Dm Am Bb F Gm C F C".split()
+    bars(s, 0, 0, melody, velocity=104)
+    bars(s, 1, 32, answer, velocity=70)
+    turnaround(s, 4, 62, ["C6", "D6", "E6", "F6", "G6", "A6", "Bb6", "C7"], velocity=56)
+    run_band(s, chords, [(0, 0, 0.9, 96), (1.5, 7, 0.4, 80), (2, 12, 0.9, 88), (3.5, 7, 0.4, 78)],
+             (2, (1, 3), 0.8, 64, 0), ((0, KICK, 80), (2, KICK, 72), (1, SIDE_STICK, 66), (3, SIDE_STICK, 70)))
+    for bar in range(16):
+        eighths(s, bar * 4, MARACAS, 70, 54)
+    return s, 64
+
+
+def run_night():
+    """The night's run: a music-box tune in A minor, a celesta echo, plucked bass and a soft
+    wood-block kit, glockenspiel stars now and then, 20 bars."""
+    s = band(144, ((0, MUSIC_BOX, 116, 58), (1, CELESTA, 70, 80), (2, VIBRAPHONE, 64, 40),
+                   (3, CELLO_PIZZ, 104, 64), (4, GLOCKENSPIEL, 58, 92)), reverb=64, drums=(74, 44))
+    a = ["E5/0.5 A5/0.5 C6/0.5 A5/0.5 E6/1 C6/1", "F5/0.5 A5/0.5 C6/1 A5/0.5 F5/0.5 C6/1",
+         "E5/0.5 G5/0.5 C6/0.5 E6/0.5 D6/1 C6/1", "B5/1 G5/0.5 D6/0.5 B5/2"]
+    melody = a + [
+        "A5/0.5 C6/0.5 E6/1 D6/0.5 C6/0.5 A5/1", "C6/0.5 A5/0.5 F5/1 A5/0.5 C6/0.5 F6/1",
+        "D6/1 B5/0.5 G5/0.5 B5/1 D6/1", "E6/1.5 D6/0.5 B5/1 G#5/1",
+        "A5/0.5 D6/0.5 F6/1 E6/0.5 D6/0.5 A5/1", "C6/0.5 E6/0.5 A6/1 G6/0.5 E6/0.5 C6/1",
+        "A5/0.5 C6/0.5 F6/1 E6/0.5 C6/0.5 A5/1", "G#5/1 B5/1 E6/2",
+    ] + a + [
+        "A5/0.5 C6/0.5 F6/0.5 C6/0.5 A5/1 C6/1", "B5/0.5 D6/0.5 G6/0.5 D6/0.5 B5/1 D6/1",
+        "C6/1 E6/1 A6/1 E6/1", "A5/2 r/1 E5/1",
+    ]
+    chords = "Am F C G Am F G E Dm Am F E Am F C G F G Am Am".split()
+    bars(s, 0, 0, melody, velocity=108)
+    bars(s, 1, 48, a, velocity=66, octave=1, legato=0.5)
+    turnaround(s, 4, 78, ["E6", "G#6", "B6", "E7"], velocity=54, step=0.5)
+    run_band(s, chords, [(0, 0, 0.45, 98), (1, 12, 0.45, 80), (2, 7, 0.45, 90), (3, 12, 0.45, 78),
+                         (3.5, 7, 0.4, 70)],
+             (2, (0, 2), 1.8, 56, 0), ((0, KICK, 74), (2, KICK, 66), (1, LOW_WOOD, 70), (3, HIGH_WOOD, 72),
+                                       (3.5, HIGH_WOOD, 50)))
+    for bar in range(20):
+        eighths(s, bar * 4, CLOSED_HAT, 58, 44)
+        if bar % 4 == 3:  # a star twinkles at the end of a phrase
+            for i, p in enumerate(("E7", "B6", "A6")):
+                s.note(4, bar * 4 + 2 + i * 0.5, 0.4, p, 50)
+    return s, 80
+
+
+def run_beach():
+    """The seaside's run: a steel-drum tune in G on a calypso beat, marimba and guitar on the
+    off-beats, a bouncing bass, claves and shaker, 20 bars."""
+    s = band(150, ((0, STEEL_DRUMS, 112, 60), (1, XYLOPHONE, 62, 80), (2, MARIMBA, 76, 40),
+                   (3, ACOUSTIC_BASS, 104, 64), (5, NYLON_GUITAR, 70, 30)), reverb=36, drums=(84, 26))
+    melody = [
+        "B5/0.5 D6/0.5 G6/0.5 D6/0.5 B5/0.5 G5/0.5 B5/1", "C6/0.5 E6/0.5 G6/1 E6/0.5 C6/0.5 E6/1",
+        "D6/0.5 F#6/0.5 A6/1 F#6/0.5 D6/0.5 A5/1", "B5/1 G5/0.5 B5/0.5 D6/2",
+        "D6/0.5 B5/0.5 G5/0.5 B5/0.5 D6/1 G6/1", "E6/0.5 C6/0.5 G5/0.5 C6/0.5 E6/1 G6/1",
+        "F#6/0.5 E6/0.5 D6/0.5 C6/0.5 A5/1 F#5/1", "A5/1.5 B5/0.5 C6/1 D6/1",
+        "E6/1 G6/0.5 E6/0.5 B5/1 G5/1", "C6/0.5 E6/0.5 G6/0.5 E6/0.5 C6/1 E6/1",
+        "D6/0.5 E6/0.5 F#6/0.5 A6/0.5 F#6/1 D6/1", "G6/1.5 D6/0.5 B5/2",
+        "E6/0.5 G6/0.5 E6/0.5 C6/0.5 G5/1 C6/1", "F#6/0.5 A6/0.5 F#6/0.5 D6/0.5 A5/1 D6/1",
+        "G6/0.5 D6/0.5 B5/0.5 D6/0.5 G6/1 B6/1", "G6/1 E6/0.5 B5/0.5 G5/2",
+        "C6/1 E6/0.5 G6/0.5 C7/1 G6/1", "A6/1 F#6/0.5 D6/0.5 A5/1 D6/1",
+        "B5/0.5 D6/0.5 G6/0.5 B6/0.5 G6/1 D6/1", "G6/1 r/1 D6/0.5 E6/0.5 F#6/1",
+    ]
+    chords = "G C D G G C D D Em C D G C D G Em C D G G".split()
+    bars(s, 0, 0, melody, velocity=106)
+    bars(s, 1, 48, melody[12:16], velocity=64, octave=1, legato=0.4)
+    # Calypso: the bass on one, the and of two and three; the chords on the off-beats.
+    run_band(s, chords, [(0, 0, 0.9, 100), (1.5, 7, 0.4, 84), (2, 12, 0.45, 90), (3, 7, 0.9, 86)],
+             (2, (0.5, 1.5, 2.5, 3.5), 0.3, 66, 0),
+             ((0, KICK, 90), (1.5, KICK, 70), (2, KICK, 84), (1, HIGH_WOOD, 74), (2.5, HIGH_WOOD, 70),
+              (3.5, HIGH_WOOD, 66)))
+    for bar, name in enumerate(chords):
+        tones = CHORD_TONES[name][1]
+        for off in (0, 1.5, 2, 3):
+            chord(s, 5, bar * 4 + off, 0.35, tones, 62)
+        eighths(s, bar * 4, MARACAS, 76, 58)
+    return s, 80
+
+
 # ---- effects (bpm 60: one beat is one second) --------------------------------------------
 
 def effect_song(channels):
@@ -330,11 +444,91 @@ def se_fall():
     return s, 1.5
 
 
+# ---- the character's moves and the run's cues (short: some play every second or two) ------
+
+SLAP_BASS, SQUARE_LEAD = 36, 80
+
+
+def se_jump():
+    """A tap jump: a soft hop, a kalimba note rising a fourth with a quick slide-whistle lift."""
+    s = effect_song([(0, KALIMBA, 20), (1, WHISTLE, 20)])
+    s.note(0, 0, 0.12, "G5", 104)
+    s.note(0, 0.05, 0.2, "C6", 110)
+    slide(s, 1, "G5", 0.14, 70, -0.25, 0.1, start=0, slide_length=0.12, reset=0.3, steps=12)
+    return s, 0.35
+
+
+def se_double_jump():
+    """The jump in the air: higher and brighter than the first, a xylophone flick up a fifth
+    and a glockenspiel twinkle on top."""
+    s = effect_song([(0, XYLOPHONE, 30), (1, GLOCKENSPIEL, 40), (DRUMS, 0, 20)])
+    s.note(0, 0, 0.08, "C6", 100)
+    s.note(0, 0.05, 0.08, "E6", 106)
+    s.note(0, 0.1, 0.2, "G6", 112)
+    s.note(1, 0.1, 0.25, "G7", 78)
+    s.note(DRUMS, 0, 0.05, MARACAS, 80)
+    return s, 0.65
+
+
+def se_land():
+    """Coming down on the ground: a soft, low thump with a wooden tap."""
+    s = effect_song([(0, TIMPANI, 10), (DRUMS, 0, 10)])
+    s.note(DRUMS, 0, 0.06, KICK, 96)
+    s.note(DRUMS, 0.01, 0.05, LOW_WOOD, 70)
+    s.note(0, 0, 0.12, "G2", 64)
+    return s, 0.25
+
+
+def se_killer_warning():
+    """A killer is on its way: two quick high-low alarm beeps twice over a cowbell."""
+    s = effect_song([(0, SQUARE_LEAD, 20), (DRUMS, 0, 20)])
+    for i, p in enumerate(("E6", "B5", "E6", "B5")):
+        s.note(0, i * 0.13, 0.11, p, 100)
+    s.note(DRUMS, 0, 0.1, COWBELL, 96)
+    s.note(DRUMS, 0.26, 0.1, COWBELL, 90)
+    return s, 0.7
+
+
+def se_get_block():
+    """A toy block: a wooden clack and three marimba notes up, plainer than a recipe's sparkle."""
+    s = effect_song([(0, MARIMBA, 30), (DRUMS, 0, 20)])
+    s.note(DRUMS, 0, 0.05, HIGH_WOOD, 96)
+    for i, p in enumerate(("C6", "E6", "G6")):
+        s.note(0, i * 0.06, 0.22, p, 100 + 4 * i)
+    return s, 0.55
+
+
+def se_spring():
+    """A spring throws the character up: a slap-bass boing that wobbles up, and a rising run."""
+    s = effect_song([(0, SLAP_BASS, 20), (1, XYLOPHONE, 30)])
+    s.bend_range(0, 12)
+    s.note(0, 0, 0.45, "C3", 116)
+    for i in range(13):
+        t = i * 0.03
+        s.bend(0, t, min(1.0, 0.08 * i) * (1 if i % 2 == 0 else 0.8))
+    s.bend(0, 0.6, 0)
+    for i, p in enumerate(("G5", "C6", "E6", "G6")):
+        s.note(1, 0.05 + i * 0.05, 0.12, p, 96 + 4 * i)
+    return s, 0.6
+
+
+def se_craft_ending():
+    """A crafted form is about to end: a clock's tick-tock, tick-tock, quickening."""
+    s = effect_song([(0, GLOCKENSPIEL, 20), (DRUMS, 0, 20)])
+    for at, drum in ((0, HIGH_WOOD), (0.22, LOW_WOOD), (0.4, HIGH_WOOD), (0.55, LOW_WOOD)):
+        s.note(DRUMS, at, 0.05, drum, 104)
+    s.note(0, 0.55, 0.3, "E6", 84)
+    return s, 1.2
+
+
 # name: (build, kind); music loops at its length in beats, effects end after their tail.
 SOUNDS = {
     "BGM_Title": (title, "music"),
     "BGM_InGame": (run, "music"),
     "BGM_Resut": (result, "music"),
+    "BGM_InGame_Sunset": (run_sunset, "music"),
+    "BGM_InGame_Night": (run_night, "music"),
+    "BGM_InGame_Beach": (run_beach, "music"),
     "SE_Get_Normal": (se_get_normal, "effect"),
     "SE_Get_Rare": (se_get_rare, "effect"),
     "SE_Craft_Ready": (se_craft_ready, "effect"),
@@ -344,4 +538,13 @@ SOUNDS = {
     "SE_Transition": (se_transition, "effect"),
     "SE_Damage": (se_damage, "effect"),
     "SE_Fall": (se_fall, "effect"),
+
+
+    "SE_Jump": (se_jump, "effect"),
+    "SE_Double_Jump": (se_double_jump, "effect"),
+    "SE_Land": (se_land, "effect"),
+    "SE_Killer_Warning": (se_killer_warning, "effect"),
+    "SE_Get_Block": (se_get_block, "effect"),
+    "SE_Spring": (se_spring, "effect"),
+    "SE_Craft_Ending": (se_craft_ending, "effect"),
 }

@@ -78,6 +78,7 @@ std::shared_ptr<const AudioGroupState> AudioMixer::Group(std::string_view name) 
 
 void AudioSource::Describe(FieldReader& f) {
   f.Field("clip", clip);
+  f.Field("variants", variants);
   f.Field("loop", loop);
   f.Field("stream", stream);
   f.Field("volume", volume, 0, 1);
@@ -112,6 +113,9 @@ void AudioSource::OnCreate() {
   }
   // A device that cannot play the clip still keeps its time: the game goes on silently.
   audio.Prepare(*c, stream);
+  for (const AudioClipRef& v : variants) {
+    if (v) audio.Prepare(*v.Get(), stream);
+  }
   playable = true;
 }
 
@@ -145,6 +149,29 @@ void AudioSource::PlayOneShot() {
 
 void AudioSource::Stop() {
   if (playable) AudioSystem::Current()->StopOwner(owner);
+}
+
+bool AudioSource::CrossFadeTo(std::string_view name, double seconds) {
+  if (!playable) return false;
+  std::shared_ptr<const AudioClip> next;
+  if (clip->name == name) next = clip.Shared();
+  for (const AudioClipRef& v : variants) {
+    if (!next && v && v->name == name) next = v.Shared();
+  }
+  if (!next) {
+    Log::Warning(fmt::format("audio source \"{}\" has no clip \"{}\" to cross-fade to",
+                             GetObject().Name(), name));
+    return false;
+  }
+  AudioSystem& audio = *AudioSystem::Current();
+  if (audio.ReplaceWaiting(owner, next)) return true;
+  const double fade = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+  audio.FadeOwner(owner, fade);
+  AudioSystem::VoiceDef def = voiceDef(loop, 0);
+  def.clip = std::move(next);
+  def.fadeIn = fade;
+  audio.Start(def);
+  return true;
 }
 
 bool AudioSource::IsPlaying() const {

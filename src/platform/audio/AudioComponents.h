@@ -49,7 +49,9 @@ class AudioMixer final : public Component {
 
 /// Plays one clip through a group of a mixer. Play starts it over; PlayOneShot plays it once
 /// more on top of whatever it already plays, so repeated effects overlap. Music is "stream": it is
-/// read from its file as it plays, and only one stream sounds at a time.
+/// read from its file as it plays, and one stream sounds at a time, but for a cross-fade: a
+/// source may have `variants`, other clips that CrossFadeTo fades it over to (a run's piece for
+/// each background).
 class AudioSource final : public Component {
  public:
   void Describe(FieldReader& f) override;
@@ -63,8 +65,13 @@ class AudioSource final : public Component {
   void Stop();
   /// From a request, through its delay, to the clip's end (never, looped) or a stop.
   bool IsPlaying() const;
+  /// Goes over to the clip of that name (its own or a variant's): what it plays fades out over
+  /// `seconds` while the clip fades in, from its start; a start still waiting out its delay
+  /// takes the clip instead. False, and nothing changed, for a name that is neither.
+  bool CrossFadeTo(std::string_view name, double seconds);
 
   const AudioClip* Clip() const { return clip.Get(); }
+  const std::vector<AudioClipRef>& Variants() const { return variants; }
   bool Loop() const { return loop; }
   bool Streamed() const { return stream; }
   const std::string& Group() const { return group; }
@@ -77,6 +84,7 @@ class AudioSource final : public Component {
   AudioSystem::VoiceDef voiceDef(bool looped, double delay) const;
 
   AudioClipRef clip;
+  std::vector<AudioClipRef> variants;
   bool loop = false;
   bool stream = false;
   float volume = 1;  // linear, 0 (silence) to 1 (full)

@@ -40,7 +40,7 @@ class AudioTest : public ::testing::Test {
         {"name":"Rare","components":[{"type":"AudioSource","clip":"SE_Get_Rare","output":"#AudioMixer","group":"SE",
                                       "volume":0.5}]},
         {"name":"Title","components":[{"type":"AudioSource","clip":"BGM_Title","output":"#AudioMixer","group":"BGM",
-                                       "loop":true,"stream":true}]},
+                                       "loop":true,"stream":true,"variants":["BGM_Resut"]}]},
         {"name":"Result","components":[{"type":"AudioSource","clip":"BGM_Resut","output":"#AudioMixer","group":"BGM",
                                         "stream":true}]}]})");
     runtime = std::make_unique<testing_support::TestRuntime>(assets.Root());
@@ -129,6 +129,49 @@ TEST_F(AudioTest, OneStreamAtATime) {
   Source("Click").PlayOneShot();
   EXPECT_TRUE(Source("Result").IsPlaying()) << "effects do not take the stream";
   EXPECT_EQ(Device().Gains().size(), 2u);
+}
+
+TEST_F(AudioTest, ACrossFadeSoundsBothPiecesUntilTheOldOneHasFadedOut) {
+  AudioSource& music = Source("Title");
+  music.Play();
+  Frames(2);
+  const float full = Gains().at(0);  // the group's -6 dB
+  ASSERT_TRUE(music.CrossFadeTo("BGM_Resut", 1.0));
+  // Half way: both sound, the old piece going down as the new one comes up, together at the
+  // gain one had.
+  Frames(30);
+  auto g = Gains();
+  ASSERT_EQ(g.size(), 2u) << "two streams at once while they cross";
+  EXPECT_NEAR(g[0], full * 0.5f, 0.02f);
+  EXPECT_NEAR(g[1], full * 0.5f, 0.02f);
+  EXPECT_NEAR(g[0] + g[1], full, 0.02f);
+  // Over: the new piece alone, at its full gain; the source plays on and a stop ends it.
+  Frames(31);
+  g = Gains();
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_NEAR(g[0], full, 1e-4);
+  EXPECT_TRUE(music.IsPlaying());
+  // Another stream takes over from it as from any.
+  Source("Result").Play();
+  EXPECT_FALSE(music.IsPlaying());
+}
+
+TEST_F(AudioTest, ACrossFadeBeforeTheStartSwapsTheClipAndABadNameChangesNothing) {
+  AudioSource& music = Source("Title");
+  music.PlayDelayed(0.1);
+  EXPECT_FALSE(music.CrossFadeTo("BGM_Nothing", 1.0)) << "neither its clip nor a variant";
+  ASSERT_TRUE(music.CrossFadeTo("BGM_Resut", 1.0));
+  Frames(5);
+  EXPECT_TRUE(Gains().empty()) << "the start still waits out its delay";
+  Frames(1);
+  ASSERT_EQ(Gains().size(), 1u) << "one piece, the other one, with no fade";
+  const auto& voices = (*runtime)->Audio().Voices();
+  EXPECT_EQ(voices.back().def.clip->name, "BGM_Resut");
+  EXPECT_NEAR(Gains()[0], miro::AudioSystem::DecibelToGain(-6), 1e-4);
+  // Back to its own clip at once (no fade): one voice.
+  ASSERT_TRUE(music.CrossFadeTo("BGM_Title", 0));
+  ASSERT_EQ(voices.size(), 1u);
+  EXPECT_EQ(voices.back().def.clip->name, "BGM_Title");
 }
 
 TEST_F(AudioTest, GroupGainsInDecibelsAndTheFocusMute) {
@@ -322,6 +365,53 @@ TEST(MixerAudioDeviceTest, MixesWhatTheMixerStarts) {
   EXPECT_GT(samples.size(), 48000u / 2) << "the device wrote about the clip's length of stereo";
   EXPECT_GT(peak, 32768 / 8) << "and it is not silence";
   EXPECT_LT(peak, 32767) << "nor clipped";
+}
+
+// Music streams on the same device, decoded as it plays: a looped piece is heard, and two
+// pieces at once are mixed (louder together than one alone at the same gain).
+TEST(MixerAudioDeviceTest, StreamsMusicAndMixesTwoPiecesAtOnce) {
+  testing_support::TempAssets dir;
+  auto rms = [](const std::vector<int16_t>& s, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+    return std::sqrt(sum / static_cast<double>(std::max<size_t>(1, to - from)));
+  };
+  std::vector<double> loudness;
+  for (int pieces : {1, 2}) {
+    const auto out = dir.Root() / ("out" + std::to_string(pieces) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    std::string why;
+    auto device = miro::MixerAudioDevice::Open(why);
+    unsetenv("SDL_AUDIODRIVER");
+    if (!device) GTEST_SKIP() << "SDL has no disk audio driver here: " << why;
+    {
+      miro::AudioSystem audio(std::filesystem::path(MIRO_ASSET_DIR) / "sounds", device.get());
+      for (const char* name : {"BGM_InGame", "BGM_Title"}) {
+        if (pieces == 1 && std::string_view(name) == "BGM_Title") continue;
+        auto clip = audio.Clip(name);
+        ASSERT_TRUE(audio.Prepare(*clip, true));
+        miro::AudioSystem::VoiceDef def;
+        def.clip = clip;
+        def.streamed = true;
+        def.loop = true;
+        def.volume = 0.5f;
+        audio.Start(def);
+        // A second one fades the first out over a long time: both sound meanwhile.
+        if (pieces == 2 && std::string_view(name) == "BGM_InGame") audio.FadeOwner(def.owner, 60);
+      }
+      SDL_Delay(600);
+    }
+    device.reset();
+    std::ifstream in(out, std::ios::binary);
+    std::vector<int16_t> samples;
+    int16_t s;
+    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
+    ASSERT_GT(samples.size(), 48000u / 2) << "about the time it played, in stereo";
+    loudness.push_back(rms(samples, 4800, samples.size()));
+  }
+  EXPECT_GT(loudness[0], 200) << "a piece is heard, not silence";
+  EXPECT_GT(loudness[1], loudness[0] * 1.15) << "two pieces are mixed together";
 }
 
 }  // namespace

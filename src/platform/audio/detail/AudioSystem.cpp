@@ -94,10 +94,16 @@ float AudioSystem::DecibelToGain(float decibel) {
   return std::pow(10.0f, decibel / 20.0f);
 }
 
+float AudioSystem::Fade::At(double clock) const {
+  if (seconds <= 0 || clock >= start + seconds) return to;
+  const auto along = static_cast<float>(std::max(0.0, clock - start) / seconds);
+  return from + (to - from) * along;
+}
+
 float AudioSystem::gainOf(const Voice& voice) const {
   if (!focused) return 0;
   const float group = voice.def.group ? DecibelToGain(voice.def.group->volume) : 1.0f;
-  return std::clamp(voice.def.volume, 0.0f, 1.0f) * group;
+  return std::clamp(voice.def.volume, 0.0f, 1.0f) * group * voice.fade.At(clock);
 }
 
 AudioSystem::VoiceId AudioSystem::Start(VoiceDef def) {
@@ -114,9 +120,10 @@ void AudioSystem::startNow(Voice& voice) {
   // The reference may move below: keep to the id.
   const VoiceId id = voice.id;
   if (voice.def.streamed) {
-    // One stream at a time: the newest takes it over and the one before ends.
+    // The newest stream takes over and the one before ends, unless it is fading out under it.
     std::erase_if(voices, [&](const Voice& other) {
-      if (other.id == id || !other.started || !other.def.streamed) return false;
+      if (other.id == id || !other.started || !other.def.streamed || other.fade.endsVoice)
+        return false;
       device->Stop(other.id);
       return true;
     });
@@ -127,6 +134,7 @@ void AudioSystem::startNow(Voice& voice) {
   }
   v->started = true;
   v->startAt = clock;
+  if (v->def.fadeIn > 0) v->fade = {0, 1, clock, v->def.fadeIn, false};
   v->gain = gainOf(*v);
   if (!v->def.clip->arriving) {
     device->Start(v->id, *v->def.clip, v->def.streamed, v->def.loop, v->gain);
@@ -141,6 +149,30 @@ void AudioSystem::StopOwner(uint64_t owner) {
   });
 }
 
+void AudioSystem::FadeOwner(uint64_t owner, double seconds) {
+  std::erase_if(voices, [&](Voice& v) {
+    if (v.def.owner != owner) return false;
+    if (!v.started) return true;
+    if (seconds <= 0) {
+      device->Stop(v.id);
+      return true;
+    }
+    if (!v.fade.endsVoice) v.fade = {v.fade.At(clock), 0, clock, seconds, true};
+    return false;
+  });
+  RefreshGains();
+}
+
+bool AudioSystem::ReplaceWaiting(uint64_t owner, std::shared_ptr<const AudioClip> clip) {
+  bool replaced = false;
+  for (Voice& v : voices) {
+    if (v.def.owner != owner || v.started) continue;
+    v.def.clip = clip;
+    replaced = true;
+  }
+  return replaced;
+}
+
 bool AudioSystem::IsPlaying(uint64_t owner) const {
   return std::any_of(voices.begin(), voices.end(),
                      [&](const Voice& v) { return v.def.owner == owner; });
@@ -150,7 +182,12 @@ void AudioSystem::Advance(double realSeconds) {
   if (std::isfinite(realSeconds) && realSeconds > 0) clock += realSeconds;
   if (!arriving.empty()) takeArrivals();
   std::erase_if(voices, [&](const Voice& v) {
-    if (!v.started || clock + kClockSlack < v.EndAt()) return false;
+    if (!v.started) return false;
+    if (v.fade.endsVoice && v.fade.Over(clock)) {
+      device->Stop(v.id);  // faded out
+      return true;
+    }
+    if (clock + kClockSlack < v.EndAt()) return false;
     device->Release(v.id);
     return true;
   });

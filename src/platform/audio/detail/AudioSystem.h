@@ -55,14 +55,22 @@ class AudioSystem final {
     std::shared_ptr<const AudioClip> clip;
     std::shared_ptr<const AudioGroupState> group;  // none: full gain
     float volume = 1;                              // linear, 0..1
-    bool streamed = false;  // one stream at a time: a new one takes over from the last
+    bool streamed = false;  // a new stream takes over from the last, unless that one fades out
     bool loop = false;
-    double delay = 0;  // seconds; 0 starts at once, inside the current frame
+    double delay = 0;   // seconds; 0 starts at once, inside the current frame
+    double fadeIn = 0;  // seconds from silence to its full gain once it starts
     uint64_t owner = 0;
   };
   VoiceId Start(VoiceDef def);
   /// Stops every voice of an owner, those still waiting out a delay too.
   void StopOwner(uint64_t owner);
+  /// Fades every sounding voice of an owner to silence over `seconds`, then ends it; one still
+  /// waiting out a delay ends at once. A stream fading out keeps sounding under the next one:
+  /// two pieces of music cross-fade.
+  void FadeOwner(uint64_t owner, double seconds);
+  /// Gives the voices of an owner still waiting out a delay another clip; false when it has
+  /// none waiting.
+  bool ReplaceWaiting(uint64_t owner, std::shared_ptr<const AudioClip> clip);
   bool IsPlaying(uint64_t owner) const;
   /// A fresh owner id for a source.
   uint64_t NewOwner() { return ++lastOwner; }
@@ -79,12 +87,23 @@ class AudioSystem final {
   /// Sends every voice's gain to the device again: after a group's volume changed.
   void RefreshGains();
 
+  /// A gain that goes from one factor to another over a time of the clock.
+  struct Fade {
+    float from = 1;
+    float to = 1;
+    double start = 0;
+    double seconds = 0;
+    bool endsVoice = false;  // a fade out: the voice ends with it
+    float At(double clock) const;
+    bool Over(double clock) const { return clock >= start + seconds; }
+  };
   struct Voice {
     VoiceId id = 0;
     VoiceDef def;
     double startAt = 0;  // clock time
     bool started = false;
     float gain = -1;  // last sent to the device
+    Fade fade;
     double EndAt() const;
   };
   const std::vector<Voice>& Voices() const { return voices; }
