@@ -33,6 +33,9 @@ run_suite build-asan-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWi
   -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_TESTS=ON -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
   -DMIRO_CHECK_HEADERS=OFF  # the normal build has checked every header alone
 
+echo "== replays recorded by each build verify in the other (gcc, clang with sanitizers) =="
+bash tools/cross-verify.sh build build-asan-clang
+
 echo "== benchmarks (a short pass, figures printed) =="
 ./build/bench/miro_bench --benchmark_min_time=0.05
 bash bench/rank_server.sh --short build

@@ -32,6 +32,9 @@
 #include "platform/store/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
+#include "replay/Replay.h"
+#include "replay/RunReplays.h"
+#include "replay/Verify.h"
 #include "screens/RankingBoard.h"
 
 namespace {
@@ -65,18 +68,6 @@ struct StopOnSignals {
   StopOnSignals(const StopOnSignals&) = delete;
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 };
-
-std::filesystem::path FindAssets(const Options& o) {
-  if (o.assetDir) return *o.assetDir;
-  const std::filesystem::path built = MIRO_ASSET_DIR;
-  if (std::filesystem::exists(built / "settings" / "project.json")) return built;
-  if (char* base = SDL_GetBasePath()) {
-    std::filesystem::path beside = std::filesystem::path(base) / "assets";
-    SDL_free(base);
-    if (std::filesystem::exists(beside)) return beside;
-  }
-  return "assets";
-}
 
 /// SDL set-up and tear-down around the run; the dummy drivers in headless mode.
 struct SdlSession {
@@ -147,6 +138,42 @@ int ContentFailed(const Options& o, miro::Display& display, miro::Graphics& grap
 
 }  // namespace
 
+std::filesystem::path FindAssets(const Options& o) {
+  if (o.assetDir) return *o.assetDir;
+  const std::filesystem::path built = MIRO_ASSET_DIR;
+  if (std::filesystem::exists(built / "settings" / "project.json")) return built;
+  if (char* base = SDL_GetBasePath()) {
+    std::filesystem::path beside = std::filesystem::path(base) / "assets";
+    SDL_free(base);
+    if (std::filesystem::exists(beside)) return beside;
+  }
+  return "assets";
+}
+
+int VerifyGame(const Options& o) {
+  std::optional<std::string> bytes;
+  std::string error;
+  try {
+    bytes = miro::ReadWholeFile(*o.verifyFile);
+    if (!bytes) error = o.verifyFile->string() + ": no such file";
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  VerifyReport report;
+  if (bytes) {
+    SdlSession sdl(true);
+    // Only the line of findings goes out: the run's own messages are not the verifier's.
+    miro::Log::SetConsoleEnabled(false);
+    RegisterGameComponents(miro::ComponentRegistry::Global());
+    report = VerifyReplay(*bytes, FindAssets(o));
+    miro::Log::SetConsoleEnabled(true);
+  } else {
+    report.error = error;
+  }
+  std::cout << report.Json() << std::endl;
+  return report.Holds() ? 0 : 1;
+}
+
 int RunGame(const Options& o) {
   // The event log first, so that it sees every message.
   std::ofstream eventFile;
@@ -181,6 +208,19 @@ int RunGame(const Options& o) {
 
   std::optional<ScriptedInput> script;
   if (o.inputFile) script = ScriptedInput::Load(*o.inputFile);
+  // A replay to play back: its screen and its run, in place of the title.
+  std::optional<Replay> replay;
+  if (o.replayFile) {
+    const auto bytes = miro::ReadWholeFile(*o.replayFile);
+    if (!bytes) throw std::runtime_error(o.replayFile->string() + ": no such file");
+    try {
+      replay = DecodeReplay(*bytes);
+    } catch (const ReplayError& e) {
+      throw std::runtime_error(o.replayFile->string() + ": " + e.what());
+    }
+  }
+  const int width = replay && !o.sizeGiven ? replay->width : o.width;
+  const int height = replay && !o.sizeGiven ? replay->height : o.height;
 
   SdlSession sdl(o.headless);
   const StopOnSignals stopOnSignals;
@@ -221,11 +261,13 @@ int RunGame(const Options& o) {
   rt.onTimeScaleChanged = [](float value) { GameEvents::EmitTimeScale(value); };
   rt.Ui().onClick = [](miro::Button& b) { GameEvents::EmitUiClick(miro::PathOf(b.GetObject())); };
   rt.SetSafeArea(o.safeArea);
+  RunReplays replays(rt, {.assetRoot = assets, .recordFile = o.recordFile, .keepRuns = true});
+  if (replay) replays.PlayNext(*replay);
 
   std::unique_ptr<miro::Display> display =
-      o.headless ? miro::Display::OpenHeadless(o.width, o.height)
-                 : miro::Display::OpenWindow("Miro Run", o.sizeGiven ? o.width : 1280,
-                                             o.sizeGiven ? o.height : 720);
+      o.headless ? miro::Display::OpenHeadless(width, height)
+                 : miro::Display::OpenWindow("Miro Run", o.sizeGiven || replay ? width : 1280,
+                                             o.sizeGiven || replay ? height : 720);
   if (o.fullscreen) display->ToggleFullscreen();
   miro::Graphics graphics(*display, assets / "pictures");
   rt.SetScreenSize(display->Size());
@@ -239,12 +281,11 @@ int RunGame(const Options& o) {
     rt.SetRenderer(&graphics);
   }
 
-  rt.LoadScene(o.scene);
+  rt.LoadScene(replay ? std::string(GameDefine::InGameSceneName) : o.scene);
   if (rt.ContentFailure())
     return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), 1);
 
   using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
   FramePacer pacer;
   for (uint64_t frame = 1; o.frames == 0 || frame <= o.frames; ++frame) {
     if (o.headless) {
@@ -255,17 +296,19 @@ int RunGame(const Options& o) {
         return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
     } else {
       const auto now = Clock::now();
-      // A long stall (a dragged window, a debugger) counts as a tenth of a second at most.
-      const double delta = std::min(0.1, std::chrono::duration<double>(now - last).count());
-      last = now;
-      rt.SetScreenSize(display->Size());
-      rt.SetDeviceOrientation(windowInput->Orientation());
-      rt.RunFrame(delta);
+      // With no target set, the window runs at 60 frames a second, as phones do by default.
+      // Each frame is one period of game time, as headless, whatever the clock says (a late
+      // frame slows the game down for a moment): so a window's run replays exactly.
+      const int fps = rt.TargetFrameRate() > 0 ? rt.TargetFrameRate() : 60;
+      // A replay playing keeps the screen it was played on.
+      if (!replays.Playing()) {
+        rt.SetScreenSize(display->Size());
+        rt.SetDeviceOrientation(windowInput->Orientation());
+      }
+      rt.RunFrame(1.0 / fps);
       if (rt.ContentFailure())
         return ContentFailed(o, *display, graphics, assets, *rt.ContentFailure(), frame);
       if (windowInput->QuitRequested()) break;
-      // With no target set, the window runs at 60 frames a second, as phones do by default.
-      const int fps = rt.TargetFrameRate() > 0 ? rt.TargetFrameRate() : 60;
       std::this_thread::sleep_until(pacer.Next(now, fps));
     }
     for (const auto& s : o.screenshots) {
@@ -284,7 +327,11 @@ int RunGame(const Options& o) {
                       " at the end of frame " + std::to_string(frame));
       break;
     }
+    // A replay played back headless ends with it, unless told how many frames to run.
+    if (replay && o.headless && o.frames == 0 && replays.PlayDone()) break;
   }
+  // A run still going is kept (and written to --record) as unfinished.
+  replays.Stop();
   if (eventOut) eventOut->flush();
   CheckEvents(eventOut, eventName);
   return 0;

@@ -59,8 +59,21 @@ the CPU allows):
   --screenshot F:PATH   save a PNG of what a player sees at the end of frame F (repeatable)
   --dump F:PATH         write the live object tree as JSON at the end of frame F (repeatable)
 
+Replays (a run as its seed, screen and input, checked every second; see docs/replays.md):
+  --record FILE         write the replay of each run played to FILE when it ends, or,
+                        marked unfinished, when the program stops first (window or
+                        headless, a player's run or the demo's)
+  --verify FILE         play the replay in FILE again, headless, as fast as the CPU
+                        allows, and print one line of JSON: whether it reproduced, the
+                        first frame that differed, the score, the frames and the time
+                        taken; exits with 0 only when it reproduced and its result is
+                        the one it claims
+  --replay FILE         play the replay in FILE back on screen (or headless), at the
+                        screen size it was played at unless --size is given
+
 Files:
-  --data-dir DIR        per-user data directory (default: the system's per-user folder)
+  --data-dir DIR        per-user data directory (default: the system's per-user folder);
+                        the last run and the best are kept in its replays/ folder
   --assets DIR          the game's assets folder (default: the one it was built with)
   -h, --help            show this text
 )";
@@ -130,9 +143,18 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.dumps.push_back(ParseFrameFile(a, value()));
     } else if (a == "--assets") {
       o.assetDir = value();
+    } else if (a == "--record") {
+      o.recordFile = value();
+    } else if (a == "--verify") {
+      o.verifyFile = value();
+    } else if (a == "--replay") {
+      o.replayFile = value();
     } else {
       throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
     }
   }
+  if (o.verifyFile && (o.replayFile || o.recordFile))
+    throw std::invalid_argument(
+        "--verify plays a replay on its own: not with --replay or --record");
   return o;
 }

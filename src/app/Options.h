@@ -31,6 +31,9 @@ struct Options {
   std::vector<FrameFile> screenshots;
   std::vector<FrameFile> dumps;
   std::optional<std::filesystem::path> assetDir;
+  std::optional<std::filesystem::path> recordFile;  // --record
+  std::optional<std::filesystem::path> verifyFile;  // --verify
+  std::optional<std::filesystem::path> replayFile;  // --replay
 };
 
 /// Throws std::invalid_argument with a message for the player when the line is wrong.

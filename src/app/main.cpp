@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   try {
+    if (options.verifyFile) return VerifyGame(options);
     return RunGame(options);
   } catch (const miro::ContentError& e) {
     std::cerr << "miro-run: bad game data: " << e.what() << "\n";
