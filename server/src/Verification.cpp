@@ -246,8 +246,8 @@ RedisVerifiers::RedisVerifiers(VerifierSettings settings, std::string address, s
       client_(std::make_unique<RedisClient>(address, std::move(password), connections,
                                             settings_.wait + std::chrono::seconds(5))) {
   // The group exists before the first job, whichever verifier comes first.
-  const RedisValue made = client_->Command(
-      {"XGROUP", "CREATE", prefix_ + "verify:jobs", "verifiers", "0", "MKSTREAM"});
+  const RedisValue made =
+      client_->Command({"XGROUP", "CREATE", prefix_ + "verify:jobs", "verifiers", "0", "MKSTREAM"});
   if (made.type == RedisValue::Type::Error && made.text.find("BUSYGROUP") != 0)
     throw std::runtime_error("cannot make the verifiers' group: " + made.text);
   std::vector<std::string> args = VerifierArgs(settings_);

@@ -34,11 +34,12 @@ uint64_t RankingClient::enqueue(Job job) {
 }
 
 uint64_t RankingClient::Load(int board, RankingPlayer player) {
-  return enqueue({0, RankingResult::Kind::Load, board, std::move(player), 0});
+  return enqueue({0, RankingResult::Kind::Load, board, std::move(player), 0, {}});
 }
 
-uint64_t RankingClient::Send(int board, RankingPlayer player, int64_t score) {
-  return enqueue({0, RankingResult::Kind::Send, board, std::move(player), score});
+uint64_t RankingClient::Send(int board, RankingPlayer player, int64_t score, std::string replay) {
+  return enqueue(
+      {0, RankingResult::Kind::Send, board, std::move(player), score, std::move(replay)});
 }
 
 std::vector<RankingResult> RankingClient::Poll() {
@@ -92,7 +93,7 @@ RankingResult RankingClient::run(const Job& job) {
       store = std::move(made);
     }
     if (job.kind == RankingResult::Kind::Send) {
-      result.submitted = store->Submit(job.board, job.player, job.score);
+      result.submitted = store->Submit(job.board, job.player, job.score, job.replay);
     }
     result.top = store->Top(job.board, kTopCount);
     result.around = store->Around(job.board, job.player, kAroundCount);
