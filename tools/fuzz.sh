@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(tiled template data save settings input)
+[ ${#targets[@]} -gt 0 ] || targets=(tiled template data save settings input replay)
 jobs=${MIRO_JOBS:-4}
 # The test command's sanitizer build, configured the same way, so that the two share it.
 dir=build-asan-clang

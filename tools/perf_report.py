@@ -28,8 +28,8 @@ def read_part(path):
     """Total instructions, heap allocations, and inclusive cost and calls of a few functions.
 
     An allocation is a call into the allocator from outside it (operator new calling malloc is
-    one allocation, not two). Calls made while collection was off (the autopilot's look-ahead)
-    show up only as the allocator's own inner calls, so they are not counted.
+    one allocation, not two). Calls made while collection was off show up only as the
+    allocator's own inner calls, so they are not counted.
     """
     total = 0
     allocs = 0
@@ -157,8 +157,8 @@ def main():
             print(f", after {k(statistics.mean(prepare_cost))} to build it in an earlier frame "
                   f"(most {k(max(prepare_cost))})", end="")
         print(".")
-    print(f"DHAT: {dhat_total} heap blocks over the whole run ({dhat_total / len(per_frame):.1f} a frame, start and "
-          "the autopilot's look-ahead included).")
+    print(f"DHAT: {dhat_total} heap blocks over the whole run ({dhat_total / len(per_frame):.1f} a frame, start "
+          "included).")
 
 
 if __name__ == "__main__":

@@ -78,5 +78,8 @@ web() {
 }
 step "web build and browser suite" web
 
+step "replays recorded by each build verify in the other (gcc, clang with sanitizers)" \
+  bash tools/cross-verify.sh build build-asan-clang
+
 step "benchmarks (a short pass, figures printed)" benchmarks
 report

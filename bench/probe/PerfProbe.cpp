@@ -2,8 +2,15 @@
 // under callgrind, writes one profile part per frame, so that the script can read the cost and
 // the heap allocations of every single frame. Run natively it counts draw calls.
 //
-//   miro-perf-probe frames [--seed N] [--frames N]   the demo run, nothing drawn; a profile
-//                                                    part "start" and then one per frame
+//   miro-perf-probe frames [--seed N] [--frames N] [--replay FILE]
+//                                                    the demo run, nothing drawn; a profile
+//                                                    part "start" and then one per frame. With
+//                                                    a replay (of the demo, recorded by
+//                                                    miro-run --record), the run is that
+//                                                    replay's input played into ingameScene:
+//                                                    the taps and crafts of a player, through
+//                                                    the input path, with no autopilot to set
+//                                                    aside
 //   miro-perf-probe startup [--size WxH]             start-up like the game, up to the end of
 //                                                    the first frame of ingameScene: part
 //                                                    "startup"; then its drawing: "first drawing"
@@ -30,6 +37,9 @@
 #include "platform/core/Log.h"
 #include "platform/runtime/Graphics.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/store/AtomicFile.h"
+#include "replay/Replay.h"
+#include "replay/RunReplays.h"
 
 namespace {
 
@@ -40,11 +50,12 @@ struct Args {
   int from = 600;
   int width = 1920;
   int height = 1080;
+  std::string replay;
 };
 
 int Usage() {
   std::cerr << "usage: miro-perf-probe frames|startup|draw [--seed N] [--frames N] [--from N] "
-               "[--size WxH]\n";
+               "[--size WxH] [--replay FILE]\n";
   return 2;
 }
 
@@ -60,6 +71,8 @@ bool Parse(int argc, char** argv, Args& a) {
         a.seed = std::stoull(value);
       } else if (flag == "--frames") {
         a.frames = std::stoi(value);
+      } else if (flag == "--replay") {
+        a.replay = value;
       } else if (flag == "--from") {
         a.from = std::stoi(value);
       } else if (flag == "--size") {
@@ -100,7 +113,34 @@ miro::RuntimeConfig Config(const Args& a) {
   return config;
 }
 
+int FramesOfReplay(const Args& a) {
+  Sdl sdl;
+  const auto bytes = miro::ReadWholeFile(a.replay);
+  if (!bytes) {
+    std::cerr << "miro-perf-probe: " << a.replay << ": no such file\n";
+    return 1;
+  }
+  const Replay replay = DecodeReplay(*bytes);
+  miro::Runtime rt(Config(a));
+  rt.SetScreenSize({static_cast<float>(replay.width), static_cast<float>(replay.height)});
+  RunReplays replays(rt, {.assetRoot = MIRO_ASSET_DIR, .recordFile = {}, .keepRuns = false});
+  replays.PlayNext(replay);
+  rt.LoadScene("ingameScene");
+  CALLGRIND_DUMP_STATS_AT("start");
+  for (int i = 1; i <= a.frames; ++i) {
+    rt.RunFrame(1.0 / 60);
+    CALLGRIND_DUMP_STATS_AT("frame");
+  }
+  const auto& outcome = replays.LastOutcome();
+  std::printf("scene at the end: %s; the replay %s\n", rt.SceneName().c_str(),
+              !outcome              ? "was still playing"
+              : outcome->reproduced ? "reproduced"
+                                    : "diverged");
+  return outcome && !outcome->reproduced ? 1 : 0;
+}
+
 int Frames(const Args& a) {
+  if (!a.replay.empty()) return FramesOfReplay(a);
   Sdl sdl;
   miro::Runtime rt(Config(a));
   rt.LoadScene("ingameDemoScene");

@@ -1,5 +1,6 @@
 #include "Api.h"
 
+#include <mbedtls/base64.h>
 #include <mbedtls/sha256.h>
 #include <spdlog/spdlog.h>
 
@@ -26,7 +27,8 @@ struct ApiError {
   std::string code;
   std::string message;
   int retryAfter = 0;
-  std::string reason{};  // for bad_name: which part of the name rule refused it
+  std::string reason{};    // for bad_name: which part of the name rule refused it
+  std::int64_t frame = 0;  // for run_not_reproduced: the first frame that differed
 };
 
 void WriteJson(HttpResponse& res, int status, const json& body) {
@@ -37,6 +39,7 @@ void WriteJson(HttpResponse& res, int status, const json& body) {
 void WriteError(HttpResponse& res, const ApiError& e) {
   json error{{"code", e.code}, {"message", e.message}};
   if (!e.reason.empty()) error["reason"] = e.reason;
+  if (e.frame != 0) error["frame"] = e.frame;
   if (e.retryAfter > 0) {
     error["retryAfter"] = e.retryAfter;
     res.SetHeader("Retry-After", std::to_string(e.retryAfter));
@@ -46,7 +49,9 @@ void WriteError(HttpResponse& res, const ApiError& e) {
 
 int BoardOf(const std::string& text) {
   auto board = ParseBoard(text);
-  if (!board) throw ApiError{400, "bad_board", "The board must be a number from 0 to 99."};
+  if (!board)
+    throw ApiError{400, "bad_board",
+                   "The board must be a number from 0 to 99, or a day as yyyymmdd."};
   return *board;
 }
 
@@ -159,13 +164,15 @@ const ApiError kNotFound{404, "not_found", "There is nothing here."};
 }  // namespace
 
 RankApi::RankApi(RankStore& store, StoreHealth& health, ApiSettings settings, RateLimiters limiters,
-                 std::unique_ptr<StaticFiles> web)
+                 std::unique_ptr<StaticFiles> web, Verifier* verifier, std::string adminToken)
     : store_(store),
       health_(health),
       settings_(settings),
       limiters_(std::move(limiters)),
       web_(std::move(web)),
-      topCache_(settings_.topCacheTtl) {}
+      topCache_(settings_.topCacheTtl),
+      verifier_(verifier),
+      adminToken_(std::move(adminToken)) {}
 
 bool RankApi::Quick(const HttpRequest& req, HttpResponse& res) {
   if (req.path != "/v1/health" || (req.method != "GET" && req.method != "HEAD")) return false;
@@ -191,6 +198,11 @@ void RankApi::Handle(const HttpRequest& req, HttpResponse& res) {
         return OnePlayer(req, res, parts[4]);
       }
     }
+    if (read && parts.size() == 6 && parts[0] == "v1" && parts[1] == "boards" &&
+        parts[3] == "entries" && parts[5] == "replay") {
+      return EntryReplay(req, res, parts[4]);
+    }
+    if (parts.size() >= 2 && parts[0] == "v1" && parts[1] == "admin") return Admin(req, res, parts);
     if (web_ && web_->Serve(req, res)) return;
     if (read) {
       for (const PageFile& file : BoardPageFiles()) {
@@ -302,8 +314,12 @@ void RankApi::SubmitScore(const HttpRequest& req, HttpResponse& res) {
     throw ApiError{429, "rate_limited", "Too many submits from this player; try again later.",
                    wait};
   }
-  // A checked, allowed submission: what verifies a run before it is ranked goes here, ahead of
-  // the one write.
+  if (store_.IsBanned(s.playerId)) {
+    throw ApiError{403, "banned", "This player may not send scores."};
+  }
+  // A checked, allowed submission: its run is re-played before it is ranked (one write, with
+  // its replay).
+  if (verifier_) s.replay = VerifiedReplay(body, board, s.score);
   SubmitOutcome outcome = store_.Submit(s);
   if (outcome.wrongSecret) {
     throw ApiError{403, "wrong_secret", "The secret does not match this player."};
@@ -377,6 +393,120 @@ void RankApi::SearchName(const HttpRequest& req, HttpResponse& res) {
   int limit = QueryInt(req, "limit", kMaxSearchResults, 1, kMaxSearchResults);
   auto found = store_.Search(board, std::get<std::string>(prefix), limit);
   WriteJson(res, 200, json{{"board", board}, {"entries", EntriesJson(found)}});
+}
+
+std::string RankApi::VerifiedReplay(const json& body, int board, std::int64_t score) {
+  auto field = body.find("replay");
+  if (field == body.end() || !field->is_string()) {
+    throw ApiError{400, "bad_field", "replay must be the run's replay, in Base64."};
+  }
+  const std::string& text = field->get_ref<const std::string&>();
+  if (text.size() / 4 * 3 > settings_.maxReplayBytes + 3) {
+    throw ApiError{413, "replay_too_large",
+                   "The replay is over " + std::to_string(settings_.maxReplayBytes) + " bytes."};
+  }
+  size_t size = 0;
+  std::string replay(text.size() / 4 * 3 + 3, '\0');
+  if (mbedtls_base64_decode(reinterpret_cast<unsigned char*>(replay.data()), replay.size(), &size,
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            text.size()) != 0) {
+    throw ApiError{400, "bad_field", "replay must be the run's replay, in Base64."};
+  }
+  replay.resize(size);
+  if (replay.size() > settings_.maxReplayBytes) {
+    throw ApiError{413, "replay_too_large",
+                   "The replay is over " + std::to_string(settings_.maxReplayBytes) + " bytes."};
+  }
+  const Verdict v = verifier_->Verify(replay);
+  const std::string& why = v.detail;
+  if (v.kind == "busy") {
+    throw ApiError{503, "verifier_busy", "Every verifier is busy; try again.",
+                   settings_.retryAfterSeconds};
+  }
+  if (v.kind == "unavailable") {
+    spdlog::error("verification failed: {}", why);
+    throw ApiError{503, "unavailable", "The run could not be verified now; try again.",
+                   settings_.retryAfterSeconds};
+  }
+  if (v.kind == "bad_replay")
+    throw ApiError{400, "bad_replay", "The replay cannot be read: " + why};
+  if (v.kind == "unknown_version") {
+    throw ApiError{422, "unknown_version", "This server does not verify runs of this game: " + why};
+  }
+  if (v.kind == "unfinished") {
+    throw ApiError{422, "run_unfinished", "Only a run that came to its end is ranked."};
+  }
+  if (v.kind == "too_long") throw ApiError{413, "replay_too_long", "The run is too long: " + why};
+  if (v.kind == "timeout") {
+    throw ApiError{422, "verification_timeout", "The run took too long to verify."};
+  }
+  if (v.kind != "verified") {
+    ApiError refusal{422, "run_not_reproduced",
+                     "Played again, the run did not go as its replay says"};
+    if (v.firstDifferentFrame) {
+      refusal.message += " (frame " + std::to_string(*v.firstDifferentFrame) + ": " + why + ")";
+      refusal.frame = *v.firstDifferentFrame;
+    }
+    refusal.message += ".";
+    throw refusal;
+  }
+  // A daily run goes on its day's board, and only there.
+  const bool daily = IsDailyBoard(board);
+  if ((daily && v.dailyDate != static_cast<std::uint32_t>(board)) || (!daily && v.dailyDate != 0)) {
+    throw ApiError{422, "wrong_board",
+                   v.dailyDate
+                       ? "A daily run goes on its day's board, " + std::to_string(v.dailyDate) + "."
+                       : "Only a daily run goes on a day's board."};
+  }
+  if (v.score != score) {
+    throw ApiError{
+        422, "score_mismatch",
+        "The run came to " + std::to_string(v.score) + ", not " + std::to_string(score) + "."};
+  }
+  return replay;
+}
+
+void RankApi::EntryReplay(const HttpRequest& req, HttpResponse& res, const std::string& id) {
+  TakeRead(req);
+  int board = BoardOf(Parts(req.path)[2]);
+  CheckPlayer(id);
+  auto replay = store_.Replay(board, id);
+  if (!replay) throw ApiError{404, "no_replay", "This entry has no replay on this board."};
+  res.status = 200;
+  res.SetHeader("Content-Disposition",
+                "attachment; filename=\"" + std::to_string(board) + "-" + id + ".mrr\"");
+  res.SetContent(std::move(*replay), "application/octet-stream");
+}
+
+void RankApi::Admin(const HttpRequest& req, HttpResponse& res,
+                    const std::vector<std::string>& parts) {
+  if (adminToken_.empty()) throw kNotFound;
+  const auto given = req.Header("authorization");
+  const std::string expected = "Bearer " + adminToken_;
+  // Compared as hashes, in a time that does not tell how much of the token was right.
+  if (!given || !SameSecretHash(Sha256Hex(std::string(*given)), Sha256Hex(expected))) {
+    throw ApiError{401, "unauthorized", "The admin token is missing or wrong."};
+  }
+  if (req.method != "POST") throw kNotFound;
+  // POST /v1/admin/boards/{board}/entries/{player}/hide
+  if (parts.size() == 7 && parts[2] == "boards" && parts[4] == "entries" && parts[6] == "hide") {
+    int board = BoardOf(parts[3]);
+    CheckPlayer(parts[5]);
+    if (!store_.Hide(board, parts[5])) {
+      throw ApiError{404, "unknown_player", "This player has no score on this board."};
+    }
+    topCache_.Changed(board);
+    spdlog::warn("admin: hid the entry of {} on board {}", parts[5], board);
+    return WriteJson(res, 200, json{{"board", board}, {"playerId", parts[5]}, {"hidden", true}});
+  }
+  // POST /v1/admin/players/{player}/ban
+  if (parts.size() == 5 && parts[2] == "players" && parts[4] == "ban") {
+    CheckPlayer(parts[3]);
+    store_.Ban(parts[3]);
+    spdlog::warn("admin: banned {}", parts[3]);
+    return WriteJson(res, 200, json{{"playerId", parts[3]}, {"banned", true}});
+  }
+  throw kNotFound;
 }
 
 }  // namespace rank

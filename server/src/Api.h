@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "Http.h"
 #include "RateLimiter.h"
@@ -11,12 +13,14 @@
 #include "Store.h"
 #include "StoreHealth.h"
 #include "TopCache.h"
+#include "Verification.h"
 
 namespace rank {
 
 struct ApiSettings {
   std::int64_t maxScore = 100'000'000;
-  int retryAfterSeconds = 5;  // told to clients while the store cannot take writes
+  std::size_t maxReplayBytes = 65536;  // largest replay a submit may carry
+  int retryAfterSeconds = 5;           // told to clients while the store cannot take writes
   // How long a board's first page is answered again when another process may have written.
   std::chrono::milliseconds topCacheTtl{250};
 };
@@ -31,9 +35,11 @@ struct RateLimiters {
 // request's (after trusted proxies: HttpServer).
 class RankApi final {
  public:
-  // `web` may be null: no /play/.
+  // `web` may be null: no /play/. `verifier` may be null: scores are ranked as sent, without a
+  // replay. An empty `adminToken` turns the admin API off.
   RankApi(RankStore& store, StoreHealth& health, ApiSettings settings, RateLimiters limiters,
-          std::unique_ptr<StaticFiles> web);
+          std::unique_ptr<StaticFiles> web, Verifier* verifier = nullptr,
+          std::string adminToken = {});
 
   // Answers the health check on the I/O thread (it never waits for the store); false for
   // every other request.
@@ -48,6 +54,11 @@ class RankApi final {
   void AroundPlayer(const HttpRequest& req, HttpResponse& res, const std::string& id);
   void OnePlayer(const HttpRequest& req, HttpResponse& res, const std::string& id);
   void SearchName(const HttpRequest& req, HttpResponse& res);
+  void EntryReplay(const HttpRequest& req, HttpResponse& res, const std::string& id);
+  // The submit's replay, re-played: throws the refusal unless it may be ranked.
+  std::string VerifiedReplay(const nlohmann::json& body, int board, std::int64_t score);
+  // /v1/admin/...: hide an entry, ban a player.
+  void Admin(const HttpRequest& req, HttpResponse& res, const std::vector<std::string>& parts);
   void ServePage(const HttpRequest& req, HttpResponse& res);
 
   // Throws the 429 when the read limit of the caller's address is spent.
@@ -59,6 +70,8 @@ class RankApi final {
   RateLimiters limiters_;
   std::unique_ptr<StaticFiles> web_;
   TopCache topCache_;
+  Verifier* verifier_;
+  std::string adminToken_;
 };
 
 }  // namespace rank

@@ -16,7 +16,7 @@ namespace rank {
 struct ConnectionLimits {
   std::size_t maxHeadBytes = 8192;  // request line and headers together
   std::size_t maxHeaderCount = 64;
-  std::size_t maxBodyBytes = 4096;                  // chunked or not
+  std::size_t maxBodyBytes = 131072;                // chunked or not: a submit and its replay
   std::chrono::milliseconds headTimeout{5000};      // request line and headers, from the first byte
   std::chrono::milliseconds requestTimeout{10000};  // head and body of one request, in total
   std::chrono::milliseconds readTimeout{5000};  // longest silence in a request, or before the first

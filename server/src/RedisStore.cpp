@@ -12,8 +12,8 @@ constexpr long long kSeqBase = 9007199254740991LL;  // 2^53 - 1: exact in Lua's 
 constexpr int kSearchTopScan = 200;    // entries from the top looked at first by a search
 constexpr int kSearchNameScan = 2000;  // names with the prefix taken whole
 
-// KEYS: secrets, scores, members, names, byName, seq. ARGV: player, secret hash, name, score.
-// Returns {0} for a wrong secret, else {1, best, rank, improved}.
+// KEYS: secrets, scores, members, names, byName, seq, replays. ARGV: player, secret hash, name,
+// score, replay ('' for none). Returns {0} for a wrong secret, else {1, best, rank, improved}.
 constexpr const char* kSubmit = R"lua(
 local stored = redis.call('HGET', KEYS[1], ARGV[1])
 if stored and stored ~= ARGV[2] then return {0} end
@@ -32,6 +32,7 @@ if score > best then
   member = string.format('%016.0f', 9007199254740991 - seq) .. ARGV[1]
   redis.call('ZADD', KEYS[2], score, member)
   redis.call('HSET', KEYS[3], ARGV[1], member)
+  if ARGV[5] ~= '' then redis.call('HSET', KEYS[7], ARGV[1], ARGV[5]) end
   best = score
   improved = 1
 end
@@ -158,6 +159,25 @@ end
 return out
 )lua";
 
+// KEYS: scores, members, names, byName, replays, hidden. ARGV: player. Takes the player's entry
+// off the board into the hidden hash (name, score, seq and replay, as JSON). Returns 1 when
+// there was one.
+constexpr const char* kHide = R"lua(
+local member = redis.call('HGET', KEYS[2], ARGV[1])
+if not member then return 0 end
+local score = redis.call('ZSCORE', KEYS[1], member)
+local name = redis.call('HGET', KEYS[3], ARGV[1]) or ''
+local replay = redis.call('HGET', KEYS[5], ARGV[1]) or ''
+redis.call('HSET', KEYS[6], ARGV[1], cjson.encode({name = name, score = score,
+  seq = string.sub(member, 1, 16), replay = replay}))
+redis.call('ZREM', KEYS[1], member)
+redis.call('HDEL', KEYS[2], ARGV[1])
+redis.call('HDEL', KEYS[3], ARGV[1])
+redis.call('ZREM', KEYS[4], name .. '\0' .. ARGV[1])
+redis.call('HDEL', KEYS[5], ARGV[1])
+return 1
+)lua";
+
 // KEYS: bucket. ARGV: burst, period in ms. Returns 0 or the seconds to wait. Redis's own clock
 // is used so that every server process agrees.
 constexpr const char* kTake = R"lua(
@@ -251,11 +271,11 @@ SecretCheck RedisStore::CheckSecret(const std::string& playerId, const std::stri
 }
 
 SubmitOutcome RedisStore::Submit(const Submission& s) {
-  RedisValue v =
-      Checked(client_->Script(kSubmit,
-                              {prefix_ + "secrets", Key(s.board, "scores"), Key(s.board, "members"),
-                               Key(s.board, "names"), Key(s.board, "byname"), prefix_ + "seq"},
-                              {s.playerId, s.secretHash, s.name, std::to_string(s.score)}));
+  RedisValue v = Checked(client_->Script(
+      kSubmit,
+      {prefix_ + "secrets", Key(s.board, "scores"), Key(s.board, "members"), Key(s.board, "names"),
+       Key(s.board, "byname"), prefix_ + "seq", Key(s.board, "replays")},
+      {s.playerId, s.secretHash, s.name, std::to_string(s.score), s.replay}));
   SubmitOutcome outcome;
   if (v.items.empty() || ToInt(v.items[0]) == 0) {
     outcome.wrongSecret = true;
@@ -308,6 +328,29 @@ std::vector<Entry> RedisStore::Search(int board, const std::string& prefix, int 
                           ToInt(v.items[i + 3]), kSeqBase - ToInt(v.items[i + 4])});
   }
   return found;
+}
+
+std::optional<std::string> RedisStore::Replay(int board, const std::string& playerId) {
+  RedisValue v = Checked(client_->Command({"HGET", Key(board, "replays"), playerId}));
+  if (v.type != RedisValue::Type::String) return std::nullopt;
+  return v.text;
+}
+
+bool RedisStore::Hide(int board, const std::string& playerId) {
+  RedisValue v =
+      Checked(client_->Script(kHide,
+                              {Key(board, "scores"), Key(board, "members"), Key(board, "names"),
+                               Key(board, "byname"), Key(board, "replays"), Key(board, "hidden")},
+                              {playerId}));
+  return ToInt(v) == 1;
+}
+
+void RedisStore::Ban(const std::string& playerId) {
+  Checked(client_->Command({"SADD", prefix_ + "banned", playerId}));
+}
+
+bool RedisStore::IsBanned(const std::string& playerId) {
+  return ToInt(Checked(client_->Command({"SISMEMBER", prefix_ + "banned", playerId}))) == 1;
 }
 
 RedisRateLimiter::RedisRateLimiter(std::shared_ptr<RedisClient> client, std::string prefix,

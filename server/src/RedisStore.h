@@ -29,6 +29,10 @@ class RedisStore final : public RankStore {
                                            int count) override;
   std::optional<Entry> Player(int board, const std::string& playerId) override;
   std::vector<Entry> Search(int board, const std::string& prefix, int limit) override;
+  std::optional<std::string> Replay(int board, const std::string& playerId) override;
+  bool Hide(int board, const std::string& playerId) override;
+  void Ban(const std::string& playerId) override;
+  bool IsBanned(const std::string& playerId) override;
 
  private:
   std::string Key(int board, const char* what) const;

@@ -151,6 +151,38 @@ const std::vector<Option>& Options() {
          return true;
        }},
       {"web-isolation", [](Settings& s, const std::string& v) { return YesNo(v, s.webIsolation); }},
+      {"verify", [](Settings& s, const std::string& v) { return YesNo(v, s.verify); }},
+      {"content",
+       [](Settings& s, const std::string& v) {
+         // Repeatable; in the environment, folders apart by ':'.
+         size_t begin = 0;
+         while (begin <= v.size()) {
+           size_t colon = v.find(':', begin);
+           std::string folder = v.substr(begin, colon - begin);
+           if (folder.empty()) return false;
+           s.content.push_back(folder);
+           if (colon == std::string::npos) break;
+           begin = colon + 1;
+         }
+         return true;
+       }},
+      {"verifier",
+       [](Settings& s, const std::string& v) {
+         s.verifierProgram = v;
+         return !v.empty();
+       }},
+      {"verifiers", IntInto(&Settings::verifiers, 0, 256)},
+      {"verify-queue", IntInto(&Settings::verifyQueue, 0, 100000)},
+      {"verify-wait-ms", IntInto(&Settings::verifyWaitMs, 100, 3'600'000)},
+      {"verify-seconds", IntInto(&Settings::verifySeconds, 1, 3600)},
+      {"max-run-frames", IntInto(&Settings::maxRunFrames, 60, 60 * 60 * 60 * 24)},
+      {"claim-after-ms", IntInto(&Settings::claimAfterMs, 100, 3'600'000)},
+      {"max-replay",
+       [](Settings& s, const std::string& v) {
+         auto n = ParseIntInRange(v, 1024, 1 << 20);
+         if (n) s.api.maxReplayBytes = static_cast<std::size_t>(*n);
+         return n.has_value();
+       }},
   };
   return options;
 }
@@ -176,7 +208,8 @@ const char* SettingsHelp() {
   --threads N            requests worked on at once (default 16); the connections
                          themselves take no thread
   --max-score N          highest score taken (default 100000000)
-  --max-body BYTES       largest request body, chunked or not (default 4096)
+  --max-body BYTES       largest request body, chunked or not (default 131072: a submit
+                         carries its replay)
   --max-head BYTES       largest request line and headers together (default 8192)
   --max-headers N        most header lines (default 64)
   --max-connections N    connections open at once, in all (default 20000)
@@ -205,6 +238,28 @@ const char* SettingsHelp() {
   --web DIR              serve the web build in DIR at /play/ (the board page links to it)
   --web-isolation yes    send the cross-origin isolation headers (COOP, COEP) with /play/
 
+Runs are verified before they are ranked: each submit carries its replay, which a verifier
+(miro-verifier, the game's own simulation) plays again; only a run that reproduces its score
+is ranked.
+  --content DIR          a game version to verify runs of: its content folder (repeatable;
+                         in the environment, folders apart by ':'); needed unless --verify no
+  --verify yes|no        no: rank scores as sent, without replays (tests and development)
+  --verifier FILE        the verifier program (default: miro-verifier beside this program)
+  --verifiers N          verifier processes this server runs (default 2; on Redis 0 leaves
+                         the work to miro-verifier --redis processes elsewhere)
+  --verify-queue N       runs waiting for a verifier at most; a submit past them is answered
+                         503 verifier_busy (default 32)
+  --verify-wait-ms N     how long a submit waits for its verdict (default 30000)
+  --verify-seconds S     time one re-play may take (default 20)
+  --max-run-frames N     longest run verified, in frames (default 216000: an hour)
+  --max-replay BYTES     largest replay a submit may carry (default 65536)
+  --claim-after-ms N     Redis: a job a verifier took and left this long goes to another
+                         (default 15000)
+
+Operators: with MIRO_RANK_ADMIN_TOKEN set in the environment (never a flag), /v1/admin/ takes
+requests with "Authorization: Bearer <token>": hide an entry, ban a player (server/tools/
+miro-rank-admin).
+
 Every flag can also be set as an environment variable: --read-rate is MIRO_RANK_READ_RATE.
 )";
 }
@@ -216,6 +271,7 @@ std::optional<Settings> ParseSettings(const std::vector<std::string>& args, std:
   if (const char* password = std::getenv("MIRO_RANK_REDIS_PASSWORD")) {
     settings.redisPassword = password;
   }
+  if (const char* token = std::getenv("MIRO_RANK_ADMIN_TOKEN")) settings.adminToken = token;
   for (const Option& option : Options()) {
     if (const char* value = std::getenv(EnvName(option.flag).c_str())) {
       if (!option.apply(settings, value)) {

@@ -28,6 +28,17 @@ struct Settings {
   std::vector<AddressRange> trustedProxies;  // or their addresses
   std::string webDir;                        // served at /play/ when set
   bool webIsolation = false;                 // COOP/COEP on /play/
+  // Runs are re-played by miro-verifier processes before they are ranked.
+  bool verify = true;
+  std::vector<std::string> content;  // the content folders of the game versions verified
+  std::string verifierProgram;       // miro-verifier (default: the one beside this program)
+  int verifiers = 2;                 // verifier processes this server runs
+  int verifyQueue = 32;              // runs waiting for a verifier at most
+  int verifyWaitMs = 30000;          // how long a submit waits for its verdict
+  int verifySeconds = 20;            // time one re-play may take
+  int maxRunFrames = 216000;         // longest run verified (an hour)
+  int claimAfterMs = 15000;          // Redis: a job a verifier left this long goes to another
+  std::string adminToken;            // from MIRO_RANK_ADMIN_TOKEN only; empty: no admin API
   RateRule playerRate{6, 60};
   RateRule addressRate{30, 60};
   RateRule readRate{600, 60};

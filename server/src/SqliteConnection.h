@@ -73,6 +73,12 @@ class SqliteConnection final {
                               SQLITE_TRANSIENT));
       return *this;
     }
+    // Bytes that are no text (a replay).
+    Query& BindBlob(const std::string& value) {
+      Check(sqlite3_bind_blob(stmt_, ++index_, value.data(), static_cast<int>(value.size()),
+                              SQLITE_TRANSIENT));
+      return *this;
+    }
     bool Step() {
       int rc = sqlite3_step(stmt_);
       if (rc == SQLITE_ROW) return true;
@@ -80,6 +86,12 @@ class SqliteConnection final {
       ThrowSqliteFailure(db_, rc);
     }
     std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+    std::string Blob(int column) const {
+      const void* bytes = sqlite3_column_blob(stmt_, column);
+      return bytes ? std::string(static_cast<const char*>(bytes),
+                                 static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                   : std::string();
+    }
     std::string Text(int column) const {
       auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
       return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))

@@ -66,8 +66,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections)
-    : path_(path), boards_(kBoardCount) {
+SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections) : path_(path) {
   // One process per file: the ranks are counted in this process's memory.
   lockFd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (lockFd_ < 0) throw SqliteError("cannot open database " + path);
@@ -100,6 +99,15 @@ SqliteStore::SqliteStore(const std::string& path, bool fullSync, int connections
         "  WITHOUT ROWID;"
         "INSERT OR IGNORE INTO counters VALUES('seq', 0);"
         "CREATE TABLE IF NOT EXISTS health_probe(id INTEGER PRIMARY KEY, pad BLOB);"
+        // The verified run of each entry; entries operators took off, with theirs; players
+        // they banned. (Tables a server before them never reads: the schema stays version 1.)
+        "CREATE TABLE IF NOT EXISTS replays(board INTEGER NOT NULL, player_id TEXT NOT NULL,"
+        "  replay BLOB NOT NULL, PRIMARY KEY(board, player_id)) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS hidden("
+        "  board INTEGER NOT NULL, player_id TEXT NOT NULL, name TEXT NOT NULL,"
+        "  score INTEGER NOT NULL, seq INTEGER NOT NULL, replay BLOB,"
+        "  PRIMARY KEY(board, player_id)) WITHOUT ROWID;"
+        "CREATE TABLE IF NOT EXISTS banned(player_id TEXT PRIMARY KEY) WITHOUT ROWID;"
         "PRAGMA user_version = 1;");
     return true;
   });
@@ -159,25 +167,24 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::LoadRanks(SqliteConnection& c) {
-  std::vector<std::vector<std::uint64_t>> keys(kBoardCount);
+  std::map<int, std::vector<std::uint64_t>> keys;
   c.ReadTransaction([&] {
     auto q = c.Prepare("SELECT board, score, seq FROM scores ORDER BY board, score DESC, seq ASC");
     while (q.Step()) {
       auto board = q.Int(0);
-      if (board >= 0 && board < kBoardCount) {
-        keys[static_cast<size_t>(board)].push_back(RankIndex::Key(q.Int(1), q.Int(2)));
-      }
+      if (IsBoard(board))
+        keys[static_cast<int>(board)].push_back(RankIndex::Key(q.Int(1), q.Int(2)));
     }
     appliedSeq_ = LastSeq(c);
   });
-  for (int b = 0; b < kBoardCount; ++b)
-    boards_[static_cast<size_t>(b)].Assign(keys[static_cast<size_t>(b)]);
+  boards_.clear();
+  for (auto& [board, list] : keys) boards_[board].Assign(list);
 }
 
 std::int64_t SqliteStore::RankOf(int board, std::int64_t score, std::int64_t seq) const {
-  return static_cast<std::int64_t>(
-             boards_[static_cast<size_t>(board)].CountBefore(RankIndex::Key(score, seq))) +
-         1;
+  const auto ranks = boards_.find(board);
+  if (ranks == boards_.end()) return 1;
+  return static_cast<std::int64_t>(ranks->second.CountBefore(RankIndex::Key(score, seq))) + 1;
 }
 
 template <class Body>
@@ -297,7 +304,7 @@ void SqliteStore::WriteBatch(SqliteConnection& c, const std::vector<PendingSubmi
   for (PendingSubmit* p : batch) {
     if (p->error || p->outcome.wrongSecret || !p->outcome.improved) continue;
     const Submission& s = *p->submission;
-    RankIndex& ranks = boards_[static_cast<size_t>(s.board)];
+    RankIndex& ranks = boards_[s.board];
     if (p->old) ranks.Erase(RankIndex::Key(p->old->score, p->old->seq));
     ranks.Insert(RankIndex::Key(s.score, p->seq));
     appliedSeq_ = p->seq;
@@ -350,6 +357,13 @@ void SqliteStore::WriteOne(SqliteConnection& c, PendingSubmit& p) {
     q.Step();
     outcome.best = s.score;
     outcome.improved = true;
+    // The entry keeps the run that made it.
+    if (!s.replay.empty()) {
+      auto r =
+          c.Prepare("INSERT OR REPLACE INTO replays(board, player_id, replay) VALUES(?1, ?2, ?3)");
+      r.Bind(s.board).Bind(s.playerId).BindBlob(s.replay);
+      r.Step();
+    }
   } else {
     outcome.best = p.old->score;
     if (p.old->name != s.name) {
@@ -481,6 +495,63 @@ std::vector<Entry> SqliteStore::Search(int board, const std::string& prefix, int
     scanFromTop(-1);
   });
   return found;
+}
+
+std::optional<std::string> SqliteStore::Replay(int board, const std::string& playerId) {
+  Lease c(*this);
+  auto q = c->Prepare("SELECT replay FROM replays WHERE board = ?1 AND player_id = ?2");
+  q.Bind(board).Bind(playerId);
+  if (!q.Step()) return std::nullopt;
+  return q.Blob(0);
+}
+
+bool SqliteStore::Hide(int board, const std::string& playerId) {
+  Lease c(*this);
+  std::lock_guard writer(writeMutex_);
+  std::optional<Entry> hidden;
+  c->WriteTransaction([&] {
+    {
+      auto q = c->Prepare(std::string("SELECT ") + kEntryColumns +
+                          " FROM scores WHERE board = ?1 AND player_id = ?2");
+      q.Bind(board).Bind(playerId);
+      if (q.Step()) hidden = ReadEntry(q, 0);
+    }
+    if (!hidden) return false;
+    for (const char* sql :
+         {"INSERT OR REPLACE INTO hidden(board, player_id, name, score, seq, replay) "
+          "SELECT s.board, s.player_id, s.name, s.score, s.seq, r.replay FROM scores s "
+          "LEFT JOIN replays r ON r.board = s.board AND r.player_id = s.player_id "
+          "WHERE s.board = ?1 AND s.player_id = ?2",
+          "DELETE FROM scores WHERE board = ?1 AND player_id = ?2",
+          "DELETE FROM replays WHERE board = ?1 AND player_id = ?2"}) {
+      auto q = c->Prepare(sql);
+      q.Bind(board).Bind(playerId);
+      q.Step();
+    }
+    return true;
+  });
+  if (!hidden) return false;
+  std::unique_lock lock(ranksMutex_);
+  boards_[board].Erase(RankIndex::Key(hidden->score, hidden->seq));
+  return true;
+}
+
+void SqliteStore::Ban(const std::string& playerId) {
+  Lease c(*this);
+  std::lock_guard writer(writeMutex_);
+  c->WriteTransaction([&] {
+    auto q = c->Prepare("INSERT OR IGNORE INTO banned(player_id) VALUES(?1)");
+    q.Bind(playerId);
+    q.Step();
+    return true;
+  });
+}
+
+bool SqliteStore::IsBanned(const std::string& playerId) {
+  Lease c(*this);
+  auto q = c->Prepare("SELECT 1 FROM banned WHERE player_id = ?1");
+  q.Bind(playerId);
+  return q.Step();
 }
 
 }  // namespace rank

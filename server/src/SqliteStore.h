@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,10 @@ class SqliteStore final : public RankStore {
                                            int count) override;
   std::optional<Entry> Player(int board, const std::string& playerId) override;
   std::vector<Entry> Search(int board, const std::string& prefix, int limit) override;
+  std::optional<std::string> Replay(int board, const std::string& playerId) override;
+  bool Hide(int board, const std::string& playerId) override;
+  void Ban(const std::string& playerId) override;
+  bool IsBanned(const std::string& playerId) override;
 
  private:
   class Lease;
@@ -79,8 +84,8 @@ class SqliteStore final : public RankStore {
   std::thread writer_;
   // Guards the counted ranks; a writer holds it to apply a commit, readers to read them.
   std::shared_mutex ranksMutex_;
-  std::vector<RankIndex> boards_;
-  std::int64_t appliedSeq_ = 0;  // the last improving submit the ranks hold
+  std::map<int, RankIndex> boards_;  // the boards 0..99 and the daily ones (yyyymmdd)
+  std::int64_t appliedSeq_ = 0;      // the last improving submit the ranks hold
   // Writers of this process queue here rather than in SQLite's busy handler, which sleeps.
   std::mutex writeMutex_;
   std::mutex mutex_;

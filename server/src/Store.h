@@ -24,6 +24,7 @@ struct Submission {
   std::string secretHash;  // SHA-256 of the player's secret, lowercase hex
   std::string name;        // already normalised
   std::int64_t score = 0;
+  std::string replay;  // the run, as verified; kept with the entry when it becomes the best
 };
 
 struct SubmitOutcome {
@@ -85,6 +86,15 @@ class RankStore {
 
   // Up to `limit` entries whose name starts with `prefix`, best first.
   virtual std::vector<Entry> Search(int board, const std::string& prefix, int limit) = 0;
+
+  // The replay kept with the player's entry; nullopt when there is none.
+  virtual std::optional<std::string> Replay(int board, const std::string& playerId) = 0;
+
+  // Operators. Hide takes the player's entry off the board (kept aside, not deleted); false
+  // when there was none. A banned player's submits are refused.
+  virtual bool Hide(int board, const std::string& playerId) = 0;
+  virtual void Ban(const std::string& playerId) = 0;
+  virtual bool IsBanned(const std::string& playerId) = 0;
 };
 
 }  // namespace rank

@@ -22,11 +22,11 @@ class TopCache final {
   explicit TopCache(std::chrono::milliseconds ttl) : ttl_(ttl) {}
 
   // Read before the store is asked; the answer is kept under it.
-  std::uint64_t Version(int board) const { return versions_[static_cast<size_t>(board)]; }
+  std::uint64_t Version(int board) const { return versions_[Slot(board)]; }
   std::optional<std::string> Find(int board, int limit);
   void Keep(int board, int limit, std::uint64_t version, std::string body);
   // After a submit to the board is committed.
-  void Changed(int board) { ++versions_[static_cast<size_t>(board)]; }
+  void Changed(int board) { ++versions_[Slot(board)]; }
 
  private:
   struct Page {
@@ -35,8 +35,16 @@ class TopCache final {
     std::string body;
   };
 
+  // A board's version counter: its own for boards 0..99; daily boards share 64 (a submit to one
+  // only makes another's page be asked for again).
+  static constexpr size_t kDailySlots = 64;
+  static size_t Slot(int board) {
+    return board < kBoardCount ? static_cast<size_t>(board)
+                               : kBoardCount + static_cast<size_t>(board) % kDailySlots;
+  }
+
   std::chrono::milliseconds ttl_;
-  std::array<std::atomic<std::uint64_t>, kBoardCount> versions_{};
+  std::array<std::atomic<std::uint64_t>, kBoardCount + kDailySlots> versions_{};
   std::mutex mutex_;
   std::map<std::pair<int, int>, Page> pages_;
 };

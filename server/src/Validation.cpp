@@ -1,5 +1,7 @@
 #include "Validation.h"
 
+#include <chrono>
+
 // mbedTLS 2.28's constant_time.h declares its functions without C linkage.
 extern "C" {
 #include <mbedtls/constant_time.h>
@@ -21,8 +23,28 @@ bool IsLowerHex(std::string_view text, size_t length) {
 }  // namespace
 
 std::optional<int> ParseBoard(std::string_view text) {
-  if (text.empty() || text.size() > 2 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  if (text.size() == 8) {
+    auto day = ParseIntInRange(text, 20000101, 29991231);
+    if (day && IsDailyBoard(*day)) return day;
+    return std::nullopt;
+  }
+  if (text.size() > 2) return std::nullopt;
   return ParseIntInRange(text, 0, kBoardCount - 1);
+}
+
+bool IsDailyBoard(std::int64_t board) {
+  if (board < 20000101 || board > 29991231) return false;
+  const auto year = static_cast<int>(board / 10000);
+  const auto month = static_cast<unsigned>(board / 100 % 100);
+  const auto day = static_cast<unsigned>(board % 100);
+  return std::chrono::year_month_day(std::chrono::year(year), std::chrono::month(month),
+                                     std::chrono::day(day))
+      .ok();
+}
+
+bool IsBoard(std::int64_t board) {
+  return (board >= 0 && board < kBoardCount) || IsDailyBoard(board);
 }
 
 std::optional<int> ParseIntInRange(std::string_view text, int low, int high) {

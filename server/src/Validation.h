@@ -10,8 +10,12 @@ namespace rank {
 
 inline constexpr int kBoardCount = 100;  // boards 0..99
 
-// A board number from the path: "0".."99", digits only, no sign or leading zero.
+// A board number from the path: "0".."99", or a daily run's board, its date as yyyymmdd
+// ("20240131", from 2000 to 2999); digits only, no sign or leading zero.
 std::optional<int> ParseBoard(std::string_view text);
+// Whether a number is a board: 0..99 or a day's.
+bool IsBoard(std::int64_t board);
+bool IsDailyBoard(std::int64_t board);
 
 // A decimal integer in [low, high] from a query value: digits only.
 std::optional<int> ParseIntInRange(std::string_view text, int low, int high);

@@ -15,6 +15,7 @@
 #include "HttpServer.h"
 #include "Settings.h"
 #include "StoreFactory.h"
+#include "Verification.h"
 
 namespace {
 
@@ -87,10 +88,55 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The verifiers re-play each submitted run before it is ranked.
+  std::unique_ptr<rank::Verifier> verifier;
+  if (settings->verify) {
+    if (settings->content.empty()) {
+      std::fprintf(stderr,
+                   "miro-rank-server: --content DIR is needed to verify runs before they are "
+                   "ranked (or --verify no to rank scores as sent; see --help)\n");
+      return 2;
+    }
+    rank::VerifierSettings v;
+    v.program =
+        settings->verifierProgram.empty()
+            ? std::filesystem::read_symlink("/proc/self/exe").parent_path() / "miro-verifier"
+            : std::filesystem::path(settings->verifierProgram);
+    v.content.assign(settings->content.begin(), settings->content.end());
+    v.workers = settings->verifiers;
+    v.queue = settings->verifyQueue;
+    v.maxFrames = static_cast<std::uint32_t>(settings->maxRunFrames);
+    v.maxSeconds = settings->verifySeconds;
+    v.wait = std::chrono::milliseconds(settings->verifyWaitMs);
+    v.claimAfterMs = settings->claimAfterMs;
+    try {
+      if (settings->redis.empty()) {
+        if (v.workers < 1) {
+          std::fprintf(stderr, "miro-rank-server: --verifiers must be 1 or more without Redis\n");
+          return 2;
+        }
+        auto local = std::make_unique<rank::LocalVerifiers>(v);
+        for (const std::string& version : local->Versions())
+          spdlog::info("verifying runs of content {}", version);
+        verifier = std::move(local);
+      } else {
+        verifier = std::make_unique<rank::RedisVerifiers>(
+            v, settings->redis, settings->redisPassword, "miro:rank:", settings->threads);
+        spdlog::info("verifying runs through Redis, with {} verifier(s) of this server", v.workers);
+      }
+    } catch (const std::exception& e) {
+      spdlog::critical("cannot start the verifiers: {}", e.what());
+      return 1;
+    }
+  } else {
+    spdlog::warn("--verify no: scores are ranked as sent, without being re-played");
+  }
+
   int port = 0;
   {
     rank::StoreHealth health(*store);
-    rank::RankApi api(*store, health, settings->api, std::move(limiters), std::move(web));
+    rank::RankApi api(*store, health, settings->api, std::move(limiters), std::move(web),
+                      verifier.get(), settings->adminToken);
     rank::HttpServer server(settings->limits,
                             rank::ProxyTrust(settings->trustedHops, settings->trustedProxies),
                             settings->threads);

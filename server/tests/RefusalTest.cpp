@@ -42,7 +42,7 @@ TEST_P(Refusals, EveryBadSubmitGetsItsCodeAndWritesNothing) {
     int status;
     const char* code;
   } cases[] = {
-      {"oversized body", "/v1/boards/0/scores", std::string(5000, ' ') + body({}), 413,
+      {"oversized body", "/v1/boards/0/scores", std::string(140000, ' ') + body({}), 413,
        "body_too_large"},
       {"deep JSON", "/v1/boards/0/scores", std::string(1000, '[') + std::string(1000, ']'), 400,
        "bad_json"},

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -143,6 +144,11 @@ ServerProcess::ServerProcess(const std::filesystem::path& dir, std::vector<std::
   std::filesystem::remove(portFile);
   std::vector<std::string> argv{MIRO_RANK_SERVER_BINARY, "--port", "0", "--port-file",
                                 portFile.string()};
+  // The board's own rules are tested with scores as sent; runs are re-played where a test gives
+  // the content to verify them against.
+  if (std::find(args.begin(), args.end(), "--content") == args.end() &&
+      std::find(args.begin(), args.end(), "--verify") == args.end())
+    argv.insert(argv.end(), {"--verify", "no"});
   argv.insert(argv.end(), args.begin(), args.end());
   argv.insert(argv.begin(), launcher.begin(), launcher.end());
   process_ = std::make_unique<ChildProcess>(argv, log_);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/content/Template.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/ContentJson.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
-#include "platform/content/Template.h"
 #include "platform/runtime/Runtime.h"
 #include "player/Player.h"
 #include "stage/AreaBehaviour.h"

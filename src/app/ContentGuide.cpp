@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "frame/GameComponents.h"
+#include "platform/content/Template.h"
 #include "platform/content/TiledMap.h"
 #include "platform/core/ComponentRegistry.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
-#include "platform/content/Template.h"
 #include "platform/runtime/Runtime.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include <emscripten.h>
 
+#include <chrono>
+
 #include "app/FrameLoop.h"
 
 namespace {
@@ -14,6 +16,13 @@ EM_JS(void, miro_frame_measured, (double ms, double pictureBytes), {
 
 void RunOneFrame(void* data) {
   auto* session = static_cast<GameSession*>(data);
+  // Each frame is one period of game time: on a screen that refreshes faster than the game's
+  // frame rate (120 Hz), the animation frames that come before the next frame is due are let
+  // pass, so that the game keeps its speed. A few milliseconds early is on time.
+  if (const auto due = session->NextFrameDue();
+      due && std::chrono::steady_clock::now() + std::chrono::milliseconds(4) < *due) {
+    return;
+  }
   std::optional<int> ended;
   const double start = emscripten_get_now();
   const int failed = ReportFailures([&] {

@@ -36,11 +36,14 @@
 #include "platform/store/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
+#include "replay/Replay.h"
+#include "replay/RunReplays.h"
+#include "replay/Verify.h"
 #include "screens/RankingBoard.h"
 
 namespace {
 
-// Headless frames, and a window's with --fixed-step, are exactly 1/60 s each.
+// Headless frames are exactly 1/60 s each.
 constexpr double kFixedFrame = 1.0 / 60.0;
 
 // SIGINT or SIGTERM: the run stops at the end of the frame it is in.
@@ -195,6 +198,7 @@ struct GameSession::State {
     }
   } logListener;
   std::optional<ScriptedInput> script;
+  std::optional<Replay> replay;  // --replay: played back in place of the title
   std::optional<SdlSession> sdl;
   std::optional<StopOnSignals> stopOnSignals;
   struct ResetOpener {
@@ -203,12 +207,12 @@ struct GameSession::State {
   std::filesystem::path assets;
   std::unique_ptr<miro::MixerAudioDevice> soundDevice;
   std::unique_ptr<miro::Runtime> rt;
+  std::unique_ptr<RunReplays> replays;
   std::unique_ptr<miro::Display> display;
   std::unique_ptr<miro::Graphics> graphics;
   std::unique_ptr<SdlInput> windowInput;
 
   uint64_t frame = 1;
-  std::chrono::steady_clock::time_point last;
   std::chrono::steady_clock::time_point frameStart;
   FramePacer pacer;
   /// Set once bad game data stopped the game: the error page is shown from then on (with
@@ -252,6 +256,18 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
   });
 
   if (o.inputFile) s.script = ScriptedInput::Load(*o.inputFile);
+  // A replay to play back: its screen and its run, in place of the title.
+  if (o.replayFile) {
+    const auto bytes = miro::ReadWholeFile(*o.replayFile);
+    if (!bytes) throw std::runtime_error(o.replayFile->string() + ": no such file");
+    try {
+      s.replay = DecodeReplay(*bytes);
+    } catch (const ReplayError& e) {
+      throw std::runtime_error(o.replayFile->string() + ": " + e.what());
+    }
+  }
+  const int width = s.replay && !o.sizeGiven ? s.replay->width : o.width;
+  const int height = s.replay && !o.sizeGiven ? s.replay->height : o.height;
 
   s.sdl.emplace(o.headless);
   s.stopOnSignals.emplace();
@@ -291,10 +307,15 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
   rt.onTimeScaleChanged = [](float value) { GameEvents::EmitTimeScale(value); };
   rt.Ui().onClick = [](miro::Button& b) { GameEvents::EmitUiClick(miro::PathOf(b.GetObject())); };
   rt.SetSafeArea(o.safeArea);
+  s.replays = std::make_unique<RunReplays>(
+      rt,
+      RunReplays::Settings{.assetRoot = s.assets, .recordFile = o.recordFile, .keepRuns = true});
+  if (s.replay) s.replays->PlayNext(*s.replay);
 
-  s.display = o.headless ? miro::Display::OpenHeadless(o.width, o.height)
-                         : miro::Display::OpenWindow("Miro Run", o.sizeGiven ? o.width : 1280,
-                                                     o.sizeGiven ? o.height : 720);
+  const bool sized = o.sizeGiven || s.replay;
+  s.display = o.headless ? miro::Display::OpenHeadless(width, height)
+                         : miro::Display::OpenWindow("Miro Run", sized ? width : 1280,
+                                                     sized ? height : 720);
   if (o.fullscreen) s.display->ToggleFullscreen();
   s.graphics = std::make_unique<miro::Graphics>(*s.display, s.assets / "pictures");
   rt.SetScreenSize(s.display->Size());
@@ -309,10 +330,9 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
 
   if (o.area || o.watch) s.designer.emplace(s.assets, o.area.value_or(""));
   if (o.watch) s.watch = &*s.designer;
-  rt.LoadScene(o.scene);
+  rt.LoadScene(s.replay ? std::string(GameDefine::InGameSceneName) : o.scene);
   if (s.designer) s.designer->Apply(rt);
-  s.last = std::chrono::steady_clock::now();
-  s.frameStart = s.last;
+  s.frameStart = std::chrono::steady_clock::now();
 }
 
 GameSession::~GameSession() = default;
@@ -344,17 +364,18 @@ std::optional<int> GameSession::State::Run() {
     if (designer) designer->Apply(*rt);
     if (rt->ContentFailure()) return ContentFailed();
   } else {
-    const auto now = std::chrono::steady_clock::now();
-    frameStart = now;
-    // A long stall (a dragged window, a debugger) counts as a tenth of a second at most.
-    const double delta = o.fixedStep
-                             ? kFixedFrame
-                             : std::min(0.1, std::chrono::duration<double>(now - last).count());
-    last = now;
-    rt->SetScreenSize(display->Size());
-    rt->SetDeviceOrientation(windowInput->Orientation());
-    if (const auto area = PageSafeArea(display->Size())) rt->SetSafeArea(*area);
-    rt->RunFrame(delta);
+    frameStart = std::chrono::steady_clock::now();
+    // With no target set, the window runs at 60 frames a second, as phones do by default.
+    // Each frame is one period of game time, as headless, whatever the clock says (a late
+    // frame slows the game down for a moment): so a window's run replays exactly.
+    const int fps = rt->TargetFrameRate() > 0 ? rt->TargetFrameRate() : 60;
+    // A replay playing keeps the screen it was played on.
+    if (!replays->Playing()) {
+      rt->SetScreenSize(display->Size());
+      rt->SetDeviceOrientation(windowInput->Orientation());
+      if (const auto area = PageSafeArea(display->Size())) rt->SetSafeArea(*area);
+    }
+    rt->RunFrame(1.0 / fps);
     if (watch && watch->Poll()) watch->Restart(*rt);
     if (designer) designer->Apply(*rt);
     if (rt->ContentFailure()) return ContentFailed();
@@ -377,11 +398,15 @@ std::optional<int> GameSession::State::Run() {
                     " at the end of frame " + std::to_string(frame));
     return End();
   }
+  // A replay played back headless ends with it, unless told how many frames to run.
+  if (replay && o.headless && o.frames == 0 && replays->PlayDone()) return End();
   ++frame;
   return std::nullopt;
 }
 
 int GameSession::State::End() {
+  // A run still going is kept (and written to --record) as unfinished.
+  replays->Stop();
   if (eventOut) eventOut->flush();
   CheckEvents(eventOut, eventBuffer.get(), eventName);
   return 0;
@@ -425,6 +450,30 @@ std::filesystem::path AssetsFolder(const Options& o) {
     if (std::filesystem::exists(beside)) return beside;
   }
   return "assets";
+}
+
+int VerifyGame(const Options& o) {
+  std::optional<std::string> bytes;
+  std::string error;
+  try {
+    bytes = miro::ReadWholeFile(*o.verifyFile);
+    if (!bytes) error = o.verifyFile->string() + ": no such file";
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  VerifyReport report;
+  if (bytes) {
+    SdlSession sdl(true);
+    // Only the line of findings goes out: the run's own messages are not the verifier's.
+    miro::Log::SetConsoleEnabled(false);
+    RegisterGameComponents(miro::ComponentRegistry::Global());
+    report = VerifyReplay(*bytes, AssetsFolder(o));
+    miro::Log::SetConsoleEnabled(true);
+  } else {
+    report.error = error;
+  }
+  std::cout << report.Json() << std::endl;
+  return report.Holds() ? 0 : 1;
 }
 
 int RunGame(const Options& options) {

@@ -44,3 +44,7 @@ int ReportFailures(const std::function<int()>& body);
 
 /// The assets folder the options name, or the one the game was built with, or one beside it.
 std::filesystem::path AssetsFolder(const Options& options);
+
+/// Re-plays the replay of --verify headless and prints what it found (one JSON line). Returns
+/// 0 when it reproduced and its result is the one claimed, 1 otherwise.
+int VerifyGame(const Options& options);

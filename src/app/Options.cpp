@@ -37,8 +37,6 @@ Playing:
   --size WxH            window size in pixels (headless: default 1920x1080)
   --safe-area L,T,R,B   margins in pixels that a notch or rounded corners cover, for
                         testing phones (default: none)
-  --fixed-step          every frame of the window is exactly 1/60 s, as headless, however
-                        long it really took: a seeded run plays the same way every time
 
 Headless (no window, no sound device; every frame is exactly 1/60 s, run as fast as
 the CPU allows):
@@ -74,8 +72,21 @@ Level design (docs/levels.md):
   --watch               (window) when an area's map or template file changes, read it
                         again and start the area in play again on it
 
+Replays (a run as its seed, screen and input, checked every second; see docs/replays.md):
+  --record FILE         write the replay of each run played to FILE when it ends, or,
+                        marked unfinished, when the program stops first (window or
+                        headless, a player's run or the demo's)
+  --verify FILE         play the replay in FILE again, headless, as fast as the CPU
+                        allows, and print one line of JSON: whether it reproduced, the
+                        first frame that differed, the score, the frames and the time
+                        taken; exits with 0 only when it reproduced and its result is
+                        the one it claims
+  --replay FILE         play the replay in FILE back on screen (or headless), at the
+                        screen size it was played at unless --size is given
+
 Files:
-  --data-dir DIR        per-user data directory (default: the system's per-user folder)
+  --data-dir DIR        per-user data directory (default: the system's per-user folder);
+                        the last run and the best are kept in its replays/ folder
   --assets DIR          the game's assets folder (default: the one it was built with)
   --ranking-server URL  the ranking server whose board to use when the setting
                         "ranking.serverUrl" is not set (default: the board on this device)
@@ -95,8 +106,6 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--ranking-server") {
       o.rankingServer = value();
-    } else if (a == "--fixed-step") {
-      o.fixedStep = true;
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--fullscreen") {
@@ -159,6 +168,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.watch = true;
     } else if (a == "--area") {
       o.area = value();
+    } else if (a == "--record") {
+      o.recordFile = value();
+    } else if (a == "--verify") {
+      o.verifyFile = value();
+    } else if (a == "--replay") {
+      o.replayFile = value();
     } else {
       throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
     }
@@ -166,5 +181,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
   if (o.watch && o.headless) {
     throw std::invalid_argument("--watch needs a window: leave out --headless");
   }
+  if (o.verifyFile && (o.replayFile || o.recordFile))
+    throw std::invalid_argument(
+        "--verify plays a replay on its own: not with --replay or --record");
   return o;
 }

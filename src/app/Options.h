@@ -18,8 +18,7 @@ struct Options {
   bool headless = false;
   bool help = false;
   bool fullscreen = false;
-  bool fixedStep = false;  // a window's frames exactly 1/60 s each, as headless
-  uint64_t frames = 0;     // 0: until the window closes (or for ever, headless)
+  uint64_t frames = 0;  // 0: until the window closes (or for ever, headless)
   std::optional<uint64_t> seed;
   int width = 1920;
   int height = 1080;
@@ -37,7 +36,10 @@ struct Options {
   bool checkContent = false;
   bool listObjects = false;
   bool watch = false;
-  std::optional<std::string> area;  // the template runs start on
+  std::optional<std::string> area;                  // the template runs start on
+  std::optional<std::filesystem::path> recordFile;  // --record
+  std::optional<std::filesystem::path> verifyFile;  // --verify
+  std::optional<std::filesystem::path> replayFile;  // --replay
 };
 
 /// Throws std::invalid_argument with a message for the player when the line is wrong.

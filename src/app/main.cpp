@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   return ReportFailures([&] {
+    if (options.verifyFile) return VerifyGame(options);
     if (options.checkContent) return CheckContent(AssetsFolder(options), std::cout);
     if (options.listObjects) {
       std::cout << ObjectTypesGuide(AssetsFolder(options));

@@ -11,6 +11,7 @@ struct ResultToTakeOverData {
   int32_t enemyKillNum = 0;
   int32_t getTyoBlockNum = 0;
   int32_t getScoreNum = 0;
+  friend bool operator==(const ResultToTakeOverData&, const ResultToTakeOverData&) = default;
 };
 
 /// Data handed into a run by the title.

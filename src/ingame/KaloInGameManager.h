@@ -28,6 +28,7 @@ class KaloInGameManager final : public MIROLib::SingletonComponent<KaloInGameMan
 
   /// Ends the run: time scale back to 1, the result record held, back to the out-game scene.
   void GameOver();
+  bool IsGameOver() const { return gameOver; }
   /// Raises the global time scale one step, up to the ceiling.
   void TimeScaleAdd();
   ResultToTakeOverData GetResultData() const;

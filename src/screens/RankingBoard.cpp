@@ -21,6 +21,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
+#include "replay/DailyRun.h"
+#include "replay/RunReplays.h"
 #include "screens/RankingRow.h"
 #include "screens/ScreenSound.h"
 #include "system/SaveFile.h"
@@ -91,9 +93,11 @@ RankingBoard* RankingBoard::Find() {
 }
 
 void RankingBoard::SubmitAndShow(double score, int board, Mode mode) {
-  if (board < 0 || board > miro::kRankingBoardMax) {
-    miro::Log::Error(fmt::format("ranking board {0} does not exist (boards are 0 to {1})", board,
-                                 miro::kRankingBoardMax));
+  const bool daily = DailyRun::IsDate(static_cast<uint32_t>(board));
+  if ((board < 0 || board > miro::kRankingBoardMax) && !daily) {
+    miro::Log::Error(fmt::format(
+        "ranking board {0} does not exist (boards are 0 to {1}, and a day's as yyyymmdd)", board,
+        miro::kRankingBoardMax));
     return;
   }
   RankingBoard* overlay = Find();
@@ -258,9 +262,18 @@ void RankingBoard::send() {
   problem.clear();
   session.sending = true;
   session.lastWasSend = true;
-  session.ticket = client->Send(session.board, player, session.score);
+  session.ticket = client->Send(session.board, player, session.score, replayOfScore(session.score));
   sendsInFlight[session.ticket] = session.score;
   refresh();
+}
+
+std::string RankingBoard::replayOfScore(double score) {
+  // The run just played, when it is the one whose score this is: a board that re-plays runs
+  // before it ranks them takes the score only with it.
+  const RunReplays* replays = RunReplays::Current();
+  const auto& run = replays ? replays->LastRecorded() : std::nullopt;
+  if (!run || !run->finished || static_cast<double>(run->result.finishScore) != score) return {};
+  return EncodeReplay(*run);
 }
 
 void RankingBoard::retry() {

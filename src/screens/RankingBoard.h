@@ -93,6 +93,7 @@ class RankingBoard final : public miro::Component {
   void close();
   void load();
   void send();
+  static std::string replayOfScore(double score);
   void retry();
   void ensureClient();
   void wire();

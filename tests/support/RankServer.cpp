@@ -18,13 +18,19 @@ extern char** environ;
 
 namespace testing_support {
 
-RankServer::RankServer(const std::filesystem::path& dir) {
+RankServer::RankServer(const std::filesystem::path& dir,
+                       const std::optional<std::filesystem::path>& verifyAgainst) {
   std::filesystem::create_directories(dir);
   const std::string portFile = (dir / "port.txt").string();
   const std::string db = (dir / "rank.db").string();
   const std::string log = (dir / "server.log").string();
   std::vector<std::string> args = {MIRO_RANK_SERVER_BINARY, "--db",  db, "--port", "0",
                                    "--port-file",           portFile};
+  if (verifyAgainst) {
+    args.insert(args.end(), {"--content", verifyAgainst->string(), "--verifiers", "1"});
+  } else {
+    args.insert(args.end(), {"--verify", "no"});
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -3,15 +3,18 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace testing_support {
 
 /// The real ranking server (miro-rank-server) on a free loopback port, with its board in a file
-/// of the test's folder; stopped with SIGTERM when dropped.
+/// of the test's folder; stopped with SIGTERM when dropped. It ranks scores as sent unless told
+/// a content folder to verify runs against (then every submit's replay is re-played).
 class RankServer {
  public:
-  explicit RankServer(const std::filesystem::path& dir);
+  explicit RankServer(const std::filesystem::path& dir,
+                      const std::optional<std::filesystem::path>& verifyAgainst = std::nullopt);
   ~RankServer();
   RankServer(const RankServer&) = delete;
   RankServer& operator=(const RankServer&) = delete;

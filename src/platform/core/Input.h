@@ -4,10 +4,27 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Math.h"
 
 namespace miro {
+
+/// One frame's input as a replay keeps it: everything of it that the game reads. Left out: an
+/// input method's composing text (only shown) and the text input wish (the game's own).
+struct InputFrame {
+  bool pointerDown = false;
+  bool pointerUp = false;
+  bool pointerHeld = false;
+  bool rightDown = false;
+  bool focusLost = false;
+  bool focused = true;
+  Vec2 pointer;
+  Vec2 downAt;
+  std::vector<std::string> keys;  // in name order
+  std::string text;
+  friend bool operator==(const InputFrame&, const InputFrame&) = default;
+};
 
 /// What the player did this frame: one pointer (mouse or the first touch), the right mouse
 /// button, keys by name ("LeftShift", "Space", "Up", "Escape", "F11", "Backspace", "Return",
@@ -39,6 +56,11 @@ class Input final {
   bool FocusLost() const { return focusLost; }
   /// False from a focus loss until the focus comes back: the game is not in front.
   bool Focused() const { return focused; }
+
+  /// This frame's input, for a replay to keep.
+  InputFrame Capture() const;
+  /// Puts a kept frame's input in place of what the sources gave (a replay playing).
+  void Restore(const InputFrame& frame);
 
   // For input sources.
   void BeginFrame();

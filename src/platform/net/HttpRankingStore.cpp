@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/net/RankingName.h"
+#include "platform/store/Crypto.h"
 
 namespace miro {
 
@@ -199,11 +200,13 @@ std::vector<RankingEntry> HttpRankingStore::Around(int board, const RankingPlaye
   return Entries(r.body, static_cast<size_t>(2 * count + 1), notices);
 }
 
-RankingSubmitReply HttpRankingStore::Submit(int board, const RankingPlayer& player, int64_t score) {
-  const json body = {{"playerId", player.playerId},
-                     {"secret", player.secret},
-                     {"name", player.name},
-                     {"score", score}};
+RankingSubmitReply HttpRankingStore::Submit(int board, const RankingPlayer& player, int64_t score,
+                                            const std::string& replay) {
+  json body = {{"playerId", player.playerId},
+               {"secret", player.secret},
+               {"name", player.name},
+               {"score", score}};
+  if (!replay.empty()) body["replay"] = Base64Encode(ToBytes(replay));
   const Reply r = send("POST", "/v1/boards/" + std::to_string(board) + "/scores", body.dump());
   if (r.status != 200) BadReply("to a submit has status " + std::to_string(r.status));
   RankingSubmitReply reply;

@@ -256,8 +256,9 @@ std::vector<RankingEntry> LocalRankingStore::Around(int board, const RankingPlay
   });
 }
 
-RankingSubmitReply LocalRankingStore::Submit(int board, const RankingPlayer& player,
-                                             int64_t score) {
+// The board on this device takes the player's word: there is no one to cheat but themselves.
+RankingSubmitReply LocalRankingStore::Submit(int board, const RankingPlayer& player, int64_t score,
+                                             const std::string&) {
   return guarded([&](sqlite3* d) {
     Exec(d, "BEGIN IMMEDIATE");
     try {

@@ -23,7 +23,9 @@ class LocalRankingStore final : public RankingStore {
 
   std::vector<RankingEntry> Top(int board, int limit) override;
   std::vector<RankingEntry> Around(int board, const RankingPlayer& player, int count) override;
-  RankingSubmitReply Submit(int board, const RankingPlayer& player, int64_t score) override;
+  using RankingStore::Submit;
+  RankingSubmitReply Submit(int board, const RankingPlayer& player, int64_t score,
+                            const std::string& replay) override;
   bool IsOwn(const RankingEntry& entry, const RankingPlayer& player) const override {
     return entry.name == player.name;
   }

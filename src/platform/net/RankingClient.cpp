@@ -5,11 +5,12 @@
 namespace miro {
 
 uint64_t RankingClient::Load(int board, RankingPlayer player) {
-  return enqueue({0, RankingResult::Kind::Load, board, std::move(player), 0});
+  return enqueue({0, RankingResult::Kind::Load, board, std::move(player), 0, {}});
 }
 
-uint64_t RankingClient::Send(int board, RankingPlayer player, int64_t score) {
-  return enqueue({0, RankingResult::Kind::Send, board, std::move(player), score});
+uint64_t RankingClient::Send(int board, RankingPlayer player, int64_t score, std::string replay) {
+  return enqueue(
+      {0, RankingResult::Kind::Send, board, std::move(player), score, std::move(replay)});
 }
 
 RankingResult RankingClient::run(const Job& job) {
@@ -19,7 +20,7 @@ RankingResult RankingClient::run(const Job& job) {
   try {
     if (!store) keepStore(factory());
     if (job.kind == RankingResult::Kind::Send) {
-      result.submitted = store->Submit(job.board, job.player, job.score);
+      result.submitted = store->Submit(job.board, job.player, job.score, job.replay);
     }
     result.top = store->Top(job.board, kTopCount);
     result.around = store->Around(job.board, job.player, kAroundCount);

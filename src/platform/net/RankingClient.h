@@ -53,8 +53,8 @@ class RankingClient final {
 
   /// The top of the board and the player's place on it.
   uint64_t Load(int board, RankingPlayer player);
-  /// Submits the score, then loads the board as Load does.
-  uint64_t Send(int board, RankingPlayer player, int64_t score);
+  /// Submits the score (with the replay of its run, or none), then loads the board as Load does.
+  uint64_t Send(int board, RankingPlayer player, int64_t score, std::string replay = {});
 
   /// The results finished since the last call, in the order they were asked for. Never blocks.
   std::vector<RankingResult> Poll();
@@ -73,6 +73,7 @@ class RankingClient final {
     int board;
     RankingPlayer player;
     int64_t score;
+    std::string replay;
   };
   /// Where the requests run: the platform's (RankingClientDesktop.cpp, RankingClientWeb.cpp).
   struct Worker;

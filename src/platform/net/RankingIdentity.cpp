@@ -7,16 +7,6 @@ namespace miro {
 
 namespace {
 
-std::string Hex(const Bytes& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
 std::string SealSecret(const std::string& secret, std::string_view keyText) {
   const Bytes iv = RandomBytes(16);
   Bytes sealed = iv;
@@ -47,7 +37,7 @@ bool IsLowerHex(std::string_view text, size_t count) {
 }
 
 std::string RandomHex(size_t count) {
-  return Hex(RandomBytes(count));
+  return HexOf(RandomBytes(count));
 }
 
 RankingPlayer LoadRankingIdentity(SettingsStore& store, std::string_view keyText,

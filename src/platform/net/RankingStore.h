@@ -64,8 +64,13 @@ class RankingStore {
   /// The player's own entry and up to count entries above and below it, best first; empty when
   /// the player has no entry on the board.
   virtual std::vector<RankingEntry> Around(int board, const RankingPlayer& player, int count) = 0;
-  /// Sends a score under the player's name; the board keeps the best one.
-  virtual RankingSubmitReply Submit(int board, const RankingPlayer& player, int64_t score) = 0;
+  /// Sends a score under the player's name, with the replay of the run that made it (empty:
+  /// none; a board that re-plays runs before it ranks them needs it); the board keeps the best.
+  virtual RankingSubmitReply Submit(int board, const RankingPlayer& player, int64_t score,
+                                    const std::string& replay) = 0;
+  RankingSubmitReply Submit(int board, const RankingPlayer& player, int64_t score) {
+    return Submit(board, player, score, {});
+  }
   /// Whether an entry is the player's own (by id online, by name on the local board).
   virtual bool IsOwn(const RankingEntry& entry, const RankingPlayer& player) const = 0;
   /// Warnings about the store itself (a damaged file set aside), taken once each.

@@ -58,6 +58,8 @@ class PhysicsWorld final {
 
   b2World& World() { return *world; }
   size_t BodyCount() const;
+  /// No body and no collider is in it.
+  bool Empty() const { return bodies.empty() && colliders.empty() && BodyCount() == 0; }
 
  private:
   friend class RigidBody;

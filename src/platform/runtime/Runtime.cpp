@@ -433,6 +433,7 @@ void Runtime::LoadScene(std::string name) {
 }
 
 void Runtime::loadSceneNow(const std::string& name) {
+  if (onSceneLoading) onSceneLoading(name);
   for (Object* root : std::vector<Object*>(roots)) {
     if (!root->persistent) Destroy(*root);
   }
@@ -440,6 +441,11 @@ void Runtime::loadSceneNow(const std::string& name) {
   sceneName = name;
   paused = false;
   pauseRequest.reset();
+  // A scene starts on a physics step's boundary, and in a fresh physics world when nothing of
+  // the last one is left: what happens in it depends on nothing that happened before it, so a
+  // run plays the same whether it is the first of the process or comes after others.
+  fixedAccumulator = 0;
+  if (physics->Empty()) physics = std::make_unique<PhysicsWorld>(*this);
 
   SceneDef scene;
   try {
@@ -516,6 +522,7 @@ void Runtime::RunFrame(double realDelta) {
   input.BeginFrame();
   if (inputSource) inputSource->Poll(input, frameCount);
   ui->Process(input);
+  if (onInputRead) onInputRead(input);
   //    Sound keeps real time: its clock moves by the unscaled frame, delayed sounds that are
   //    due start and finished ones end before any hook asks whether a sound is playing.
   audio->SetFocused(input.Focused());
@@ -576,9 +583,14 @@ void Runtime::RunFrame(double realDelta) {
 
   // 7. End of frame: removal of destroyed objects, then a requested scene load.
   flushDestroyed();
+  if (onFrameEnd) onFrameEnd();
   if (pendingScene) {
     const std::string name = std::move(*pendingScene);
     pendingScene.reset();
+    // The scene starts between frames, as one loaded before the first frame does: what it
+    // makes and starts sees no time pass until its first frame.
+    deltaTime = 0;
+    unscaledDeltaTime = 0;
     loadSceneNow(name);
   }
   insideFrame = false;

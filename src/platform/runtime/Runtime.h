@@ -169,7 +169,15 @@ class Runtime final : public World {
   void ClearContentFailure() { contentFailure.reset(); }
 
   // Observers for the event log and tools.
+  /// Called when a scene is about to load, before the last one's objects go.
+  std::function<void(const std::string&)> onSceneLoading;
   std::function<void(const std::string&)> onSceneLoaded;
+  /// Called in every frame once the input is read and the UI has handled it (its presses,
+  /// releases, clicks and shortcuts), before any component's hook runs.
+  std::function<void(Input&)> onInputRead;
+  /// Called at the end of every frame, once the objects destroyed in it are gone and before a
+  /// scene asked for loads: the frame's state as it is left.
+  std::function<void()> onFrameEnd;
   std::function<void(float)> onTimeScaleChanged;
 
   // Handle resolution (see Handle.h).

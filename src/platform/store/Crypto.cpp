@@ -174,6 +174,17 @@ uint32_t SecureRandomIndex(uint32_t count) {
   }
 }
 
+std::string HexOf(const Bytes& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
 Bytes ToBytes(std::string_view text) {
   return Bytes(text.begin(), text.end());
 }

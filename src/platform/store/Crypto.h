@@ -34,6 +34,9 @@ Bytes RandomBytes(size_t count);
 /// A uniformly drawn number in [0, count), from the same generator.
 uint32_t SecureRandomIndex(uint32_t count);
 
+/// Lowercase hexadecimal, two digits a byte.
+std::string HexOf(const Bytes& bytes);
+
 Bytes ToBytes(std::string_view text);
 std::string ToText(const Bytes& bytes);
 

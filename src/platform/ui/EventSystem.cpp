@@ -114,29 +114,39 @@ Object* EventSystem::UnderPress() const {
 void EventSystem::Process(const Input& input) {
   underPress.Reset();
   layersUnderPress = 0;
+  clicked.clear();
   clickShortcuts(input);
   if (!input.PointerDown() && !input.PointerUp()) return;
   // A tap within one frame (down and up together) presses and releases in that order.
+  Button* atPress = nullptr;  // the button of the front-most element under the press
   if (input.PointerDown()) {
     const auto& hits = RaycastAll(input.PointerDownPosition());
     for (const RaycastResult& hit : hits) layersUnderPress |= 1u << (hit.object->Layer() & 31);
-    Button* b = nullptr;
     if (!hits.empty()) {
       underPress = hits.front().object->GetHandle();
-      b = ButtonOf(*hits.front().object);
+      atPress = ButtonOf(*hits.front().object);
     }
-    pressed = Handle<Button>(b && b->IsInteractable() ? b : nullptr);
+    pressed = Handle<Button>(atPress && atPress->IsInteractable() ? atPress : nullptr);
   }
   if (input.PointerUp()) {
     Button* down = pressed.Get();
     pressed.Reset();
     // A release clicks only the button it was pressed on; with none pressed there is nothing
-    // to look for.
+    // to look for. Released where it went down in the same frame, nothing has run since the
+    // press was cast: its answer stands.
     if (!down) return;
-    const auto& hits = RaycastAll(input.PointerPosition());
-    if (!hits.empty() && ButtonOf(*hits.front().object) == down && down->IsInteractable())
-      down->Click();
+    Button* atRelease = atPress;
+    if (!input.PointerDown() || input.PointerPosition() != input.PointerDownPosition()) {
+      const auto& hits = RaycastAll(input.PointerPosition());
+      atRelease = hits.empty() ? nullptr : ButtonOf(*hits.front().object);
+    }
+    if (atRelease == down && down->IsInteractable()) click(*down);
   }
+}
+
+void EventSystem::click(Button& b) {
+  clicked.push_back(Handle<Button>(&b));
+  b.Click();
 }
 
 void EventSystem::clickShortcuts(const Input& input) {
@@ -148,7 +158,7 @@ void EventSystem::clickShortcuts(const Input& input) {
     if (b->shortcuts.empty() || !b->IsInteractable() || !rt->RunsNow(*b)) continue;
     for (const std::string& name : b->shortcuts) {
       if (name == "MouseRight" ? input.RightDown() : input.KeyDown(name)) {
-        b->Click();
+        click(*b);
         break;
       }
     }

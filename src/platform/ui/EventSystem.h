@@ -53,18 +53,22 @@ class EventSystem final {
   Object* UnderPress() const;
   /// The layers (bit n for layer n) of every element under this frame's press; 0 without one.
   uint32_t LayersUnderPress() const { return layersUnderPress; }
+  /// The buttons this frame's input clicked (taps and shortcuts), in the order clicked.
+  const std::vector<Handle<Button>>& ClickedThisFrame() const { return clicked; }
 
   /// Told of every click (from the pointer or from code), for the event log.
   std::function<void(Button&)> onClick;
 
  private:
   void clickShortcuts(const Input& input);
+  void click(Button& b);
 
   Handle<Button> pressed;
   Handle<Object> underPress;
   uint32_t layersUnderPress = 0;
   // Kept from cast to cast.
   std::vector<Button*> buttons;
+  std::vector<Handle<Button>> clicked;
   mutable std::vector<Canvas*> canvases;
   mutable std::vector<RaycastResult> backToFront;
   mutable std::vector<RaycastResult> results;

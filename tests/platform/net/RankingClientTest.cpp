@@ -44,7 +44,8 @@ class HeldStore final : public miro::RankingStore {
   std::vector<miro::RankingEntry> Around(int, const miro::RankingPlayer&, int) override {
     return {};
   }
-  miro::RankingSubmitReply Submit(int, const miro::RankingPlayer&, int64_t score) override {
+  miro::RankingSubmitReply Submit(int, const miro::RankingPlayer&, int64_t score,
+                                  const std::string&) override {
     return {score, 1, true};
   }
   bool IsOwn(const miro::RankingEntry& e, const miro::RankingPlayer& p) const override {

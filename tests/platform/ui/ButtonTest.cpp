@@ -109,6 +109,16 @@ TEST_F(ButtonTest, APressAndAReleaseOnTheSameButtonClickIt) {
   }
   Tap(At(450, 150), At(450, 150));
   EXPECT_EQ(clicked, std::vector<std::string>{"canvas/b"});
+  // Down and up within one frame: the same rules.
+  for (const Case& c : cases) {
+    aClicks = 0;
+    script.On(rt->FrameCount() + 1, [c](miro::Input& in) {
+      in.PressPointer(c.down);
+      in.ReleasePointer(c.up);
+    });
+    rt.Frames(1);
+    EXPECT_EQ(aClicks, c.clicks) << c.what << ", in one frame";
+  }
   (void)b;
 }
 
