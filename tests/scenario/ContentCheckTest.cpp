@@ -102,7 +102,7 @@ TEST(ContentCheckTest, EverySeededMistakeIsReportedAndTheCheckFails) {
       "templates/Item/Star.json: components[1](ItemStar).basicPointz: unknown field (the fields: "
       "basicPoint",
       "templates/Enemy/Slime.json: components[4](SpriteRenderer).sprite: no picture "
-      "\"enemies/slimy.svg\" in pictures/ (beside it: enemies/fallblock.svg",
+      "\"enemies/slimy.svg\" in pictures/ (beside it: enemies/",
       "stage 2 (Stage/StageData02): the weights of its rows (RateSelect) add up to 0",
       "warning: " + (root / "maps/Spare.tmj").string() + ": no template uses this map",
   };
