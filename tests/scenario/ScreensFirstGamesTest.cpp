@@ -70,7 +70,9 @@ TEST_F(ScreensTest, EveryLabelReadsOnTheSmallestScreen) {
   ASSERT_EQ(looked.size(), 7u);
 
   int labels = 0;
-  for (const auto& [frame, tree] : looked) {
+  for (const auto& shown : looked) {
+    const uint64_t frame = shown.first;  // named: the lambda below tells it
+    const json& tree = shown.second;
     std::function<void(const json&, const std::string&)> walk = [&](const json& n,
                                                                     const std::string& path) {
       const std::string here = path + "/" + n["name"].get<std::string>();
