@@ -290,6 +290,11 @@ TEST_P(RedisVerification, AVerifierKilledDuringAJobLeavesItToAnother) {
   const Reply r = answer.get();
   ASSERT_EQ(r.status, 200) << r.body;
   EXPECT_EQ(r.body["best"], score);
+  // The verifier gives its answer before it acknowledges the job (so that a verifier killed
+  // between the two leaves the job to another, not the answer lost): the job goes a moment later.
+  const auto acknowledged = std::chrono::steady_clock::now() + 10s;
+  while (pending() != 0 && std::chrono::steady_clock::now() < acknowledged)
+    std::this_thread::sleep_for(20ms);
   EXPECT_EQ(pending(), 0);
   EXPECT_EQ(Get("/v1/boards/0/top").body["entries"].size(), 1u);
 }
