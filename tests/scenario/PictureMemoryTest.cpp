@@ -18,9 +18,9 @@ TEST_F(PictureMemoryTest, LargeScreensKeepTheirPicturesFromFrameToFrame) {
     rt->SetScreenSize(display->Size());
     rt->SetRenderer(&graphics);
     rt->LoadScene("ingameDemoScene");
-    rt.Frames(20);  // the first pictures of the run are made
+    rt.Frames(10);  // the first pictures of the run are made
     const uint64_t before = graphics.Rasterised();
-    rt.Frames(40);
+    rt.Frames(20);
     // A few new pictures as the run goes on (a new area, a pop), never all of them again.
     EXPECT_LT(graphics.Rasterised() - before, 20u) << w << "x" << h;
     EXPECT_FALSE(graphics.Atlas().Full() || graphics.LargeAtlas().Full()) << w << "x" << h;

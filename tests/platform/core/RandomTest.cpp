@@ -19,9 +19,8 @@ TEST(RandomTest, DrawsAreTheDesktopStandardLibrarysDrawForDraw) {
     std::uniform_int_distribution<int> d(low, high - 1);
     for (int i = 0; i < 2000; ++i) {
       const int expected = d(theirs);
-      ASSERT_EQ(low + static_cast<int>(
-                          miro::UniformBelow(ours, static_cast<uint64_t>(int64_t{high} - low))),
-                expected)
+      const uint64_t below = miro::UniformBelow(ours, static_cast<uint64_t>(int64_t{high} - low));
+      ASSERT_EQ(static_cast<int>(int64_t{low} + static_cast<int64_t>(below)), expected)
           << low << ".." << high << " draw " << i;
     }
   }
