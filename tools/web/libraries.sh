@@ -36,7 +36,7 @@ for p in "${packages[@]}"; do
   [ -n "$v" ] || { echo "web libraries: no source package $p (is there a deb-src entry? run tools/setup.sh web)" >&2; exit 1; }
   versions+="$p=$v "
 done
-hash=$( { cat "$0"; echo "$versions"; emcc --version | head -1; } | sha256sum | cut -c1-12)
+hash=$( { cat "$0"; echo "$versions"; emcc --version | sed -n 1p; } | sha256sum | cut -c1-12)
 prefix=$cache/libs-$hash
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
