@@ -30,9 +30,16 @@ packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype box2d zlib sq
 exec 8>"$cache/lock"
 flock 8
 
+# A source package's newest version. (Read whole: a reader that stops early, such as head, can
+# make the writer fail on a closed pipe, and a failed pipe stops this script.)
+source_version() {
+  local shown
+  shown=$(apt-cache showsrc "$1" 2>/dev/null) || return 0
+  sed -n 's/^Version: //p' <<<"$shown" | sed -n 1p
+}
 versions=""
 for p in "${packages[@]}"; do
-  v=$(apt-cache showsrc "$p" 2>/dev/null | sed -n 's/^Version: //p' | head -1)
+  v=$(source_version "$p")
   [ -n "$v" ] || { echo "web libraries: no source package $p (is there a deb-src entry? run tools/setup.sh web)" >&2; exit 1; }
   versions+="$p=$v "
 done
@@ -54,13 +61,14 @@ mkdir -p "$prefix/include" "$prefix/lib" "$work"
 
 # Sources: downloaded once into the cache, unpacked (with Debian's patches) for each build.
 for p in "${packages[@]}"; do
-  v=$(apt-cache showsrc "$p" | sed -n 's/^Version: //p' | head -1)
+  v=$(source_version "$p")
   upstream=${v#*:}
   upstream=${upstream%-*}
   if ! ls "$cache/src/${p}_${upstream}"*.dsc >/dev/null 2>&1; then
     (cd "$cache/src" && apt-get source -q --download-only "$p=$v" >&2)
   fi
-  dsc=$(ls "$cache/src/${p}_${upstream}"*.dsc | head -1)
+  dscs=("$cache/src/${p}_${upstream}"*.dsc)
+  dsc=${dscs[0]}
   (cd "$work" && dpkg-source -q --no-check -x "$dsc" "$p" >/dev/null)
 done
 
