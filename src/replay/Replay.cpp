@@ -2,10 +2,10 @@
 
 #include <zlib.h>
 
-#include <bit>
 #include <cmath>
 #include <map>
 
+#include "platform/core/BitCast.h"
 #include "replay/DailyRun.h"
 
 namespace {
@@ -44,7 +44,7 @@ class Writer {
     } else if (v == std::floor(v) && std::fabs(v) <= 16777216.0f && v != 0.0f) {
       Varint((static_cast<uint64_t>(-v) << 2) | 2);
     } else {
-      Varint((static_cast<uint64_t>(std::bit_cast<uint32_t>(v)) << 2) | 1);
+      Varint((static_cast<uint64_t>(miro::BitCast<uint32_t>(v)) << 2) | 1);
     }
   }
   std::string out;
@@ -102,7 +102,7 @@ class Reader {
     } else if ((v & 3) == 2) {
       f = -static_cast<float>(v >> 2);
     } else if ((v & 3) == 1 && (v >> 2) <= 0xFFFFFFFFu) {
-      f = std::bit_cast<float>(static_cast<uint32_t>(v >> 2));
+      f = miro::BitCast<float>(static_cast<uint32_t>(v >> 2));
     } else {
       Fail(std::string(what) + ": not a coordinate");
     }

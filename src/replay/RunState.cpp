@@ -1,7 +1,6 @@
 #include "replay/RunState.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "ingame/KaloInGameManager.h"
 #include "ingame/ScoreManager.h"
 #include "item/ItemManager.h"
+#include "platform/core/BitCast.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Physics.h"
 #include "platform/runtime/Runtime.h"
@@ -26,8 +26,8 @@ class State {
   void Add(uint64_t v, int bytes = 8) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
   }
-  void Add(float v) { Add(std::bit_cast<uint32_t>(v), 4); }
-  void Add(double v) { Add(std::bit_cast<uint64_t>(v)); }
+  void Add(float v) { Add(miro::BitCast<uint32_t>(v), 4); }
+  void Add(double v) { Add(miro::BitCast<uint64_t>(v)); }
   void Add(miro::Vec2 v) { Add(v.x), Add(v.y); }
   void Add(miro::Vec3 v) { Add(v.x), Add(v.y), Add(v.z); }
   void Add(int v) { Add(static_cast<uint64_t>(static_cast<uint32_t>(v)), 4); }

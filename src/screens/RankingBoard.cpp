@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "frame/GameEvents.h"
+#include "platform/core/FloatChars.h"
 #include "platform/core/Log.h"
 #include "platform/core/Utf8.h"
 #include "platform/net/HttpRankingStore.h"
@@ -341,7 +341,7 @@ std::optional<double> RankingBoard::StoredHighScore(bool warn) {
   if (text == none) return store.GetInt(HighScoreKey);
   double value = 0;
   const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, value);
+  const auto [at, error] = miro::FloatFromChars(text.data(), end, value);
   if (error == std::errc() && at == end && std::isfinite(value)) return value;
   if (warn) {
     miro::Log::Warning(std::string(HighScoreKey) + " holds the text \"" +

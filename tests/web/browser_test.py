@@ -45,8 +45,9 @@ class BrowserSuite(unittest.TestCase):
         cls.served = cls.work / "served"
         shutil.copytree(DIST, cls.served)
         shutil.copytree(cls.fixture_page, cls.served / "fixture")
+        # The server re-plays each run sent before it ranks it, with the fixture's content.
         cls.server = harness.RankServer(ROOT / "build" / "server" / "miro-rank-server", cls.work,
-                                        cls.served)
+                                        cls.served, content=cls.work / "fixture-assets")
         cls.browser = devtools.Browser()
 
     @classmethod

@@ -21,13 +21,17 @@ class RankServer:
     it can serve the page itself (--web DIR) it does; otherwise the suite's own small server
     serves the page and forwards the API to it, so that both are on one origin either way."""
 
-    def __init__(self, binary: pathlib.Path, workdir: pathlib.Path, web: pathlib.Path):
+    def __init__(self, binary: pathlib.Path, workdir: pathlib.Path, web: pathlib.Path,
+                 content: pathlib.Path | None = None):
         self.dir = workdir
         port_file = workdir / "port.txt"
         help_text = subprocess.run([str(binary), "--help"], capture_output=True, text=True).stdout
         self.serves_page = "--web" in help_text
         args = [str(binary), "--db", str(workdir / "ranks.db"), "--port", "0",
                 "--port-file", str(port_file)]
+        # With the game's content it re-plays every submitted run before ranking it; without,
+        # it ranks scores as sent.
+        args += ["--content", str(content)] if content else ["--verify", "no"]
         if self.serves_page:
             args += ["--web", str(web)]
         self.log = open(workdir / "rank-server.log", "wb")
@@ -213,6 +217,8 @@ def fixture_content(workdir: pathlib.Path) -> pathlib.Path:
         {"AreaSelectDatas": [{"RateSelect": 1, "AreaPrefabData": "Stage/PitList"}]}))
     settings = json.loads((game / "data" / "Stage" / "GameStageSettingData.json").read_text())
     settings["StageDatas"] = ["Stage/PitStage"] * 3
+    # A player's first run (a run from the title on a fresh store) starts on the same areas.
+    settings["AreaPrefabDatasFirstRun"] = []
     (game / "data" / "Stage" / "GameStageSettingData.json").write_text(json.dumps(settings))
     return game
 
