@@ -219,7 +219,7 @@ std::unique_ptr<T> BuiltComponent(const miro::ObjectDef& def, miro::TemplateCach
   for (const miro::ComponentDef& c : def.components) {
     if (made || c.type != type) continue;
     made.reset(static_cast<T*>(miro::ComponentRegistry::Global().Create(type).release()));
-    read(c);
+    if (made) read(c);
   }
   for (const miro::ComponentDef& c : def.overrides) {
     if (made && c.type == type) read(c);
