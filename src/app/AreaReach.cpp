@@ -35,7 +35,7 @@ void Follow(const JumpNumbers& n, const std::vector<int>& taps, std::vector<floa
     float push = 0;
     if (next < taps.size() && taps[next] == step) {
       v = 0;  // a tap sets the vertical speed to 0, then pushes for one step
-      push = n.jumpPower / n.mass;
+      push = (next == 0 && n.throwPower > 0 ? n.throwPower : n.jumpPower) / n.mass;
       ++next;
     }
     v += dt * (gravity + push);
@@ -68,9 +68,11 @@ std::string Cells(float value) {
 }
 
 /// A stretch of floor top the character can stand on: from x0 to x1 (cells from the area's
-/// left edge), `height` cells above the area's bottom.
+/// left edge), `height` cells above the area's bottom; `throws`: what a spring's throw reaches
+/// from it (else the runner's own jumps).
 struct Ground {
   float x0, x1, height;
+  const JumpReach* throws = nullptr;
 };
 
 std::vector<Ground> GroundOf(const miro::TiledMap& map, const miro::MapFrame& frame) {
@@ -135,7 +137,8 @@ float JumpReach::Gap(float rise) const {
       static_cast<size_t>(std::ceil((std::clamp(rise, kLowest, kHighest) - kLowest) / kRiseStep)))];
 }
 
-std::vector<AreaWarning> CheckArea(const miro::TiledMap& map, const JumpReach& reach) {
+std::vector<AreaWarning> CheckArea(const miro::TiledMap& map, const JumpReach& reach,
+                                   const std::vector<AreaRide>& rides) {
   std::vector<AreaWarning> warnings;
   const miro::MapFrame frame = miro::FrameOf(map);
   const float tw = static_cast<float>(map.tileWidth), th = static_cast<float>(map.tileHeight);
@@ -166,6 +169,13 @@ std::vector<AreaWarning> CheckArea(const miro::TiledMap& map, const JumpReach& r
   } else if (!entry) {
     warnings.push_back({"layer \"Floor\"", "has no cells: the area has no ground"});
   } else {
+    // A platform's top at both ends of its travel; a spring's top, thrown from.
+    for (const AreaRide& r : rides) {
+      ground.push_back({r.x0, r.x1, r.height, r.throws.get()});
+      if (r.travelX != 0 || r.travelY != 0) {
+        ground.push_back({r.x0 + r.travelX, r.x1 + r.travelX, r.height + r.travelY});
+      }
+    }
     const size_t in = ground.size();
     ground.push_back({-1, 0, *entry});
     ground.push_back({width, width + 1, *entry});
@@ -188,7 +198,8 @@ std::vector<AreaWarning> CheckArea(const miro::TiledMap& map, const JumpReach& r
         const bool onward = g.x0 > s.x0 || (g.height < s.height && g.x1 > s.x1);
         if (!onward) continue;
         const float gap = std::max(0.0f, g.x0 - s.x1);
-        if (gap <= reach.Gap(g.height - s.height) + 1e-3f) {
+        const JumpReach& jumps = s.throws ? *s.throws : reach;
+        if (gap <= jumps.Gap(g.height - s.height) + 1e-3f) {
           reached[t] = true;
           todo.push_back(t);
         }

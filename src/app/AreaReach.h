@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 /// every step, and the ground comes at the stage speed.
 struct JumpNumbers {
   float jumpPower = 0;     // the tap's push (PlayerController.jumpPower × the form's factor)
+  float throwPower = 0;    // a push that starts the flight in place of the first tap (a spring)
   float mass = 1;          // the character's body
   float gravityScale = 1;  // on the physics' gravity
   float stageSpeed = 0;    // units a second the ground comes at
@@ -32,6 +34,16 @@ class JumpReach {
   float highest = 0;
 };
 
+/// Something in an area that carries or throws the runner, in cells from the area's left edge
+/// and up from its bottom: the span and height of its top where it was placed; a moving
+/// platform's path to the far end of its travel (its top stands at either end); a spring's
+/// throw, which takes the place of the runner's jumps from its top.
+struct AreaRide {
+  float x0 = 0, x1 = 0, height = 0;
+  float travelX = 0, travelY = 0;
+  std::shared_ptr<const JumpReach> throws;
+};
+
 /// A place in an area that the runner cannot get past, or an object out of the area.
 struct AreaWarning {
   std::string where;  // layer "Floor", column 12; or an object's label
@@ -42,5 +54,6 @@ struct AreaWarning {
 /// The places in an area's floor that the runner cannot cross, from its left edge to its right
 /// edge (where the next area's ground is taken to stand as high as this one's first ground), and
 /// the objects that stand outside the area's frame; an error for a map with no floor layer.
-/// Empty when the area can be crossed.
-std::vector<AreaWarning> CheckArea(const miro::TiledMap& map, const JumpReach& reach);
+/// What carries or throws the runner counts as ground. Empty when the area can be crossed.
+std::vector<AreaWarning> CheckArea(const miro::TiledMap& map, const JumpReach& reach,
+                                   const std::vector<AreaRide>& rides = {});

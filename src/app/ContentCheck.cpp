@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -15,9 +16,12 @@
 #include "platform/core/ContentError.h"
 #include "platform/core/ContentJson.h"
 #include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
 #include "platform/runtime/Runtime.h"
 #include "player/CharacterViewData.h"
 #include "player/PlayerController.h"
+#include "player/Spring.h"
+#include "stage/AreaMover.h"
 
 namespace {
 
@@ -176,12 +180,16 @@ std::optional<JumpNumbers> RunnerNumbers(miro::TemplateCache& templates, const R
   return std::nullopt;
 }
 
-/// Each object of a map on its own, so that every bad one is named, not only the first.
-void CheckMapObjects(miro::TemplateCache& templates, const miro::TiledMap& map,
-                     const fs::path& pictures, Findings& found) {
+/// Each object of a map on its own, so that every bad one is named, not only the first; the
+/// objects that read well.
+std::vector<std::shared_ptr<const miro::Template>> CheckMapObjects(miro::TemplateCache& templates,
+                                                                   const miro::TiledMap& map,
+                                                                   const fs::path& pictures,
+                                                                   Findings& found) {
+  std::vector<std::shared_ptr<const miro::Template>> objects;
   for (const miro::MapChild& kid : miro::MapToObjects(map, {0, 0}, pictures)) {
     try {
-      templates.Parse("", map.file, kid.object.dump());
+      objects.push_back(templates.Parse("", map.file, kid.object.dump()));
     } catch (const miro::ContentError& e) {
       if (e.File() != map.file) {
         found.Error(e.what());
@@ -192,6 +200,77 @@ void CheckMapObjects(miro::TemplateCache& templates, const miro::TiledMap& map,
                   ": " + e.Problem());
     }
   }
+  return objects;
+}
+
+/// The component of a type that an object made from the definition carries, its fields read as
+/// the game reads them when it builds the object: the template's, then the instance's
+/// overrides. Null when it carries none.
+template <typename T>
+std::unique_ptr<T> BuiltComponent(const miro::ObjectDef& def, miro::TemplateCache& templates,
+                                  const std::string& type) {
+  std::unique_ptr<T> made;
+  if (def.nested) made = BuiltComponent<T>(def.nested->root, templates, type);
+  auto read = [&](const miro::ComponentDef& c) {
+    std::vector<miro::PendingReference> refs;  // references are not followed here
+    miro::FieldReader reader(c.fields, miro::FieldContext{"", "", &templates, &refs});
+    made->Describe(reader);
+  };
+  for (const miro::ComponentDef& c : def.components) {
+    if (made || c.type != type) continue;
+    made.reset(static_cast<T*>(miro::ComponentRegistry::Global().Create(type).release()));
+    if (made) read(c);
+  }
+  for (const miro::ComponentDef& c : def.overrides) {
+    if (made && c.type == type) read(c);
+  }
+  return made;
+}
+
+std::string BuiltTag(const miro::ObjectDef& def) {
+  if (def.tag) return *def.tag;
+  return def.nested ? BuiltTag(def.nested->root) : "";
+}
+
+/// What carries or throws the runner in a map, from its objects as the game builds them: a
+/// floor with a PathMover (a moving platform: the top of its box collider and its travel) or
+/// a Spring (its top, and a throw of its push followed by its jumps, from the runner's numbers).
+/// Throws of the same numbers are worked out once.
+std::vector<AreaRide> RidesOf(
+    const std::vector<std::shared_ptr<const miro::Template>>& objects,
+    miro::TemplateCache& templates, const JumpNumbers& runner,
+    std::map<std::pair<float, int>, std::shared_ptr<const JumpReach>>& throws) {
+  std::vector<AreaRide> rides;
+  for (const auto& object : objects) {
+    const miro::ObjectDef& def = object->root;
+    if (BuiltTag(def) != "Floor") continue;
+    try {
+      const auto box = BuiltComponent<miro::BoxCollider>(def, templates, "BoxCollider");
+      const auto path = BuiltComponent<PathMover>(def, templates, "PathMover");
+      const auto spring = BuiltComponent<Spring>(def, templates, "Spring");
+      if (!box || box->isTrigger || (!path && !spring)) continue;
+      const miro::Vec3 at = def.position.value_or(miro::Vec3{});
+      AreaRide ride;
+      ride.x0 = at.x + box->offset.x - box->size.x / 2;
+      ride.x1 = at.x + box->offset.x + box->size.x / 2;
+      ride.height = at.y + box->offset.y + box->size.y / 2;
+      if (path) ride.travelX = path->travelX, ride.travelY = path->travelY;
+      if (spring) {
+        std::shared_ptr<const JumpReach>& reach = throws[{spring->pushPower, spring->jumpsAfter}];
+        if (!reach) {
+          JumpNumbers thrown = runner;
+          thrown.throwPower = spring->pushPower;
+          thrown.jumpCount = spring->jumpsAfter + 1;
+          reach = std::make_shared<const JumpReach>(thrown);
+        }
+        ride.throws = reach;
+      }
+      rides.push_back(std::move(ride));
+    } catch (const miro::ContentError&) {
+      // A bad field is reported with the object.
+    }
+  }
+  return rides;
 }
 
 /// A data asset's JSON, or null when it cannot be read (reported where it is loaded).
@@ -316,14 +395,16 @@ int CheckContent(const fs::path& assets, std::ostream& out) {
   const auto numbers = RunnerNumbers(templates, raw, found);
   const std::optional<JumpReach> reach =
       numbers ? std::optional<JumpReach>(JumpReach(*numbers)) : std::nullopt;
+  std::map<std::pair<float, int>, std::shared_ptr<const JumpReach>> throws;
   for (const fs::path& file : FilesUnder(assets / "maps", {".tmx", ".tmj"})) {
     ++files;
     if (!raw.maps.contains(file)) found.Warning(file.string() + ": no template uses this map");
     try {
       const miro::TiledMap map = miro::ReadTiledMap(file);
-      CheckMapObjects(templates, map, assets / "pictures", found);
+      const auto objects = CheckMapObjects(templates, map, assets / "pictures", found);
       if (!reach) continue;
-      for (const AreaWarning& w : CheckArea(map, *reach)) {
+      for (const AreaWarning& w :
+           CheckArea(map, *reach, RidesOf(objects, templates, *numbers, throws))) {
         const std::string message = file.string() + ": " + w.where + ": " + w.what;
         w.error ? found.Error(message) : found.Warning(message);
       }

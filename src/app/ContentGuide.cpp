@@ -112,15 +112,22 @@ std::string ObjectTypesGuide(const fs::path& assets) {
               authored && authored->fields.contains(f.name) ? &authored->fields[f.name] : nullptr;
           const std::string range =
               f.min && f.max ? Number(*f.min) + " to " + Number(*f.max) : std::string();
+          // A link inside the template (its body, its animation) is not for the designer.
+          const std::string means =
+              !f.means.empty() ? f.means
+              : f.kind == miro::FieldKind<miro::Handle<miro::Component>>::Name()
+                  ? "a link inside the template: leave it as it is"
+                  : "";
           rows.push_back("| `" + type + "." + f.name + "` | " + Cell(f.kind) + " | " + range +
-                         " | " + Cell(Shown(own ? *own : f.value)) + " |");
+                         " | " + Cell(Shown(own ? *own : f.value)) + " | " + Cell(means) + " |");
         }
       }
       if (rows.empty()) {
         out << "Nothing to set.\n";
         continue;
       }
-      out << "| property | takes | range | in the template |\n| --- | --- | --- | --- |\n";
+      out << "| property | takes | range | in the template | what it does |\n"
+             "| --- | --- | --- | --- | --- |\n";
       for (const std::string& r : rows) out << r << "\n";
     }
     out << "\n";

@@ -7,7 +7,10 @@
 /// under the effects' root, so that it scrolls away with the stage.
 class DefeatEffect final : public miro::Component {
  public:
-  void Describe(miro::FieldReader& f) override { f.Field("effectPrefab", effectPrefab); }
+  void Describe(miro::FieldReader& f) override {
+    f.Field("effectPrefab", effectPrefab);
+    f.Means("the effect made where it stood when it is destroyed");
+  }
   /// Makes the effect at the owner's place.
   void Play() const;
 

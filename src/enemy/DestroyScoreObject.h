@@ -10,7 +10,9 @@ class DestroyScoreObject final : public miro::Component {
   bool IsIgnore() const { return ignoreEnemyCount; }
   void Describe(miro::FieldReader& f) override {
     f.Field("score", score, 0, miro::bounds::kScore);
+    f.Means("points for destroying it");
     f.Field("ignoreEnemyCount", ignoreEnemyCount);
+    f.Means("true: it does not count as a defeated enemy");
   }
 
  private:

@@ -5,10 +5,15 @@
 void Hopper::Describe(miro::FieldReader& f) {
   AreaMover::Describe(f);
   f.Field("hopHeight", hopHeight, 0, 20);
+  f.Means("cells a hop rises");
   f.Field("hopTime", hopTime, 0.05, 20);
+  f.Means("seconds a hop is in the air");
   f.Field("restTime", restTime, 0, 60);
+  f.Means("seconds it rests between hops");
   f.Field("hopDistance", hopDistance, -20, 20);
+  f.Means("cells a hop goes sideways, right when positive; it turns back at every hop");
   f.Field("phase", phase, 0, 1);
+  f.Means("how far into its first round of rest and hop it starts");
   f.Field("root", root);
 }
 

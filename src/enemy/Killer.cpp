@@ -14,6 +14,7 @@
 void Killer::Describe(miro::FieldReader& f) {
   f.Field("rigidBody", rigidBody);
   f.Field("movePower", movePower, 0, miro::bounds::kSpeed);
+  f.Means("its push towards the runner every step");
   f.Field("root", root);
 }
 

@@ -11,11 +11,17 @@
 void Swooper::Describe(miro::FieldReader& f) {
   AreaMover::Describe(f);
   f.Field("triggerDistance", triggerDistance, 0, 100);
+  f.Means("cells ahead of the runner at which it swoops");
   f.Field("swoopDepth", swoopDepth, 0, 20);
+  f.Means("cells a swoop dips");
   f.Field("swoopTime", swoopTime, 0.1, 20);
+  f.Means("seconds a swoop takes, down and back up");
   f.Field("swoopDistance", swoopDistance, -50, 50);
+  f.Means("cells a swoop flies towards the runner (negative: away)");
   f.Field("bobHeight", bobHeight, 0, 5);
+  f.Means("cells it bobs up and down while it waits");
   f.Field("bobTime", bobTime, 0.1, 20);
+  f.Means("seconds a bob takes");
   f.Field("root", root);
 }
 

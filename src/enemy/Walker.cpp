@@ -16,8 +16,11 @@ constexpr float kLevel = 0.15f;
 void Walker::Describe(miro::FieldReader& f) {
   AreaMover::Describe(f);
   f.Field("speed", speed, 0, 20);
+  f.Means("cells a second it walks");
   f.Field("range", range, 0, 64);
+  f.Means("cells it looks along its ground each way for the ends it turns at");
   f.Field("startRight", startRight);
+  f.Means("sets off to the right, away from the runner");
   f.Field("root", root);
 }
 

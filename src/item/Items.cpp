@@ -14,9 +14,12 @@ std::string_view ColorName(ItemToyBlock::Color color) {
 
 void ItemObject::Describe(miro::FieldReader& f) {
   f.Field("getCount", getCount, 0, kMaxCount);
+  f.Means("how many items picking it up counts as");
   f.Field("particleType", particleType);
+  f.Means("the effect shown where it is picked up");
   f.Field("particlePos", particlePos);
   f.Field("basicPoint", basicPoint, 0, miro::bounds::kScore);
+  f.Means("points for picking it up, before the form's multipliers");
 }
 
 void ItemObject::OnCreate() {
@@ -35,6 +38,7 @@ void ItemObject::ShotParticle() {
 void ItemToyBlock::Describe(miro::FieldReader& f) {
   ItemObject::Describe(f);
   f.Field("colorType", colorType);
+  f.Means("the toy block's colour, which recipes ask for");
 }
 
 void ItemRecipe::NeedPair::Describe(miro::FieldReader& f) {
@@ -52,5 +56,7 @@ void ItemRecipe::RecipeData::Describe(miro::FieldReader& f) {
 void ItemRecipe::Describe(miro::FieldReader& f) {
   ItemObject::Describe(f);
   f.Field("data", data);
+  f.Means("the form it crafts and the toy blocks that needs");
   f.Picture("uiSprite", uiSprite);
+  f.Means("its picture in the toy block panel while it is held");
 }

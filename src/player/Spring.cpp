@@ -10,7 +10,9 @@
 
 void Spring::Describe(miro::FieldReader& f) {
   f.Field("pushPower", pushPower, 0, 10000);
+  f.Means("the throw's push, on the scale of the runner's own jump (PlayerController.jumpPower)");
   f.Field("jumpsAfter", jumpsAfter, 0, 10);
+  f.Means("jumps the runner has in the air after the throw");
   f.Field("root", root);
 }
 

@@ -155,6 +155,7 @@ void FirstRunHints::OnUpdate() {
 
 void HintTrigger::Describe(miro::FieldReader& f) {
   f.Field("hint", hint);
+  f.Means("the first-run hint it shows when the runner reaches it (Hints/FirstRunHints)");
 }
 
 void HintTrigger::OnUpdate() {

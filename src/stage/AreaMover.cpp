@@ -36,9 +36,13 @@ void AreaMover::OnFixedUpdate() {
 void PathMover::Describe(miro::FieldReader& f) {
   AreaMover::Describe(f);
   f.Field("travelX", travelX, -100, 100);
+  f.Means("cells to the far end of its path, right when positive");
   f.Field("travelY", travelY, -100, 100);
+  f.Means("cells to the far end of its path, up when positive");
   f.Field("period", period, 0.1, 600);
+  f.Means("seconds there and back, slowing at both ends");
   f.Field("phase", phase, 0, 1);
+  f.Means("how far round its path it starts (0.5: at the far end)");
 }
 
 float ToAndFro(double turns) {

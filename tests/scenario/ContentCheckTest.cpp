@@ -1,5 +1,6 @@
 // `miro-run --check-content`, the real program: the shipped content passes, and a copy with a
-// mistake of every kind seeded in it gets every one reported (not only the first) and fails.
+// mistake of every kind seeded in it gets every one reported (not only the first) and fails;
+// moving platforms and springs count in the runner's way across an area.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -8,8 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "support/TestRuntime.h"
+#include "support/TestStage.h"
 
 namespace {
 
@@ -46,7 +50,140 @@ json& Layer(json& map, const std::string& name) {
 TEST(ContentCheckTest, TheShippedContentPasses) {
   std::string output;
   EXPECT_EQ(Check(MIRO_ASSET_DIR, output), 0) << output;
-  EXPECT_NE(output.find("check-content: 0 errors"), std::string::npos) << output;
+  EXPECT_NE(output.find("check-content: 0 errors, 0 warnings"), std::string::npos) << output;
+}
+
+/// A moving platform or a spring in a fixture area: where it stands (its centre's column, the
+/// height its object stands at) and the fields its properties set.
+struct Ride {
+  const char* type;
+  float column;
+  int height;
+  json properties = json::array();
+};
+
+/// An area of fourteen rows whose floor stands `heights[c]` cells high in column c (0: a pit),
+/// with rides placed in it.
+struct RideCase {
+  const char* name;
+  std::vector<int> heights;
+  std::vector<Ride> rides;
+  const char* warning;  // words of the crossing's warning, or "" for none
+  friend void PrintTo(const RideCase& c, std::ostream* os) { *os << c.name; }
+};
+
+/// Fifty columns of ground three cells high, changed to `height` in columns [from, to).
+std::vector<int> Floor(std::vector<std::tuple<int, int, int>> changes) {
+  std::vector<int> heights(50, 3);
+  for (auto [from, to, height] : changes) {
+    for (int c = from; c < to; ++c) heights[static_cast<size_t>(c)] = height;
+  }
+  return heights;
+}
+
+json Float(const char* name, float value) {
+  return {{"name", name}, {"type", "float"}, {"value", value}};
+}
+
+const RideCase kRideCases[] = {
+    // A platform carried from column 12 to column 24 over a pit of 37: gaps of 5.5, 9, 16.5.
+    {"APlatformThatBridgesAPit",
+     Floor({{5, 42, 0}}),
+     {{"Gimmick/MovingPlatform", 12, 3,
+       json::array({Float("PathMover.travelX", 12), Float("PathMover.travelY", 0)})}},
+     ""},
+    // Carried only to column 18: from its far end the other side is 22.5 cells on.
+    {"APlatformTooShortForThePit",
+     Floor({{5, 42, 0}}),
+     {{"Gimmick/MovingPlatform", 12, 3,
+       json::array({Float("PathMover.travelX", 6), Float("PathMover.travelY", 0)})}},
+     "column 19.5: the runner cannot get past column 19.5: the next ground starts 22.5 cells"},
+    // A wall ten cells high; a lift whose top goes up six cells before it.
+    {"ALiftBeforeAHighWall",
+     Floor({{20, 50, 13}}),
+     {{"Gimmick/MovingPlatform", 17, 3,
+       json::array({Float("PathMover.travelX", 0), Float("PathMover.travelY", 6)})}},
+     ""},
+    {"AHighWallWithoutItsLift",
+     Floor({{20, 50, 13}}),
+     {},
+     "column 20: the runner cannot get past column 20: the next ground starts 0 cells further on, "
+     "10 higher"},
+    // A step eight cells high, and the template's own spring in a hole before it, flush.
+    {"ASpringBeforeAHighStep",
+     Floor({{12, 13, 2}, {16, 50, 11}}),
+     {{"Gimmick/Spring", 12.5f, 2}},
+     ""},
+    {"AWeakSpringBeforeAHighStep",
+     Floor({{12, 13, 2}, {16, 50, 11}}),
+     {{"Gimmick/Spring", 12.5f, 2, json::array({Float("Spring.pushPower", 300)})}},
+     "column 16: the runner cannot get past column 16: the next ground starts 0 cells further "
+     "on, 8 higher"},
+};
+
+TEST(ContentCheckTest, WhatCarriesOrThrowsTheRunnerCountsInItsCrossing) {
+  testing_support::TempAssets copy;
+  copy.CopyGameContent();
+  const auto& root = copy.Root();
+  // The runner's form as the cases are worked out for: two jumps, ten cells a second.
+  testing_support::PinFormParam(copy, "MiroRun", {{"jumpNum", 2}, {"stageSpeed", 10}});
+  const json shipped = ReadJson(root / "maps/Area23.tmj");  // for its tileset
+  const json area = ReadJson(root / "templates/Area/Area23.json");
+  for (const RideCase& c : kRideCases) {
+    const int rows = 14, columns = static_cast<int>(c.heights.size());
+    json map = shipped;
+    map["width"] = columns;
+    map["height"] = rows;
+    json data = json::array();
+    for (int r = 0; r < rows; ++r) {
+      for (int col = 0; col < columns; ++col) {
+        data.push_back(r >= rows - c.heights[static_cast<size_t>(col)] ? 1 : 0);
+      }
+    }
+    json objects = json::array();
+    for (const Ride& ride : c.rides) {
+      objects.push_back({{"id", objects.size() + 1},
+                         {"name", ""},
+                         {"type", ride.type},
+                         {"point", true},
+                         {"x", ride.column * 64},
+                         {"y", (rows - ride.height) * 64},
+                         {"properties", ride.properties}});
+    }
+    map["layers"] = json::array(
+        {{{"type", "tilelayer"},
+          {"id", 1},
+          {"name", "Floor"},
+          {"width", columns},
+          {"height", rows},
+          {"x", 0},
+          {"y", 0},
+          {"visible", true},
+          {"opacity", 1},
+          {"data", data}},
+         {{"type", "objectgroup"}, {"id", 2}, {"name", "Objects"}, {"objects", objects}}});
+    WriteJson(root / "maps" / (std::string(c.name) + ".tmj"), map);
+    json uses = area;
+    uses["name"] = c.name;
+    uses["map"]["file"] = std::string(c.name) + ".tmj";
+    WriteJson(root / "templates/Area" / (std::string(c.name) + ".json"), uses);
+  }
+
+  std::string output;
+  EXPECT_EQ(Check(root, output), 0) << output;
+  for (const RideCase& c : kRideCases) {
+    const std::string crossing =
+        "warning: " + (root / "maps" / (std::string(c.name) + ".tmj")).string() +
+        ": layer \"Floor\", ";
+    const size_t at = output.find(crossing);
+    if (std::string(c.warning).empty()) {
+      EXPECT_EQ(at, std::string::npos) << c.name << "\n" << output;
+    } else {
+      EXPECT_NE(output.find(crossing + c.warning), std::string::npos)
+          << c.name << ": not reported: " << c.warning << "\n"
+          << output;
+    }
+  }
 }
 
 TEST(ContentCheckTest, EverySeededMistakeIsReportedAndTheCheckFails) {

@@ -330,10 +330,7 @@ void ReadLayers(const json& layers, const GroupState& group, const Fields& f, Ma
         layer.y = f.Cell(l, "y", at, 0);
         layer.width = f.Int(l, "width", at);
         layer.height = f.Int(l, "height", at);
-        if (layer.width <= 0 || layer.height <= 0 || layer.width > kMaxLayerCells ||
-            layer.height > kMaxLayerCells || int64_t{layer.width} * layer.height > kMaxLayerCells) {
-          f.Fail(at, "layer size out of range");
-        }
+        r.CheckLayerSize(layer.width, layer.height, at);
         layer.gids = decode(f.Need(l, "data", at), static_cast<size_t>(layer.width) * layer.height,
                             At(at, "data"));
       }
@@ -386,13 +383,7 @@ void ReadJsonMap(const std::string& text, MapReader& r) {
   map.tileWidth = f.Int(j, "tilewidth", "");
   map.tileHeight = f.Int(j, "tileheight", "");
   map.infinite = f.MaybeBool(j, "infinite", "").value_or(false);
-  if (map.tileWidth <= 0 || map.tileHeight <= 0 || map.tileWidth > 4096 || map.tileHeight > 4096) {
-    f.Fail("tilewidth", "tile size must be 1 to 4096 pixels");
-  }
-  if (!map.infinite && (map.width <= 0 || map.height <= 0 || map.width > 100000 ||
-                        map.height > 100000 || int64_t{map.width} * map.height > kMaxLayerCells)) {
-    f.Fail("width", "map size out of range");
-  }
+  r.CheckMapSize();
   map.properties = f.Properties(j, "");
 
   const json& tilesets = f.List(j, "tilesets", "");

@@ -90,6 +90,23 @@ void MapReader::Fail(const std::string& where, const std::string& what) const {
   throw ContentError(map.file, where, what);
 }
 
+void MapReader::CheckMapSize() const {
+  if (map.tileWidth <= 0 || map.tileHeight <= 0 || map.tileWidth > 4096 || map.tileHeight > 4096) {
+    Fail("tilewidth", "tile size must be 1 to 4096 pixels");
+  }
+  if (!map.infinite && (map.width <= 0 || map.height <= 0 || map.width > 100000 ||
+                        map.height > 100000 || int64_t{map.width} * map.height > kMaxLayerCells)) {
+    Fail("width", "map size out of range");
+  }
+}
+
+void MapReader::CheckLayerSize(int width, int height, const std::string& where) const {
+  if (width <= 0 || height <= 0 || width > kMaxLayerCells || height > kMaxLayerCells ||
+      int64_t{width} * height > kMaxLayerCells) {
+    Fail(where, "layer size out of range");
+  }
+}
+
 void MapReader::noteFile(const std::string& file) {
   if (std::find(map.files.begin(), map.files.end(), file) == map.files.end())
     map.files.push_back(file);

@@ -325,11 +325,7 @@ void ReadLayers(xml_node parent, const GroupState& group, const Attributes& a, M
       layer.height = a.Int(l, "height", at, 0);
       xml_node data = l.child("data");
       if (!data) a.Fail(at, "has no tile data");
-      if (!data.child("chunk") &&
-          (layer.width <= 0 || layer.height <= 0 || layer.width > kMaxLayerCells ||
-           layer.height > kMaxLayerCells || int64_t{layer.width} * layer.height > kMaxLayerCells)) {
-        a.Fail(at, "layer size out of range");
-      }
+      if (!data.child("chunk")) r.CheckLayerSize(layer.width, layer.height, at);
       ReadTileData(data, layer, at, a, r);
       r.AddTileLayer(std::move(layer), group, at);
     } else if (kind == "objectgroup") {
@@ -396,13 +392,7 @@ void ReadXmlMap(const std::string& text, MapReader& r) {
   map.tileWidth = a.Int(root, "tilewidth", "");
   map.tileHeight = a.Int(root, "tileheight", "");
   map.infinite = a.MaybeFlag(root, "infinite", "").value_or(false);
-  if (map.tileWidth <= 0 || map.tileHeight <= 0 || map.tileWidth > 4096 || map.tileHeight > 4096) {
-    a.Fail("tilewidth", "tile size must be 1 to 4096 pixels");
-  }
-  if (!map.infinite && (map.width <= 0 || map.height <= 0 || map.width > 100000 ||
-                        map.height > 100000 || int64_t{map.width} * map.height > kMaxLayerCells)) {
-    a.Fail("width", "map size out of range");
-  }
+  r.CheckMapSize();
   map.properties = a.Properties(root, "");
   int index = 0;
   for (xml_node t : root.children("tileset")) {

@@ -266,14 +266,16 @@ void ReadValue(const nlohmann::json& j, Handle<T>& out, const FieldContext& ctx)
 /// A colour as authored: "#rrggbbaa".
 std::string ColorText(const Color& c);
 
-/// One authored field as a Describe reads it, for guides: its name, what it takes, its range
-/// and the value it holds before anything is authored (for plain values; null otherwise).
+/// One authored field as a Describe reads it, for guides: its name, what it takes, its range,
+/// the value it holds before anything is authored (for plain values; null otherwise) and what
+/// it does, in a designer's words (empty when Describe does not say).
 struct FieldInfo {
   std::string name;
   std::string kind;
   std::optional<double> min;
   std::optional<double> max;
   nlohmann::json value;
+  std::string means;
 };
 
 /// What an authored value of type T is, in a guide's words ("whole number", "list of text").
@@ -363,7 +365,7 @@ class FieldReader final {
   requires(!RangedNumber<T>) void Field(std::string_view name, T& value) {
     if (listing) {
       listing->push_back(
-          {std::string(name), FieldKind<T>::Name(), {}, {}, FieldKind<T>::Value(value)});
+          {std::string(name), FieldKind<T>::Name(), {}, {}, FieldKind<T>::Value(value), {}});
       return;
     }
     auto it = fields.find(name);
@@ -384,7 +386,7 @@ class FieldReader final {
   void Field(std::string_view name, T& value, double min, double max) {
     if (listing) {
       listing->push_back(
-          {std::string(name), FieldKind<T>::Name(), min, max, FieldKind<T>::Value(value)});
+          {std::string(name), FieldKind<T>::Name(), min, max, FieldKind<T>::Value(value), {}});
       return;
     }
     auto it = fields.find(name);
@@ -402,6 +404,12 @@ class FieldReader final {
   /// when it is first drawn.
   void Picture(std::string_view name, std::string& value);
   void Picture(std::string_view name, std::vector<std::string>& values);
+
+  /// What the field named last does, in a designer's words with its units ("seconds a round
+  /// takes"), for guides; reading ignores it.
+  void Means(std::string_view what) {
+    if (listing && !listing->empty()) listing->back().means = what;
+  }
 
   /// An error naming the field, for rules that join fields (a grid's size and its cells).
   [[noreturn]] void Fail(std::string_view name, const std::string& what) const {

@@ -12,12 +12,15 @@ using namespace detail;
 
 void Collider::Describe(FieldReader& f) {
   f.Field("offset", offset, -bounds::kCoordinate, bounds::kCoordinate);
+  f.Means("cells from the object's point to the centre of its shape");
   f.Field("isTrigger", isTrigger);
+  f.Means("true: not solid, it only notices what passes through it");
 }
 
 void BoxCollider::Describe(FieldReader& f) {
   Collider::Describe(f);
   f.Field("size", size, 0, bounds::kCoordinate);
+  f.Means("cells wide and high");
 }
 
 void Collider::OnCreate() {

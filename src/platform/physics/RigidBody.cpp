@@ -19,9 +19,13 @@ using namespace detail;
 
 void RigidBody::Describe(FieldReader& f) {
   f.Field("bodyType", bodyType);
+  f.Means("Dynamic: falls and is pushed; Kinematic: moves as its own code says; Static: stays");
   f.Field("mass", mass, kMinMass, kMaxMass);
+  f.Means("how heavy it is: the same push moves a heavier body less");
   f.Field("gravityScale", gravityScale, -kMaxGravityScale, kMaxGravityScale);
+  f.Means("times the world's gravity that pulls it (0: none)");
   f.Field("fixedRotation", fixedRotation);
+  f.Means("true: it never tips over");
 }
 
 void RigidBody::OnCreate() {

@@ -63,6 +63,7 @@ struct Sample final : miro::Component {
 
   void Describe(miro::FieldReader& f) override {
     f.Field("speed", speed, -100, 100);
+    f.Means("cells a second");
     f.Field("count", count, 0, 10);
     f.Field("flag", flag);
     f.Field("text", text);
@@ -245,9 +246,10 @@ TEST_F(TemplateTest, AListingReaderNamesEveryFieldWithWhatItTakesItsRangeAndItsD
     const char* kind;
     std::optional<double> min, max;
     nlohmann::json value;
+    const char* means = "";
   };
   const Row rows[] = {
-      {"speed", "number", -100, 100, 2.5},
+      {"speed", "number", -100, 100, 2.5, "cells a second"},
       {"count", "whole number", 0, 10, 0},
       {"flag", "true or false", {}, {}, false},
       {"offset", "[x, y]", -1000, 1000, {0, 0}},
@@ -265,6 +267,7 @@ TEST_F(TemplateTest, AListingReaderNamesEveryFieldWithWhatItTakesItsRangeAndItsD
     EXPECT_EQ(f->min, r.min) << r.name;
     EXPECT_EQ(f->max, r.max) << r.name;
     EXPECT_EQ(f->value, r.value) << r.name;
+    EXPECT_EQ(f->means, r.means) << r.name;  // said of the field before it only
   }
   EXPECT_EQ(sample.speed, 2.5f);  // listing reads nothing into the component
 }

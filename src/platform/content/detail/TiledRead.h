@@ -75,6 +75,11 @@ class MapReader {
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const;
 
+  /// Refuses a map (as read so far into `map`) whose tile size is out of range, or, when it is
+  /// finite, its size.
+  void CheckMapSize() const;
+  /// Refuses a finite tile layer whose size is out of range.
+  void CheckLayerSize(int width, int height, const std::string& where) const;
   /// Refuses what the editor draws and the game would not: parallax factors and tints.
   void CheckLook(float parallaxX, float parallaxY, bool tinted, const std::string& where) const;
   /// A group's state inside its parent's; refuses groups nested too deep.
