@@ -69,7 +69,6 @@ struct RideCase {
   std::vector<int> heights;
   std::vector<Ride> rides;
   const char* warning;  // words of the crossing's warning, or "" for none
-  friend void PrintTo(const RideCase& c, std::ostream* os) { *os << c.name; }
 };
 
 /// Fifty columns of ground three cells high, changed to `height` in columns [from, to).
