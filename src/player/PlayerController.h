@@ -25,6 +25,8 @@ class PlayerController final : public miro::Component {
 
   void Initialize(Player* player);
   void InitMoveStart();
+  /// Whether the run's movement has started (the start's fade and slide-in are over).
+  bool MoveStarted() const { return moveStart; }
   /// The new form's view data, or nullptr when no craft was made.
   const CharacterViewData* Craft();
   void PlayAnimation(AnimationType type);
