@@ -9,7 +9,7 @@
 #include "platform/runtime/Runtime.h"
 #include "player/Player.h"
 #include "player/PlayerController.h"
-#include "screens/ScreenUtility.h"
+#include "stage/StageDefine.h"
 
 void GameOverCollider::Describe(miro::FieldReader& f) {
   f.Field("zoneCollider", zoneCollider);
@@ -37,13 +37,30 @@ void GameOverCollider::OnTriggerEnter(const miro::Collision& c) {
   }
 }
 
-void CrushingGameOverCollider::Initialize() {
+float CrushingGameOverCollider::LeftEdge() {
   const miro::Camera* camera = miro::Camera::Main();
-  const float left = camera ? ScreenUtility::GetScreenTopLeft(*camera).x : -9.6f;
+  return camera ? camera->GetObject().Position().x - ViewHalfWidth() : -9.6f;
+}
+
+void CrushingGameOverCollider::Initialize() {
+  placedFor = miro::Runtime::Current()->ScreenSize();
+  placedEdge = LeftEdge();
   const miro::BoxCollider* zone = Zone();
   const float width = zone ? zone->size.x * GetObject().WorldScale().x : 0;
   const miro::Vec3 p = GetObject().Position();
-  GetObject().SetPosition({left - width - 0.5f, p.y, p.z});
+  GetObject().SetPosition({placedEdge - width - 0.5f, p.y, p.z});
+}
+
+void CrushingGameOverCollider::OnFixedUpdate() {
+  // A window made narrower or wider moves the edge: the zone keeps its place beyond it (and the
+  // offsets the character's forms gave it).
+  const miro::Vec2 screen = miro::Runtime::Current()->ScreenSize();
+  if (screen.x == placedFor.x && screen.y == placedFor.y) return;
+  placedFor = screen;
+  const float edge = LeftEdge();
+  const miro::Vec3 p = GetObject().Position();
+  GetObject().SetPosition({p.x + edge - placedEdge, p.y, p.z});
+  placedEdge = edge;
 }
 
 void CrushingGameOverCollider::OnTriggerEnter2DCallback(miro::Collider&) {

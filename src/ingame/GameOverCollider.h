@@ -28,14 +28,24 @@ class GameOverCollider : public miro::Component {
   bool isDone = false;
 };
 
-/// The zone just beyond the view's left edge: the character was pushed off the screen.
+/// The zone just beyond the view's left edge: the character was pushed off the screen. The edge
+/// is the one of the screen held sideways (a screen held upright pauses the run), and the zone
+/// follows it when the screen changes its size.
 class CrushingGameOverCollider final : public GameOverCollider {
  public:
   void Initialize() override;
 
  protected:
+  void OnFixedUpdate() override;
   void OnTriggerEnter2DCallback(miro::Collider& other) override;
   DeathCause Cause() const override { return DeathCause::Crush; }
+
+ private:
+  /// The view's left edge, in world units, on the screen held sideways.
+  static float LeftEdge();
+
+  miro::Vec2 placedFor;  // the screen size the zone is placed for
+  float placedEdge = 0;
 };
 
 /// The zone below the floor: the character fell.

@@ -1,5 +1,7 @@
 #include "player/PlayerController.h"
 
+#include <utility>
+
 #include "enemy/DefeatEffect.h"
 #include "enemy/DestroyScoreObject.h"
 #include "enemy/TramplingObject.h"
@@ -47,6 +49,14 @@ void PlayerController::Initialize(Player* p) {
   p->OnCollisionEnterCallback = [this](const miro::Collision& c) {
     PlayerOnCollisionEnterCallback(c);
   };
+  if (!watchingSteps) {
+    watchingSteps = true;
+    Runtime::Current()->AddFixedStepWatch([self = miro::Handle<PlayerController>(this)] {
+      PlayerController* controller = self.Get();
+      if (controller) controller->checkSideHits();
+      return controller != nullptr;
+    });
+  }
   p->OnTriggerEnterCallback = [this](miro::Collider& c) { PlayerOnTriggerEnterCallback(c); };
   p->OnCollisionExitCallback = [this](const miro::Collision& c) {
     PlayerOnCollisionExitCallback(c);
@@ -205,7 +215,18 @@ miro::Routine PlayerController::CraftEndingCue(float after) {
 void PlayerController::PlayerOnCollisionEnterCallback(const miro::Collision& collision) {
   if (oneFrameActionFlag) return;
   oneFrameActionFlag = OnCollisionEnterUnderObject(collision);
-  if (!oneFrameActionFlag) OnCollisionEnterDamageCheck(collision);
+  // A trample voids every other contact that begins in its step, also those Box2D reported
+  // before it: what hurts is checked once all of the step's contacts are in.
+  if (!oneFrameActionFlag && collision.object) sideHits.push_back(collision.object->GetHandle());
+}
+
+void PlayerController::checkSideHits() {
+  if (sideHits.empty()) return;
+  const std::vector<miro::Handle<Object>> hits = std::exchange(sideHits, {});
+  if (oneFrameActionFlag) return;
+  for (const auto& h : hits) {
+    if (Object* o = h.Get(); o && !o->IsDestroying()) OnCollisionEnterDamageCheck(*o);
+  }
 }
 
 bool PlayerController::OnCollisionEnterUnderObject(const miro::Collision& collision) {
@@ -263,20 +284,18 @@ void PlayerController::KillEnemy(Object& enemy) {
   Runtime::Current()->Destroy(enemy);
 }
 
-void PlayerController::OnCollisionEnterDamageCheck(const miro::Collision& collision) {
-  Object* other = collision.object;
-  if (!other) return;
+void PlayerController::OnCollisionEnterDamageCheck(Object& other) {
   const auto damage = Runtime::Current()->Settings().LayerIndex("PlayerDamage");
-  if (!damage || other->Layer() != *damage) return;
+  if (!damage || other.Layer() != *damage) return;
   if (IsEnemyKill) {
-    KillEnemy(*other);
+    KillEnemy(other);
     return;
   }
   if (KaloParticleManager* particles = KaloParticleManager::GetInstance()) {
-    particles->IgnitionParticle(ParticleType::Damage_00, other->Position().xy());
+    particles->IgnitionParticle(ParticleType::Damage_00, other.Position().xy());
   }
-  if (Player* p = player.Get()) p->Damage(other->Name());
-  Runtime::Current()->Destroy(*other);
+  if (Player* p = player.Get()) p->Damage(other.Name());
+  Runtime::Current()->Destroy(other);
 }
 
 void PlayerController::PlayerOnTriggerEnterCallback(miro::Collider& collider) {

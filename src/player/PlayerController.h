@@ -25,6 +25,8 @@ class PlayerController final : public miro::Component {
 
   void Initialize(Player* player);
   void InitMoveStart();
+  /// Whether the run's movement has started (the start's fade and slide-in are over).
+  bool MoveStarted() const { return moveStart; }
   /// The new form's view data, or nullptr when no craft was made.
   const CharacterViewData* Craft();
   void PlayAnimation(AnimationType type);
@@ -65,7 +67,9 @@ class PlayerController final : public miro::Component {
   void PlayerOnCollisionExitCallback(const miro::Collision& collision);
   bool OnCollisionEnterUnderObject(const miro::Collision& collision);
   bool TryTrampling(const RayLauncher::Hits& colliders);
-  void OnCollisionEnterDamageCheck(const miro::Collision& collision);
+  void OnCollisionEnterDamageCheck(miro::Object& other);
+  /// After the step's contacts: the side hits of the step count unless a trample voided them.
+  void checkSideHits();
   void OnCollisionEnterItem(miro::Collider& collider);
 
   miro::DataRef<CharacterViewData> defaultViewData;
@@ -84,6 +88,8 @@ class PlayerController final : public miro::Component {
   float playerInitXPos = 0;
   RayLauncher rayLauncher;
   bool oneFrameActionFlag = false;
+  std::vector<miro::Handle<miro::Object>> sideHits;  // contacts of this step that were no trample
+  bool watchingSteps = false;
   int craftNum = 0;
   miro::RoutineHandle craftRoutine;           // the form's time of the last craft
   miro::RoutineHandle craftEndingCueRoutine;  // and its cue that the form is about to end

@@ -6,18 +6,28 @@
 #include "frame/GameEvents.h"
 #include "frame/KaloSceneManager.h"
 #include "frame/SceneTakeOverData.h"
+#include "ingame/KaloInGameManager.h"
 #include "platform/core/Fields.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "player/PlayerController.h"
 #include "screens/SoundSettingPanel.h"
+#include "screens/TitleUIScreen.h"
 #include "system/SoundManager.h"
 
 namespace {
 constexpr int kCount = 3;
+
+/// Whether the run has started moving.
+bool Moving() {
+  const KaloInGameManager* run = KaloInGameManager::GetInstance();
+  const PlayerController* controller = run ? run->Controller() : nullptr;
+  return controller && controller->MoveStarted();
 }
+}  // namespace
 
 void PauseMenu::Describe(miro::FieldReader& f) {
   f.Field("pauseButton", pauseButton);
@@ -25,6 +35,7 @@ void PauseMenu::Describe(miro::FieldReader& f) {
   f.Field("resumeButton", resumeButton);
   f.Field("titleButton", titleButton);
   f.Field("countText", countText);
+  f.Field("portraitNotice", portraitNotice);
   f.Field("countStepTime", countStepTime, 0.01, miro::bounds::kSeconds);
 }
 
@@ -68,7 +79,7 @@ void PauseMenu::Pause() {
 }
 
 void PauseMenu::Resume() {
-  if (state != State::Paused) return;
+  if (state != State::Paused || upright) return;
   state = State::Counting;
   counted = 0;
   SoundSettingPanel::CloseAll();
@@ -91,6 +102,7 @@ void PauseMenu::BackToTitle() {
 }
 
 void PauseMenu::RunEnded() {
+  pausedUpright = false;
   if (state == State::Running) return;
   state = State::Running;
   show(false, 0);
@@ -99,7 +111,27 @@ void PauseMenu::RunEnded() {
   GameEvents::EmitPause(false);
 }
 
+void PauseMenu::watchUpright() {
+  const bool now = TitleUIScreen::IsPortrait();
+  if (now != upright) {
+    upright = now;
+    if (miro::Object* notice = portraitNotice.Get()) notice->SetActive(upright);
+    if (!upright && pausedUpright) {
+      pausedUpright = false;
+      Resume();
+    }
+  }
+  // The run's start (the cover's fade, the HUD's slide-in) plays behind the notice; the run
+  // stops once it moves. A pause of the player's own stays theirs; a count under way goes back
+  // to the pause, and on from there when the screen turns back.
+  if (upright && state != State::Paused && Moving()) {
+    pausedUpright = true;
+    Pause();
+  }
+}
+
 void PauseMenu::OnUpdate() {
+  watchUpright();
   miro::Runtime& rt = *miro::Runtime::Current();
   const miro::Input& input = rt.GetInput();
   const bool key = input.KeyDown("Escape") || input.KeyDown("P");

@@ -12,8 +12,10 @@ class Text;
 /// app going to the background) stop the whole run and show a panel with Resume and Back to
 /// title. Resume counts 3-2-1 before the run goes on, so that the player is not caught out;
 /// Back to title ends the run without a result. With the sound panel open over it, Escape and P
-/// close the sound panel first. Its object needs UpdateWhenPaused, so that it
-/// keeps working while the run stands still; it counts on real time.
+/// close the sound panel first. A screen held upright pauses the run too, behind a notice to
+/// turn it sideways; turned back, the count starts by itself (a pause the player made stays on
+/// its panel). Its object needs UpdateWhenPaused, so that it keeps working while the run stands
+/// still; it counts on real time.
 class PauseMenu final : public miro::Component {
  public:
   enum class State { Running, Paused, Counting };
@@ -36,13 +38,18 @@ class PauseMenu final : public miro::Component {
 
  private:
   void show(bool panelShown, int count);
+  /// Shows the notice while the screen is held upright, pausing for it.
+  void watchUpright();
 
   miro::Handle<miro::Button> pauseButton;
   miro::Handle<miro::Object> panel;
   miro::Handle<miro::Button> resumeButton;
   miro::Handle<miro::Button> titleButton;
   miro::Handle<miro::Text> countText;
+  miro::Handle<miro::Object> portraitNotice;
   float countStepTime = 0.6f;  // seconds per number of the count
   State state = State::Running;
   float counted = 0;
+  bool upright = false;
+  bool pausedUpright = false;  // the pause is the upright screen's, not the player's
 };

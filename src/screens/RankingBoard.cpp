@@ -79,6 +79,9 @@ std::string FailureText(const std::string& code, int retryAfter) {
                           : "Too many tries. Wait a little and try again.";
   }
   if (code == "bad_name") return "The board does not take this name.";
+  if (code == "read_only")
+    return "The board on this device is read-only:\nit cannot keep the score.";
+  if (code == "disk_full") return "The device is full:\nthe board cannot keep the score.";
   if (code == "damaged")
     return "The board on this device was damaged\nand could not be started again.";
   return "The ranking board could not answer (" + code + ").";

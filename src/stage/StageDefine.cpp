@@ -44,5 +44,9 @@ float ViewHalfWidth() {
   const miro::Camera* camera = miro::Camera::Main();
   const float size = camera ? camera->orthographicSize : 5.4f;
   const miro::Vec2 screen = rt ? rt->ScreenSize() : miro::Vec2{1920, 1080};
-  return screen.y > 0 ? screen.x / screen.y * size : size;
+  // Sideways, as the run is played: held upright, the run stands behind a notice, and the
+  // stage and the zones stay placed for the screen turned back.
+  const float wide = std::max(screen.x, screen.y);
+  const float narrow = std::min(screen.x, screen.y);
+  return narrow > 0 ? wide / narrow * size : size;
 }

@@ -28,7 +28,8 @@ struct StageDefine final {
   static float CalcRateByType(float rate, StageMoveType type, float second);
 };
 
-/// Half the view's width in world units: the screen's aspect ratio × the camera's size.
+/// Half the view's width in world units: the screen's aspect ratio × the camera's size, for the
+/// screen held sideways (a screen held upright counts as turned).
 float ViewHalfWidth();
 
 template <>

@@ -135,6 +135,7 @@ void StageScrollBehaviour::Initalize(int noStage) {
     // The run's music, asked for just before, starts as this picture's piece.
     PlayRunMusic(first, 0);
   }
+  scrolled = 0;
   for (size_t i = 0; i < backgrounds.size(); ++i) {
     Background& b = backgrounds[i];
     b.SetPos({sizeBackground.x * static_cast<float>(i), 0});
@@ -180,10 +181,8 @@ void StageScrollBehaviour::checkBackgroundResize() {
   tempScreenSize = screen;
   if (spritesBackground.empty()) return;
   sizeBackground = calcSizeBackground(miro::PictureSize(spritesBackground[0]), marginPixel, screen);
-  for (size_t i = 0; i < backgrounds.size(); ++i) {
-    backgrounds[i].SetPos({sizeBackground.x * static_cast<float>(i), 0});
-    backgrounds[i].SetSize(sizeBackground);
-  }
+  // The panels' places follow from the new width in the update that comes next.
+  for (Background& b : backgrounds) b.SetSize(sizeBackground);
 }
 
 void StageScrollBehaviour::CrossFadeStart() {
@@ -204,14 +203,18 @@ void StageScrollBehaviour::UpdateSprite() {
   const float rate =
       StageDefine::CalcRateByType(rateSpeedBackgroundMove, TypeBackgroundMove, SecondChangeSpeed);
   rateSpeedBackgroundMove = rate;
-  const Vec2 step{-(rate * SpeedBackgroundMove * miro::Time::DeltaTime()), 0};
-  const float rowWidth = sizeBackground.x * static_cast<float>(backgrounds.size());
-  scrolled -= static_cast<double>(step.x);
-  for (Background& b : backgrounds) {
+  scrolled += static_cast<double>(rate * SpeedBackgroundMove * miro::Time::DeltaTime());
+  // Every panel is placed from the one distance scrolled (panel i starts at i widths), wrapped
+  // round the row: steps added up panel by panel would drift apart and open seams.
+  const double width = sizeBackground.x;
+  const double rowWidth = width * static_cast<double>(backgrounds.size());
+  for (size_t i = 0; i < backgrounds.size(); ++i) {
+    Background& b = backgrounds[i];
     if (!b.rectTrans) continue;
-    b.SetPos(b.GetPos() + step);
+    double x = width * static_cast<double>(i) - scrolled;  // into (-width, rowWidth - width]
+    if (rowWidth > 0) x -= rowWidth * std::ceil((x - (rowWidth - width)) / rowWidth);
+    b.SetPos({static_cast<float>(x), b.GetPos().y});
     b.UpdateSpriteAlfa(1);
-    if (b.GetPos().x <= -sizeBackground.x) b.SetPos(b.GetPos() + Vec2{rowWidth, 0});
     for (const auto& image : b.images) {
       const miro::Image* picture = image.Get();
       if (!picture) continue;

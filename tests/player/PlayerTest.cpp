@@ -93,6 +93,45 @@ TEST_F(PlayerTest, TramplingTwoEnemiesAtOnceBouncesOnceAndLeavesOneJump) {
   EXPECT_TRUE(Of("damage").empty());
 }
 
+TEST_F(PlayerTest, ATrampleVoidsASideHitThatBeginsInTheSameStepInEitherOrder) {
+  // In the air, the character's feet just into a slime and its front just into spikes at the
+  // height of its body: both contacts begin in the next physics step, in the order Box2D
+  // finds them (the order the two were made changes it). The spikes alone hurt, the slime
+  // alone is trampled; together the trample wins, whichever contact comes first.
+  StopStage();
+  const struct {
+    const char* what;
+    bool slime, spikes, spikesFirst;
+  } cases[] = {{"the slime alone", true, false, false},
+               {"the slime, then the spikes", true, true, false},
+               {"the spikes, then the slime", true, true, true},
+               {"the spikes alone", false, true, false}};  // the last: it ends the run
+  const float groundX = player->GetObject().Position().x;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    player->GetObject().SetPosition({groundX, 3, 0});
+    player->Body()->SetVelocity({0, 0});
+    Frames(3);  // settled in the air, falling slowly
+    const miro::Bounds body = player->PlayerBounds();
+    const miro::Vec2 slimeAt{body.Center().x, body.min.y - 0.5f + 0.04f};
+    const miro::Vec2 spikesAt{body.max.x + 0.3f - 0.04f, body.min.y + 0.35f};
+    miro::Handle<miro::Object> slime, spikes;
+    auto makeSpikes = [&] {
+      if (c.spikes) spikes = Spawn("Obstacle/Spikes", spikesAt)->GetHandle();
+    };
+    if (c.spikesFirst) makeSpikes();
+    if (c.slime) slime = Spawn("Enemy/Slime", slimeAt)->GetHandle();
+    if (!c.spikesFirst) makeSpikes();
+    Frames(2);  // a physics step or two: both contacts begin in the first
+    EXPECT_EQ(Of("trample").size(), c.slime ? 1u : 0u);
+    EXPECT_EQ(Of("damage").size(), c.slime ? 0u : 1u);
+    EXPECT_EQ(static_cast<bool>(spikes), c.spikes && c.slime) << "a hit destroys the spikes";
+    if (spikes) (*rt)->Destroy(*spikes.Get());
+    if (slime) (*rt)->Destroy(*slime.Get());
+  }
+}
+
 class LandingTest : public PlayerTest,
                     public ::testing::WithParamInterface<std::pair<const char*, int>> {};
 

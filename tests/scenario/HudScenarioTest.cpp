@@ -418,3 +418,28 @@ TEST_F(HudScenarioTest, ThePauseKeysAndButtonDuringTheCountGoBackToThePanel) {
 }
 
 }  // namespace
+
+TEST_F(HudScenarioTest, ARunStartedOnAScreenHeldUprightStandsBehindTheNotice) {
+  // A phone held upright: the narrow view must not put the start's ground or the crushing zone
+  // where the character is. The run's start plays; once the run moves, it stands behind the
+  // notice for as long as the screen stays upright.
+  const std::string run = FlatRun("3") + " --size 1080x1920 --frames 900";
+  const auto events = Events(run);
+  EXPECT_TRUE(OfType(events, "zone").empty()) << OfType(events, "zone").front().dump();
+  EXPECT_TRUE(OfType(events, "death").empty());
+  EXPECT_TRUE(OfType(events, "gameover").empty());
+  ASSERT_EQ(OfType(events, "runstart").size(), 1u);
+  const auto pauses = OfType(events, "pause");
+  ASSERT_EQ(pauses.size(), 1u);
+  EXPECT_TRUE(pauses[0]["paused"].get<bool>());
+  EXPECT_LE(pauses[0]["frame"].get<int>() - OfType(events, "runstart")[0]["frame"].get<int>(), 2);
+  EXPECT_TRUE(OfType(events, "pickup").empty()) << "the character stood still";
+  const json tree = Dump(run, 800);
+  const json* notice = Find(tree, "PortraitNotice");
+  ASSERT_TRUE(notice);
+  EXPECT_TRUE((*notice)["shown"].get<bool>());
+  // Sideways, the same run goes on and takes the start's stars.
+  const auto sideways = Events(FlatRun("3") + " --size 1920x1080 --frames 900", "sideways");
+  EXPECT_FALSE(OfType(sideways, "pickup").empty());
+  EXPECT_TRUE(OfType(sideways, "pause").empty());
+}

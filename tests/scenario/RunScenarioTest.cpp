@@ -2,6 +2,8 @@
 // scripted input: what they meet and how they end is the test's, not the game's tuning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -198,6 +200,46 @@ TEST_F(RunScenarioTest, PastTheAuthoredStagesTheTimeScaleStepsUpToItsCeilingAndB
   ASSERT_EQ(after.size(), 5u);
   EXPECT_NEAR(after.back()["value"].get<double>(), 1.0, 1e-6);
   EXPECT_EQ(after.back()["frame"], OfType(ended, "gameover")[0]["frame"]);
+}
+
+TEST_F(RunScenarioTest, TheBackgroundPanelsKeepTheirSpacingOverALongRun) {
+  // Ground all the way: a run without taps lasts five minutes of frames, through stage changes
+  // (each a cross-fade) and the time scale's steps.
+  testing_support::WriteTestStages(assets, testing_support::FlatArea("Start"),
+                                   {{testing_support::FlatArea("Ground", {{"Item/Star", 20}})}});
+  std::string run = "--assets " + assets.Root().string() +
+                    " --scene ingameScene --size 1920x1080 --frames 18000 --seed 5";
+  const int frames[] = {2400, 9000, 18000};
+  for (const int f : frames) {
+    run += " --dump " + std::to_string(f) + ":" +
+           (game.Root() / ("dump" + std::to_string(f) + ".json")).string();
+  }
+  const auto events = game.Events(run);
+  ASSERT_TRUE(OfType(events, "gameover").empty());
+  ASSERT_GE(OfType(events, "stage").size(), 5u);
+  for (const int f : frames) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    std::ifstream in(game.Root() / ("dump" + std::to_string(f) + ".json"));
+    const json tree = json::parse(in);
+    std::vector<double> lefts;
+    double width = 0;
+    for (const json& o : tree["objects"]) {
+      if (o["name"] != "StageScroll") continue;
+      for (const json& panel : o["children"]) {
+        lefts.push_back(panel["rect"][0].get<double>());
+        width = panel["rect"][2].get<double>();
+      }
+    }
+    ASSERT_EQ(lefts.size(), 3u);
+    ASSERT_GT(width, 1920);
+    // Side by side, each exactly one panel's width from the next (the dump's hundredths of a
+    // pixel): no gap and no overlap opens between them.
+    std::sort(lefts.begin(), lefts.end());
+    EXPECT_NEAR(lefts[1] - lefts[0], width, 0.015);
+    EXPECT_NEAR(lefts[2] - lefts[1], width, 0.015);
+    EXPECT_LE(lefts[0], 0) << "the row covers the screen's left edge";
+    EXPECT_GE(lefts[0] + 2 * width, 1920) << "and its right edge";
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class ScreensTest : public ::testing::Test {
   std::string seed;    // settings.json that each pass starts with, when not empty
   std::function<void(const std::filesystem::path&)> prepareData;  // more of the data folder
   std::map<std::string, std::string> files;  // other files each pass's data directory starts with
+  std::string runAs;  // when not empty, the command the game runs under (setpriv as another user)
 
   /// Runs the game from the title for `frames` frames with the script so far; returns its events
   /// and fills the dumps asked for (frame -> tree).
@@ -61,7 +62,7 @@ class ScreensTest : public ::testing::Test {
                 (dir.Root() / ("dump" + std::to_string(frame) + ".json")).string();
       }
     }
-    const std::string command = std::string(MIRO_RUN_BINARY) + " --headless --data-dir " +
+    const std::string command = runAs + " " + MIRO_RUN_BINARY + " --headless --data-dir " +
                                 (dir.Root() / "data").string() + args + " 2> " +
                                 (dir.Root() / "err.txt").string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;

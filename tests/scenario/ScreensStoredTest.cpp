@@ -1,7 +1,9 @@
 // The out-game screens meeting what other programs and older versions left in the data folder
 // or the settings: a best score kept as text, names that cannot be sent, rows of the local board
-// another program wrote, a makers' page address that is no web address.
+// another program wrote, a board that cannot be written, a makers' page address that is no web
+// address.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "scenario/ScreensFixture.h"
 
@@ -138,6 +140,82 @@ TEST_F(ScreensTest, TheLocalBoardLeavesOutRowsAnotherProgramWroteThatCannotBeSho
                     row["children"][2]["text"].get<std::string>());
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"1 Miro 900", "2 Ok 100"}));
+}
+
+TEST_F(ScreensTest, AReadOnlyBoardIsShownAndASendSaysWhyItWasNotKept) {
+  // The game runs as an ordinary user ("nobody"): root writes to any file, and a player's game
+  // never runs as root. The board another run left, in write-ahead mode as the game keeps it.
+  testing_support::TempAssets game;
+  testing_support::WriteTestStages(game, testing_support::FlatArea("Start", {{"Item/Star", 10}}),
+                                   {{testing_support::Abyss()}});
+  const std::string run = "--assets " + game.Root().string();
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chown(dir.Root().c_str(), kNobody, kNobody), 0);  // the event log and the dumps
+  runAs = "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" + std::to_string(kNobody) +
+          " --clear-groups";
+  const std::string rows =
+      "PRAGMA journal_mode=WAL;"
+      "CREATE TABLE scores (board INTEGER NOT NULL, name TEXT NOT NULL,"
+      " score INTEGER NOT NULL, reached INTEGER NOT NULL,"
+      " PRIMARY KEY (board, name));"
+      "INSERT INTO scores VALUES (0, 'Kalo', 900, 1), (0, 'Miro', 5, 2);";
+  const struct {
+    const char* what;
+    bool folderToo;  // the data folder cannot be written either (no log can be made beside it)
+  } cases[] = {{"a read-only file", false}, {"a read-only folder", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    script.clear();
+    prepareData = [&](const std::filesystem::path& data) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((data / "ranking.db").c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, rows.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+      std::filesystem::permissions(data / "ranking.db", std::filesystem::perms(0444));
+      if (c.folderToo) {
+        std::filesystem::permissions(data, std::filesystem::perms(0555));
+      } else {
+        ASSERT_EQ(chown(data.c_str(), kNobody, kNobody), 0);
+      }
+    };
+    std::map<uint64_t, json> dumps{{20, {}}};
+    Play(21, &dumps, run);
+    Tap(dumps[20], "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/TapToStart", 40);
+    auto events = Play(3000, nullptr, run);
+    ASSERT_EQ(Ranking(events, "open").size(), 1u) << "the board opens for a first best";
+    const uint64_t opened = Ranking(events, "open")[0]["frame"];
+    dumps = {{opened + 5, {}}};
+    Play(opened + 6, &dumps, run);
+    // The board opened shows its rows.
+    const std::string frame = "RankingBoard/Panel/SafeArea/Frame/";
+    const json* list = At(dumps[opened + 5], frame + "ListViewport/ListContent");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE((*list)["shown"].get<bool>());
+    std::vector<std::string> shown;
+    for (const json& row : (*list)["children"]) {
+      if (row["active"].get<bool>()) {
+        shown.push_back(row["children"][1]["text"].get<std::string>() + " " +
+                        row["children"][2]["text"].get<std::string>());
+      }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Kalo 900", "Miro 5"}));
+    // A send says why it was not kept, beside the name and on the board.
+    Add({{"frame", opened + 10}, {"text", "Ana"}});
+    Tap(dumps[opened + 5], frame + "Entry/SendButton", opened + 20);
+    dumps = {{opened + 200, {}}};
+    events = Play(opened + 201, &dumps, run);
+    const auto failed = Ranking(events, "failed");
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.back()["reason"], "read_only");
+    EXPECT_TRUE(Ranking(events, "sent").empty());
+    const std::string why = "The board on this device is read-only:\nit cannot keep the score.";
+    const json* hint = At(dumps[opened + 200], frame + "Entry/NameHint");
+    const json* status = At(dumps[opened + 200], frame + "Status");
+    ASSERT_TRUE(hint && status);
+    EXPECT_EQ((*hint)["text"], "Not sent. " + why);
+    EXPECT_TRUE((*status)["shown"].get<bool>());
+    EXPECT_EQ((*status)["text"], why);
+  }
 }
 
 TEST_F(ScreensTest, TheMakersPageAddressIsCheckedAsABrowserWouldShowIt) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -66,6 +67,50 @@ class Statement final {
   sqlite3_stmt* stmt = nullptr;
 };
 
+/// A failure that says the file or its disk cannot take a write (a read-only file or folder, a
+/// full disk, no room for the log beside it): what is on the board can still be read.
+bool CannotWrite(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_READONLY:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Why a write failed, for the board and the log: the failure's code and a sentence.
+std::pair<std::string, std::string> WriteFault(sqlite3* db, int code, const std::string& message) {
+  const int error = db ? sqlite3_system_errno(db) : 0;
+  if ((code & 0xFF) == SQLITE_FULL || error == ENOSPC || error == EDQUOT)
+    return {"disk_full", "the disk is full"};
+  if ((code & 0xFF) == SQLITE_READONLY || error == EROFS || error == EACCES || error == EPERM)
+    return {"read_only", "the file cannot be written (" + message + ")"};
+  return {"storage", message};
+}
+
+/// The file as a read-only, unchanging SQLite address: for a board whose write-ahead log's index
+/// cannot even be made.
+std::string ImmutableAddress(const std::filesystem::path& file) {
+  std::string out = "file:";
+  for (const unsigned char c : file.string()) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out + "?immutable=1";
+}
+
 void Exec(sqlite3* db, const char* sql) {
   char* error = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -109,14 +154,22 @@ bool LocalRankingStore::tryOpen(std::string& problem) {
   if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                       nullptr) != SQLITE_OK) {
     problem = db ? sqlite3_errmsg(db) : "cannot open";
-    const bool damaged = db && ((sqlite3_extended_errcode(db) & 0xFF) == SQLITE_CORRUPT ||
-                                (sqlite3_extended_errcode(db) & 0xFF) == SQLITE_NOTADB);
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_CANTOPEN;
+    const bool damaged = (code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB;
+    if (!damaged && CannotWrite(code) && openReadOnly(WriteFault(db, code, problem))) return true;
     close();
     if (!damaged)
       throw RankingFailure(RankingFailure::Kind::Error, "storage", file.string() + ": " + problem);
     return false;
   }
   sqlite3_busy_timeout(db, 2000);
+  if (sqlite3_db_readonly(db, "main") == 1) {
+    // Opened for reading only: the file (or its folder) is write-protected.
+    close();
+    if (openReadOnly({"read_only", "the file is read-only"})) return true;
+    throw RankingFailure(RankingFailure::Kind::Error, "storage",
+                         file.string() + ": the file is read-only and cannot be read either");
+  }
   try {
     // A quick check reads every page of this small file, so that damage shows now and not
     // halfway through a submit.
@@ -138,13 +191,37 @@ bool LocalRankingStore::tryOpen(std::string& problem) {
     shape.Step();
   } catch (const SqlError& e) {
     problem = e.message;
+    const auto fault = WriteFault(db, e.code, e.message);
     close();
+    if (!e.Damaged() && CannotWrite(e.code) && openReadOnly(fault)) return true;
     if (!e.Damaged() && (e.code & 0xFF) != SQLITE_ERROR) {
       throw RankingFailure(RankingFailure::Kind::Error, "storage", file.string() + ": " + problem);
     }
     return false;  // not a database, damaged, or a table of another shape
   }
   return true;
+}
+
+bool LocalRankingStore::openReadOnly(std::pair<std::string, std::string> fault) {
+  // As it is, with its write-ahead log if it has one; where not even the log's index can be
+  // made beside it (a full disk, a folder that cannot be written), as an unchanging file.
+  for (const bool immutable : {false, true}) {
+    const std::string address = immutable ? ImmutableAddress(file) : file.string();
+    const int flags = SQLITE_OPEN_READONLY | (immutable ? SQLITE_OPEN_URI : 0);
+    if (sqlite3_open_v2(address.c_str(), &db, flags, nullptr) == SQLITE_OK) {
+      try {
+        Statement shape(db, "SELECT board, name, score, reached FROM scores LIMIT 1");
+        shape.Step();
+        unwritable = std::move(fault);
+        notices.push_back(file.string() + ": the ranking board is shown but cannot take scores: " +
+                          unwritable->second);
+        return true;
+      } catch (const SqlError&) {
+      }
+    }
+    close();
+  }
+  return false;
 }
 
 sqlite3* LocalRankingStore::open() {
@@ -205,8 +282,11 @@ auto LocalRankingStore::guarded(F&& request) {
         setAside(e.message);
         continue;
       }
-      throw RankingFailure(RankingFailure::Kind::Error, e.Damaged() ? "damaged" : "storage",
-                           file.string() + ": " + e.message);
+      if (e.Damaged())
+        throw RankingFailure(RankingFailure::Kind::Error, "damaged",
+                             file.string() + ": " + e.message);
+      const auto [code, why] = WriteFault(db, e.code, e.message);
+      throw RankingFailure(RankingFailure::Kind::Error, code, file.string() + ": " + why);
     }
   }
 }
@@ -260,6 +340,10 @@ std::vector<RankingEntry> LocalRankingStore::Around(int board, const RankingPlay
 RankingSubmitReply LocalRankingStore::Submit(int board, const RankingPlayer& player, int64_t score,
                                              const std::string&) {
   return guarded([&](sqlite3* d) {
+    if (unwritable) {
+      throw RankingFailure(RankingFailure::Kind::Error, unwritable->first,
+                           file.string() + ": " + unwritable->second + "; the score was not kept");
+    }
     Exec(d, "BEGIN IMMEDIATE");
     try {
       Statement next(d, "SELECT COALESCE(MAX(reached), 0) + 1 FROM scores");

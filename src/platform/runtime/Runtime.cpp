@@ -570,6 +570,7 @@ void Runtime::RunFrame(double realDelta) {
     }
     physics->Step();
     for (auto& hook : fixedStepHooks) hook();
+    std::erase_if(fixedStepWatches, [](const std::function<bool()>& watch) { return !watch(); });
     insideFixedStep = false;
     fixedAccumulator -= kFixedDeltaTime;
   }

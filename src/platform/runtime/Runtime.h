@@ -156,6 +156,11 @@ class Runtime final : public World {
   void SetRenderer(FrameRenderer* r) { renderer = r; }
   /// Called at every fixed step after the components' OnFixedUpdate (the physics world steps here).
   void AddFixedStepHook(std::function<void()> hook) { fixedStepHooks.push_back(std::move(hook)); }
+  /// Called at every fixed step after the hooks (after the step's contact events), for as long
+  /// as it returns true: for a component, which stops it when it is gone.
+  void AddFixedStepWatch(std::function<bool()> watch) {
+    fixedStepWatches.push_back(std::move(watch));
+  }
   /// Runs OnDrawScreen of every live component; the renderer calls it last.
   void DrawScreenHooks(ScreenDrawer& drawer);
 
@@ -226,6 +231,7 @@ class Runtime final : public World {
   InputSource* inputSource = nullptr;
   FrameRenderer* renderer = nullptr;
   std::vector<std::function<void()>> fixedStepHooks;
+  std::vector<std::function<bool()>> fixedStepWatches;
 
   std::vector<Slot> objectSlots;
   std::vector<Slot> componentSlots;
