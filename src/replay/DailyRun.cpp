@@ -7,7 +7,11 @@
 
 namespace {
 uint32_t setDay = 0;
+std::vector<Replay>& Raced() {
+  static std::vector<Replay> raced;
+  return raced;
 }
+}  // namespace
 
 namespace DailyRun {
 
@@ -47,6 +51,20 @@ uint64_t Seed(uint32_t date) {
   for (int i = 0; i < 8; ++i)
     seed |= static_cast<uint64_t>(digest[static_cast<size_t>(i)]) << (8 * i);
   return seed;
+}
+
+void Race(Replay run) {
+  Raced().push_back(std::move(run));
+}
+
+std::vector<Replay> TakeRaced(uint32_t date) {
+  std::vector<Replay> taken;
+  std::erase_if(Raced(), [&](Replay& r) {
+    if (r.dailyDate != date) return false;
+    taken.push_back(std::move(r));
+    return true;
+  });
+  return taken;
 }
 
 }  // namespace DailyRun

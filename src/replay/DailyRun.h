@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "replay/Replay.h"
 
 /// The daily run: one course a day, the same for every player, from a seed made of the date
 /// (UTC). Its replays say the date and start from that seed with nothing drawn before.
@@ -17,5 +20,11 @@ bool IsDate(uint32_t date);
 uint32_t ParseDate(const std::string& text);
 /// The seed of that day's course.
 uint64_t Seed(uint32_t date);
+
+/// A run of a day to race as a ghost when that day's run is started (a top run downloaded from
+/// the online board, say: --race FILE).
+void Race(Replay run);
+/// The runs to race on that day (taken: once each).
+std::vector<Replay> TakeRaced(uint32_t date);
 
 }  // namespace DailyRun

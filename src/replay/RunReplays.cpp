@@ -8,6 +8,8 @@
 #include "platform/store/ContentHash.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
+#include "replay/DailyRun.h"
+#include "replay/Ghost.h"
 #include "replay/ReplayStore.h"
 #include "replay/RunState.h"
 
@@ -66,6 +68,7 @@ struct RunReplays::Run {
   miro::SafeAreaInsets safeArea;  // while playing: the runtime's own, given back at the end
   size_t nextInput = 0;           // while playing: the next recorded frame of input
   Outcome outcome;                // while playing: what differed so far
+  std::vector<Replay> ghosts;     // runs to show beside it, from its first frame
 };
 
 /// Puts a replay's input in place of the player's. The player's own input source is still
@@ -131,6 +134,16 @@ void RunReplays::PlayNext(Replay replay) {
   done.reset();
 }
 
+void RunReplays::DailyNext(uint32_t date, std::vector<Replay> ghosts) {
+  dailyQueued = date;
+  ghostsQueued = std::move(ghosts);
+}
+
+uint32_t RunReplays::DailyDate() const {
+  if (!run) return 0;
+  return playing ? playing->dailyDate : run->replay.dailyDate;
+}
+
 std::optional<miro::Vec2> RunReplays::PlayingScreen() const {
   const std::optional<Replay>& r = playing ? playing : queued;
   if (!r) return std::nullopt;
@@ -172,7 +185,16 @@ void RunReplays::begin(const std::string& scene) {
     runtime.SetInputSource(playedInput.get());
     return;
   }
+  lastPlayedBack = false;
   Replay& r = run->replay;
+  // The day's course is everyone's: its seed, nothing drawn before it.
+  if (dailyQueued) {
+    random.Reseed(DailyRun::Seed(*dailyQueued));
+    r.dailyDate = *dailyQueued;
+    dailyQueued.reset();
+    run->ghosts = std::move(ghostsQueued);
+    ghostsQueued.clear();
+  }
   r.gameVersion = GameVersion();
   r.seed = random.Seed();
   r.draws = random.Draws();
@@ -209,7 +231,15 @@ void RunReplays::input(miro::Input& in) {
       differ(f.frame, "other buttons were clicked than recorded");
     return;
   }
-  if (run->frame == 1) run->replay.track.push_back(RunState::RunnerPlace());
+  if (run->frame == 1) {
+    run->replay.track.push_back(RunState::RunnerPlace());
+    // The runner's own best of the day first, the others in another tint.
+    miro::Color tint{0.55f, 0.8f, 1, 0.45f};
+    for (const Replay& ghost : run->ghosts) {
+      Ghost::Spawn(ghost.track, tint);
+      tint = {1, 0.85f, 0.3f, 0.45f};
+    }
+  }
   f.input = in.Capture();
   if (const ReplayScreen now = ScreenOf(runtime); now != run->screen) {
     f.screen = now;
@@ -291,6 +321,7 @@ void RunReplays::endPlay(bool ended) {
   }
   o.reproduced = o.firstDifferentFrame == 0;
   done = std::move(o);
+  lastPlayedBack = true;
   runtime.SetSafeArea(run->safeArea);
   if (runtime.GetInputSource() == playedInput.get()) runtime.SetInputSource(playedInput->Live());
   playedInput.reset();

@@ -51,6 +51,13 @@ class RunReplays final {
   /// The next run to begin plays this replay (its generator set, its input played) instead of
   /// taking the player's input.
   void PlayNext(Replay replay);
+  /// The next run to begin is the daily run of that day (yyyymmdd): every player's course of the
+  /// day, from its seed; the runs given run beside it as ghosts.
+  void DailyNext(uint32_t date, std::vector<Replay> ghosts = {});
+  /// The daily run being played now, or 0.
+  uint32_t DailyDate() const;
+  /// The last run to end was a replay played back, not a run of the player's.
+  bool LastWasPlayedBack() const { return lastPlayedBack; }
   /// A replay is playing as the current run (or is queued for the next).
   bool Playing() const { return playing.has_value() || queued.has_value(); }
   /// The screen a playing replay needs, while it plays.
@@ -88,5 +95,8 @@ class RunReplays final {
   std::unique_ptr<PlayedInput> playedInput;
   std::optional<Outcome> done;
   std::optional<Replay> lastRecorded;
+  std::optional<uint32_t> dailyQueued;
+  std::vector<Replay> ghostsQueued;
+  bool lastPlayedBack = false;
   std::optional<std::array<uint8_t, 32>> content;
 };

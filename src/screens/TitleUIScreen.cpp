@@ -10,6 +10,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Tween.h"
+#include "replay/DailyRun.h"
+#include "replay/ReplayStore.h"
+#include "replay/RunReplays.h"
 #include "screens/BackKey.h"
 #include "screens/CreditUIScreen.h"
 #include "screens/RankingBoard.h"
@@ -21,6 +24,7 @@ void TitleUIScreen::Describe(miro::FieldReader& f) {
   f.Field("portraitWarning", portraitWarning);
   f.Field("creditTransitionButton", creditTransitionButton);
   f.Field("rankingTransitionButton", rankingTransitionButton);
+  f.Field("dailyTransitionButton", dailyTransitionButton);
   f.Field("soundSettingButton", soundSettingButton);
   f.Field("quitNotice", quitNotice);
   f.Field("hintTable", hintTable);
@@ -46,6 +50,19 @@ miro::Routine TitleUIScreen::OnBoot() {
     credit->onClick.AddListener([this] {
       ScreenSound::PlayOneShot("SE_Transition");
       StartRoutine(KaloUIScreenManager::GetInstance()->ChangeScreenAsync<CreditUIScreen>());
+    });
+  }
+  if (miro::Button* daily = dailyTransitionButton.Get()) {
+    daily->onClick.AddListener([this] {
+      if (starting) return;
+      if (RunReplays* replays = RunReplays::Current()) {
+        const uint32_t today = DailyRun::Today();
+        std::vector<Replay> ghosts;
+        if (auto best = ReplayStore::Read(ReplayStore::DailyName(today))) ghosts.push_back(*best);
+        for (Replay& raced : DailyRun::TakeRaced(today)) ghosts.push_back(std::move(raced));
+        replays->DailyNext(today, std::move(ghosts));
+      }
+      transitionInGame();
     });
   }
   if (miro::Button* ranking = rankingTransitionButton.Get()) {
@@ -108,8 +125,8 @@ void TitleUIScreen::transitionInGame() {
   starting = true;
   if (miro::Button* start = inGameTransitionButton.Get())
     start->onClick.RemoveListener(startListener);
-  for (auto* other :
-       {&creditTransitionButton, &rankingTransitionButton, &soundSettingButton, &hintsButton}) {
+  for (auto* other : {&creditTransitionButton, &rankingTransitionButton, &soundSettingButton,
+                      &hintsButton, &dailyTransitionButton}) {
     if (miro::Button* b = other->Get()) b->SetEnabled(false);
   }
   if (miro::Object* notice = quitNotice.Get()) notice->SetActive(false);

@@ -77,6 +77,7 @@ class AnimationRoot final : public Component {
   DataRef<AnimationPack> pack;
   int order = 0;
   bool flipX = false;
+  Color color{1, 1, 1, 1};  // every part is drawn tinted so (a translucent ghost, say)
   PlayEndHandler onPlayEnd;
 
   void Describe(FieldReader& f) override;

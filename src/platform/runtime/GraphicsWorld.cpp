@@ -135,7 +135,7 @@ void Graphics::drawAnimations(Runtime& runtime, Vec2 screen) {
         drawPicture(
             picture, *camera, screen, at,
             {part.size.x * pose.scale.x * scale.x * mirror, part.size.y * pose.scale.y * scale.y},
-            part.pivot, o.WorldRotation() + pose.rotation * mirror, {1, 1, 1, 1}, false);
+            part.pivot, o.WorldRotation() + pose.rotation * mirror, root->color, false);
       }
     }
   }
