@@ -29,6 +29,8 @@ class SceneTakeOverData final {
   void SetInGameToTakeOverData(std::shared_ptr<InGameToTakeOverData> data);
   /// Returns the in-game record and clears it.
   std::shared_ptr<InGameToTakeOverData> PopInGameToTakeOverData();
+  /// The in-game record, left in place (nullptr when none is held).
+  const InGameToTakeOverData* InGameData() const { return inGameData.get(); }
   void SetResultToTakeOverData(std::shared_ptr<ResultToTakeOverData> data);
   /// Clears the in-game record and returns the result record, which stays held.
   std::shared_ptr<ResultToTakeOverData> PopResultToTakeOverData();

@@ -57,14 +57,12 @@ void Race(Replay run) {
   Raced().push_back(std::move(run));
 }
 
-std::vector<Replay> TakeRaced(uint32_t date) {
-  std::vector<Replay> taken;
-  std::erase_if(Raced(), [&](Replay& r) {
-    if (r.dailyDate != date) return false;
-    taken.push_back(std::move(r));
-    return true;
-  });
-  return taken;
+std::vector<Replay> RacedOn(uint32_t date) {
+  std::vector<Replay> raced;
+  for (const Replay& r : Raced()) {
+    if (r.dailyDate == date) raced.push_back(r);
+  }
+  return raced;
 }
 
 }  // namespace DailyRun

@@ -21,10 +21,10 @@ uint32_t ParseDate(const std::string& text);
 /// The seed of that day's course.
 uint64_t Seed(uint32_t date);
 
-/// A run of a day to race as a ghost when that day's run is started (a top run downloaded from
-/// the online board, say: --race FILE).
+/// A run of a day to race as a ghost whenever that day's run is started (a top run downloaded
+/// from the online board, say: --race FILE).
 void Race(Replay run);
-/// The runs to race on that day (taken: once each).
-std::vector<Replay> TakeRaced(uint32_t date);
+/// The runs to race on that day.
+std::vector<Replay> RacedOn(uint32_t date);
 
 }  // namespace DailyRun

@@ -181,6 +181,10 @@ void RunReplays::begin(const std::string& scene) {
     runtime.SetScreenSize(
         {static_cast<float>(playing->width), static_cast<float>(playing->height)});
     runtime.SetDeviceOrientation(playing->orientation);
+    // What the title handed the run, as it was handed when recorded.
+    auto handed = std::make_shared<InGameToTakeOverData>();
+    handed->firstRun = playing->firstRun;
+    SceneTakeOverData::GetInstance().SetInGameToTakeOverData(std::move(handed));
     playedInput = std::make_unique<PlayedInput>(runtime, *playing, *run, runtime.GetInputSource());
     runtime.SetInputSource(playedInput.get());
     return;
@@ -195,6 +199,8 @@ void RunReplays::begin(const std::string& scene) {
     run->ghosts = std::move(ghostsQueued);
     ghostsQueued.clear();
   }
+  const InGameToTakeOverData* handed = SceneTakeOverData::GetInstance().InGameData();
+  r.firstRun = handed && handed->firstRun;
   r.gameVersion = GameVersion();
   r.seed = random.Seed();
   r.draws = random.Draws();

@@ -52,19 +52,6 @@ miro::Routine TitleUIScreen::OnBoot() {
       StartRoutine(KaloUIScreenManager::GetInstance()->ChangeScreenAsync<CreditUIScreen>());
     });
   }
-  if (miro::Button* daily = dailyTransitionButton.Get()) {
-    daily->onClick.AddListener([this] {
-      if (starting) return;
-      if (RunReplays* replays = RunReplays::Current()) {
-        const uint32_t today = DailyRun::Today();
-        std::vector<Replay> ghosts;
-        if (auto best = ReplayStore::Read(ReplayStore::DailyName(today))) ghosts.push_back(*best);
-        for (Replay& raced : DailyRun::TakeRaced(today)) ghosts.push_back(std::move(raced));
-        replays->DailyNext(today, std::move(ghosts));
-      }
-      transitionInGame();
-    });
-  }
   if (miro::Button* ranking = rankingTransitionButton.Get()) {
     // Holds nothing of the screen: the board is shown over whatever screen is up.
     ranking->onClick.AddListener([] {
@@ -83,6 +70,21 @@ void TitleUIScreen::OnInitialize() {
     hints->onClick.AddListener([this] {
       if (hintTable) hintTable->ForgetShown();
       transitionInGame();
+    });
+  }
+  if (miro::Button* daily = dailyTransitionButton.Get()) {
+    // The day's course, with the player's best run of the day (and any run given to race) as
+    // ghosts beside it.
+    daily->onClick.AddListener([this] {
+      if (starting) return;
+      if (RunReplays* replays = RunReplays::Current()) {
+        const uint32_t today = DailyRun::Today();
+        std::vector<Replay> ghosts;
+        if (auto best = ReplayStore::Read(ReplayStore::DailyName(today))) ghosts.push_back(*best);
+        for (Replay& raced : DailyRun::RacedOn(today)) ghosts.push_back(std::move(raced));
+        replays->DailyNext(today, std::move(ghosts));
+      }
+      transitionInGame(true);
     });
   }
   if (miro::Text* prompt = tapToStartText.Get()) {
@@ -119,7 +121,7 @@ void TitleUIScreen::OnFixedUpdate() {
   }
 }
 
-void TitleUIScreen::transitionInGame() {
+void TitleUIScreen::transitionInGame(bool daily) {
   // Once only: later taps during the fade do nothing, and neither do the other buttons (a board
   // or the credits opened now would cover the run or cancel it).
   starting = true;
@@ -131,9 +133,10 @@ void TitleUIScreen::transitionInGame() {
   }
   if (miro::Object* notice = quitNotice.Get()) notice->SetActive(false);
   ScreenSound::PlayOneShot("SE_Transition");
-  // A first run while some hint has never been shown.
+  // A first run while some hint has never been shown; never the daily run, whose course is
+  // everyone's.
   auto handed = std::make_shared<InGameToTakeOverData>();
-  handed->firstRun = hintTable && hintTable->AnyPending();
+  handed->firstRun = !daily && hintTable && hintTable->AnyPending();
   SceneTakeOverData::GetInstance().SetInGameToTakeOverData(handed);
   StartRoutine(startRun());
 }

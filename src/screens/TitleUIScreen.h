@@ -33,7 +33,8 @@ class TitleUIScreen final : public UIScreenBase {
   void OnFixedUpdate() override;
 
  private:
-  void transitionInGame();
+  /// Starts a run (the day's course when `daily`).
+  void transitionInGame(bool daily = false);
   miro::Routine startRun();
 
   miro::Handle<miro::Button> inGameTransitionButton;

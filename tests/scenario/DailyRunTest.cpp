@@ -69,8 +69,17 @@ class DailyRunTest : public ::testing::Test {
 // Every player's daily run of a day is the same course, from the day's seed, whatever their
 // own generator; another day is another course, and a run tapped from the title is no daily run.
 TEST_F(DailyRunTest, TheDailyButtonStartsTheDaysCourseForEveryone) {
+  // Flat areas all the way, in an order the run's generator shuffles.
+  testing_support::TempAssets course;
+  std::vector<testing_support::TestArea> areas;
+  for (int i = 0; i < 5; ++i) {
+    areas.push_back(
+        testing_support::FlatArea("Flat" + std::to_string(i), {{"Item/Star", 5.0 + i}}));
+  }
+  testing_support::WriteTestStages(course, testing_support::FlatArea("Start"), {areas});
   HeadlessGame one, two, other;
-  const std::string day = " --date 2025-03-14 --frames 1500 ";
+  const std::string day =
+      " --date 2025-03-14 --frames 1500 --assets " + course.Root().string() + " ";
   const auto a = one.Events("--seed 1" + day + "--record " + (one.Root() / "a.mrr").string() +
                             " --input " + one.Script("a.jsonl", {TapDaily(one)}));
   const auto b = two.Events("--seed 99" + day + "--record " + (two.Root() / "b.mrr").string() +
@@ -84,7 +93,11 @@ TEST_F(DailyRunTest, TheDailyButtonStartsTheDaysCourseForEveryone) {
   EXPECT_EQ(ra.draws, 0u);
   ASSERT_GE(AreasMade(a).size(), 5u);
   EXPECT_EQ(AreasMade(a), AreasMade(b));
-  EXPECT_EQ(one.Run("--verify " + (one.Root() / "a.mrr").string()), 0) << one.Errors();
+  EXPECT_FALSE(ra.firstRun) << "a new player's daily run is everyone's course, not a first run";
+  EXPECT_EQ(one.Run("--assets " + course.Root().string() + " --verify " +
+                    (one.Root() / "a.mrr").string()),
+            0)
+      << one.Errors();
   // Another day starts from another seed.
   EXPECT_NE(DailyRun::Seed(20250315), ra.seed);
   // Tap to start: an ordinary run, from the player's own generator, another course.
