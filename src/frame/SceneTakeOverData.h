@@ -19,6 +19,8 @@ struct InGameToTakeOverData {
   /// The run is a first run: it starts on the gentle first-run areas and shows the hints (while
   /// some hint has never been shown, or the player asked to see them again).
   bool firstRun = false;
+  /// A replay played back (watched, or verified): it counts towards no mission.
+  bool playedBack = false;
 };
 
 /// Holds what must outlive a scene change. One per process, made on first use.

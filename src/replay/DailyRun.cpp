@@ -1,6 +1,7 @@
 #include "replay/DailyRun.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "platform/store/Crypto.h"
@@ -43,6 +44,13 @@ uint32_t ParseDate(const std::string& text) {
     date = date * 10 + static_cast<uint32_t>(text[i] - '0');
   }
   return IsDate(date) ? date : 0;
+}
+
+std::string Heading(uint32_t date) {
+  char text[24];
+  std::snprintf(text, sizeof text, "DAILY %04u-%02u-%02u", date / 10000, date / 100 % 100,
+                date % 100);
+  return text;
 }
 
 uint64_t Seed(uint32_t date) {

@@ -18,6 +18,8 @@ void SetToday(uint32_t date);
 bool IsDate(uint32_t date);
 /// "YYYY-MM-DD" to yyyymmdd; 0 when it is no date.
 uint32_t ParseDate(const std::string& text);
+/// What a day's run and board are headed with: "DAILY 2025-03-14".
+std::string Heading(uint32_t date);
 /// The seed of that day's course.
 uint64_t Seed(uint32_t date);
 

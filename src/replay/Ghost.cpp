@@ -1,5 +1,7 @@
 #include "replay/Ghost.h"
 
+#include <cstdlib>
+
 #include "ingame/KaloInGameManager.h"
 #include "ingame/KaloParticleManager.h"
 #include "platform/core/Object.h"
@@ -15,12 +17,12 @@ Ghost* Ghost::Spawn(const std::vector<Replay::Place>& path, miro::Color tint) {
   miro::Object& root = rt.CreateObject("Ghost", run->InGameObjectRoot());
   Ghost& ghost = root.AddComponent<Ghost>();
   ghost.path = path;
-  ghost.tint = tint;
   // Spawned in the input step of the run's first frame: frame 0 was the one before.
   ghost.firstFrame = rt.FrameCount() - 1;
   miro::Object& viewObject = rt.CreateObject("View", &root);
   miro::AnimationRoot& view = viewObject.AddComponent<miro::AnimationRoot>();
   view.color = tint;
+  view.glow = true;
   view.order = 9;  // just behind the live runner
   if (SpriteAnimationManager* animations = SpriteAnimationManager::GetInstance())
     view.SetDrawManager(animations->View());
@@ -39,7 +41,9 @@ std::optional<Ghost::Pose> Ghost::PoseAt(const std::vector<Replay::Place>& path,
     return (static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t) *
            Replay::kTrackUnit;
   };
-  return Pose{{along(a.x, b.x), along(a.y, b.y)}, a.form};
+  // Rising or falling faster than any slope is run up or down: in the air.
+  const bool airborne = std::abs(b.y - a.y) * Replay::kTrackUnit > kAirborneRise;
+  return Pose{{along(a.x, b.x), along(a.y, b.y)}, a.form, airborne};
 }
 
 void Ghost::OnUpdate() {
@@ -50,11 +54,12 @@ void Ghost::OnUpdate() {
   root->SetEnabled(pose.has_value());
   if (!pose) return;
   GetObject().SetPosition({pose->at.x, pose->at.y, 0});
-  if (shown != pose->form) show(pose->form);
+  if (shown != pose->form || airborne != pose->airborne) show(pose->form, pose->airborne);
 }
 
-void Ghost::show(GameDefine::CharacterType form) {
+void Ghost::show(GameDefine::CharacterType form, bool inAir) {
   shown = form;
+  airborne = inAir;
   const PlayerViewDataContainer* forms =
       miro::Runtime::Current()->FindComponent<PlayerViewDataContainer>();
   const CharacterViewData* data = forms ? forms->GetViewData(form) : nullptr;
@@ -62,7 +67,9 @@ void Ghost::show(GameDefine::CharacterType form) {
   if (!data || !root) return;
   root->GetObject().SetLocalPosition({data->viewOffset.x, data->viewOffset.y, 0});
   if (data->animationPack) root->SetPack(data->animationPack);
-  const CharacterViewData::AnimationData* running =
-      data->GetAnimationData(CharacterViewData::AnimationType::Run);
-  if (running) root->Play(root->IndexOf(running->name), 0, 0, running->speed);
+  using Kind = CharacterViewData::AnimationType;
+  const CharacterViewData::AnimationData* shown =
+      data->GetAnimationData(inAir ? Kind::JumpLoop : Kind::Run);
+  if (!shown) shown = data->GetAnimationData(Kind::Run);
+  if (shown) root->Play(root->IndexOf(shown->name), 0, 0, shown->speed);
 }

@@ -27,18 +27,21 @@ class Ghost final : public miro::Component {
   struct Pose {
     miro::Vec2 at;
     GameDefine::CharacterType form = GameDefine::CharacterType::MiroRun;
+    bool airborne = false;  // rising or falling (a jump's pose, not a run's)
   };
+  /// World units up or down between two recorded places beyond which the runner was in the air.
+  static constexpr float kAirborneRise = 0.3f;
   static std::optional<Pose> PoseAt(const std::vector<Replay::Place>& path, uint64_t frame);
 
  protected:
   void OnUpdate() override;
 
  private:
-  void show(GameDefine::CharacterType form);
+  void show(GameDefine::CharacterType form, bool inAir);
 
   std::vector<Replay::Place> path;
   uint64_t firstFrame = 0;  // the runtime's frame of the run's frame 0
   miro::Handle<miro::AnimationRoot> view;
   std::optional<GameDefine::CharacterType> shown;
-  miro::Color tint{1, 1, 1, 0.45f};
+  bool airborne = false;
 };

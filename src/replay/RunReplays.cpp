@@ -1,6 +1,7 @@
 #include "replay/RunReplays.h"
 
 #include "frame/GameDefine.h"
+#include "frame/KaloSceneManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
@@ -68,6 +69,9 @@ struct RunReplays::Run {
   miro::SafeAreaInsets safeArea;  // while playing: the runtime's own, given back at the end
   size_t nextInput = 0;           // while playing: the next recorded frame of input
   Outcome outcome;                // while playing: what differed so far
+  bool watched = false;           // while playing: watched from the result, left by a tap
+  bool leave = false;             // while watched: the player tapped or pressed Escape
+  bool leaving = false;           // and the run is being left for the title
   std::vector<Replay> ghosts;     // runs to show beside it, from its first frame
 };
 
@@ -81,6 +85,7 @@ class RunReplays::PlayedInput final : public miro::InputSource {
     if (live) {
       own.BeginFrame();
       live->Poll(own, frame);
+      if (run.watched && (own.PointerDown() || own.KeyDown("Escape"))) run.leave = true;
     }
     const uint64_t f = frame - run.base;
     while (run.nextInput < replay.inputs.size() && replay.inputs[run.nextInput].frame < f)
@@ -129,8 +134,9 @@ const char* RunReplays::GameVersion() {
   return MIRO_GAME_VERSION;
 }
 
-void RunReplays::PlayNext(Replay replay) {
+void RunReplays::PlayNext(Replay replay, bool watched) {
   queued = std::move(replay);
+  queuedWatched = watched;
   done.reset();
 }
 
@@ -173,6 +179,7 @@ void RunReplays::begin(const std::string& scene) {
   if (queued) {
     playing = std::move(queued);
     queued.reset();
+    run->watched = queuedWatched;
     random.Reseed(playing->seed);
     random.Skip(playing->draws);
     run->screen = {playing->width, playing->height, playing->orientation};
@@ -184,6 +191,7 @@ void RunReplays::begin(const std::string& scene) {
     // What the title handed the run, as it was handed when recorded.
     auto handed = std::make_shared<InGameToTakeOverData>();
     handed->firstRun = playing->firstRun;
+    handed->playedBack = true;
     SceneTakeOverData::GetInstance().SetInGameToTakeOverData(std::move(handed));
     playedInput = std::make_unique<PlayedInput>(runtime, *playing, *run, runtime.GetInputSource());
     runtime.SetInputSource(playedInput.get());
@@ -222,6 +230,12 @@ void RunReplays::input(miro::Input& in) {
     f.pressed = PressedButton(in, ui);
     f.clicked = ClickedButtons(ui);
   }
+  if (playing && run->leave && !run->leaving) {
+    // A watched replay is left for the title at the player's tap.
+    run->leaving = true;
+    SceneTakeOverData::GetInstance().SetResultToTakeOverData(nullptr);
+    if (KaloSceneManager* scenes = KaloSceneManager::GetInstance()) scenes->TransitionOutGame();
+  }
   if (playing) {
     // What this frame's press and clicks hit must be what they hit when it was recorded.
     const auto& inputs = playing->inputs;
@@ -240,10 +254,10 @@ void RunReplays::input(miro::Input& in) {
   if (run->frame == 1) {
     run->replay.track.push_back(RunState::RunnerPlace());
     // The runner's own best of the day first, the others in another tint.
-    miro::Color tint{0.55f, 0.8f, 1, 0.45f};
+    miro::Color tint{0.45f, 0.75f, 1, 0.6f};
     for (const Replay& ghost : run->ghosts) {
       Ghost::Spawn(ghost.track, tint);
-      tint = {1, 0.85f, 0.3f, 0.45f};
+      tint = {1, 0.8f, 0.3f, 0.6f};
     }
   }
   f.input = in.Capture();
@@ -327,6 +341,8 @@ void RunReplays::endPlay(bool ended) {
   }
   o.reproduced = o.firstDifferentFrame == 0;
   done = std::move(o);
+  // A replay watched from the result comes back to the title (its result was seen).
+  if (run->watched) SceneTakeOverData::GetInstance().SetResultToTakeOverData(nullptr);
   lastPlayedBack = true;
   runtime.SetSafeArea(run->safeArea);
   if (runtime.GetInputSource() == playedInput.get()) runtime.SetInputSource(playedInput->Live());

@@ -49,8 +49,9 @@ class RunReplays final {
   static RunReplays* Current();
 
   /// The next run to begin plays this replay (its generator set, its input played) instead of
-  /// taking the player's input.
-  void PlayNext(Replay replay);
+  /// taking the player's input. A replay `watched` from the result screen goes back to the
+  /// title at its end, or at once when the player taps or presses Escape.
+  void PlayNext(Replay replay, bool watched = false);
   /// The next run to begin is the daily run of that day (yyyymmdd): every player's course of the
   /// day, from its seed; the runs given run beside it as ghosts.
   void DailyNext(uint32_t date, std::vector<Replay> ghosts = {});
@@ -91,6 +92,7 @@ class RunReplays final {
   Settings settings;
   std::unique_ptr<Run> run;  // the run being recorded or played
   std::optional<Replay> queued;
+  bool queuedWatched = false;
   std::optional<Replay> playing;
   std::unique_ptr<PlayedInput> playedInput;
   std::optional<Outcome> done;

@@ -17,6 +17,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Tween.h"
+#include "replay/DailyRun.h"
 #include "replay/ReplayStore.h"
 #include "replay/RunReplays.h"
 #include "screens/BackKey.h"
@@ -34,6 +35,7 @@ void ResultUIScreen::Describe(miro::FieldReader& f) {
   f.Field("toyBlockNum", toyBlockNum);
   f.Field("starNum", starNum);
   f.Field("watchReplayButton", watchReplayButton);
+  f.Field("titleText", titleText);
   f.Field("coverFadeTime", coverFadeTime, 0, 5);
   f.Field("newBestMark", newBestMark);
   f.Field("newBestDelay", newBestDelay, 0, 30);
@@ -58,6 +60,8 @@ miro::Routine ResultUIScreen::OnBoot() {
     });
   }
   if (resultData) ResultSetting(*resultData);
+  if (miro::Text* title = titleText.Get(); title && board() != 0)
+    title->SetText(DailyRun::Heading(static_cast<uint32_t>(board())));
   if (miro::Button* watch = watchReplayButton.Get()) {
     const RunReplays* replays = RunReplays::Current();
     const bool kept = replays && replays->LastRecorded() && replays->LastRecorded()->finished;
@@ -154,7 +158,7 @@ int ResultUIScreen::board() const {
 miro::Routine ResultUIScreen::watchReplay() {
   RunReplays* replays = RunReplays::Current();
   if (!replays || !replays->LastRecorded()) co_return;
-  replays->PlayNext(*replays->LastRecorded());
+  replays->PlayNext(*replays->LastRecorded(), true);
   if (SimpleFadeManager* fade = SimpleFadeManager::GetInstance()) co_await fade->FadeIn(0.2f);
   KaloSceneManager::GetInstance()->TransitionInGame();
 }

@@ -45,6 +45,7 @@ class ResultUIScreen final : public UIScreenBase {
   miro::Handle<miro::Button> transitionTitleButton;
   miro::Handle<miro::Button> transitionRankingButton;
   miro::Handle<miro::Button> watchReplayButton;  // plays the run back
+  miro::Handle<miro::Text> titleText;            // "RESULT", or the day's heading of a daily run
   miro::Handle<miro::Text> stageNum;
   miro::Handle<miro::Text> scoreNum;
   miro::Handle<miro::Text> craftNum;
@@ -55,7 +56,7 @@ class ResultUIScreen final : public UIScreenBase {
   miro::Routine reveal(bool openBoard);
   /// The board the run goes on: 0, or a daily run's day's.
   int board() const;
-  /// Plays the run back, then comes back here.
+  /// Plays the run back, then goes to the title (at its end, or at a tap).
   miro::Routine watchReplay();
 
   std::shared_ptr<ResultToTakeOverData> resultData;

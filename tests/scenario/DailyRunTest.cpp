@@ -108,6 +108,39 @@ TEST_F(DailyRunTest, TheDailyButtonStartsTheDaysCourseForEveryone) {
   EXPECT_NE(AreasMade(c), AreasMade(b));
 }
 
+// A daily run's result says it was the day's run, and the board it offers is the day's board; an
+// ordinary run's is the result and the board of all days.
+TEST_F(DailyRunTest, ADailyRunsResultAndBoardAreTheDays) {
+  testing_support::TempAssets course;
+  testing_support::WriteTestStages(course, testing_support::FlatArea("Start", {{"Item/Star", 12}}),
+                                   {{testing_support::Abyss()}});
+  const std::string args = " --date 2025-03-14 --assets " + course.Root().string() + " ";
+  struct Case {
+    const char* what;
+    bool daily;
+    int board;
+    const char* heading;
+    const char* boardHeading;
+  };
+  for (const Case& c :
+       {Case{"the daily run", true, 20250314, "DAILY 2025-03-14", "DAILY 2025-03-14"},
+        Case{"a run tapped to start", false, 0, "RESULT", "RANKING"}}) {
+    HeadlessGame game;
+    const json tap = c.daily ? TapDaily(game) : json{{"frame", 10}, {"tap", {960, 400}}};
+    const std::string script = " --input " + game.Script("s.jsonl", {tap});
+    const auto events = game.Events(args + "--frames 1200" + script);
+    const auto boards = HeadlessGame::OfType(events, "ranking");
+    ASSERT_FALSE(boards.empty()) << c.what << ": the board did not open for a first score";
+    EXPECT_EQ(boards[0]["board"], c.board) << c.what;
+    const json at = Dump(game, args + script, boards[0]["frame"].get<int>() + 2);
+    const json* result = Find(at, "ResultUIScreen");
+    const json* board = Find(at, "RankingBoard");
+    ASSERT_TRUE(result && board) << c.what;
+    EXPECT_EQ((*Find(*result, "Title"))["text"], c.heading) << c.what;
+    EXPECT_EQ((*Find(*board, "Title"))["text"], c.boardHeading) << c.what;
+  }
+}
+
 // The player's best run of the day runs beside the live one as a translucent ghost, where the
 // runner of that run was, frame for frame; it touches nothing: the live run goes exactly as it
 // goes without it. A raced run (--race) is a second ghost.
@@ -158,8 +191,9 @@ TEST_F(DailyRunTest, TheDaysBestRunsBesideAsAGhostAndTouchesNothing) {
   EXPECT_NE(withBest.Run(args + "--frames 5 --race " + (withBest.Root() / "none.mrr").string()), 0);
 }
 
-// The result screen plays the run back: the same run, to the same result, and back to the
-// result, where no board opens again.
+// The result screen plays the run back: the same run, to the same result, counted towards no
+// mission, then the title (no result and no board again); a tap while it plays goes to the title
+// at once.
 TEST_F(DailyRunTest, TheResultOffersToWatchTheRunAgain) {
   using testing_support::FlatArea;
   testing_support::TempAssets course;
@@ -186,16 +220,36 @@ TEST_F(DailyRunTest, TheResultOffersToWatchTheRunAgain) {
   const auto results = HeadlessGame::OfType(events, "gameover");
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[1]["result"], results[0]["result"]);
-  // Title, the run, its result, the run played back, its result again.
+  // Title, the run, its result, the run played back, the title.
   const auto scenes = HeadlessGame::OfType(events, "scene");
   ASSERT_EQ(scenes.size(), 5u);
   EXPECT_EQ(scenes[3]["name"], "ingameScene");
+  const int replayFrom = scenes[3]["frame"].get<int>();
   // Played back in as many frames as it took.
-  EXPECT_EQ(results[1]["frame"].get<int>() - scenes[3]["frame"].get<int>(),
+  EXPECT_EQ(results[1]["frame"].get<int>() - replayFrom,
             results[0]["frame"].get<int>() - scenes[1]["frame"].get<int>());
-  EXPECT_EQ(HeadlessGame::OfType(events, "screen").back()["name"], "ResultUIScreen");
+  const auto screens = HeadlessGame::OfType(events, "screen");
+  EXPECT_EQ(screens.back()["name"], "TitleUIScreen");
+  EXPECT_GE(screens.back()["frame"].get<int>(), results[1]["frame"].get<int>());
   for (const json& e : HeadlessGame::OfType(events, "ranking"))
-    EXPECT_LT(e["frame"].get<int>(), scenes[3]["frame"].get<int>()) << "a board after the replay";
+    EXPECT_LT(e["frame"].get<int>(), replayFrom) << "a board after the replay";
+  // The stars of the run moved a mission; the same stars watched again move none.
+  const auto missions = HeadlessGame::OfType(events, "mission");
+  ASSERT_FALSE(missions.empty()) << "no mission counts the course's stars";
+  for (const json& e : missions) EXPECT_LT(e["frame"].get<int>(), replayFrom) << e.dump();
+
+  // Watched, and left by a tap a second into it: the title, with no game over between.
+  taps.push_back({{"frame", replayFrom + 60}, {"tap", {960, 540}}});
+  const auto left = game.Events(args + "--frames " + std::to_string(replayFrom + 300) +
+                                " --input " + game.Script("l.jsonl", taps));
+  EXPECT_EQ(HeadlessGame::OfType(left, "gameover").size(), 1u);
+  const auto leftScenes = HeadlessGame::OfType(left, "scene");
+  ASSERT_EQ(leftScenes.size(), 5u);
+  EXPECT_EQ(leftScenes[4]["name"], "OutGameScene");
+  EXPECT_GE(leftScenes[4]["frame"].get<int>(), replayFrom + 60);
+  EXPECT_LT(leftScenes[4]["frame"].get<int>(), results[1]["frame"].get<int>())
+      << "left at the tap, before the run played back would have ended";
+  EXPECT_EQ(HeadlessGame::OfType(left, "screen").back()["name"], "TitleUIScreen");
 }
 
 }  // namespace

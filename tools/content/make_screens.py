@@ -333,7 +333,7 @@ def result_screen():
         "ResultUIScreen", 10,
         dict({"type": "ResultUIScreen", "transitionTitleButton": "SafeArea/TitleButton#Button",
               "transitionRankingButton": "SafeArea/RankingButton#Button", "newBestMark": "SafeArea/Panel/NewBest",
-              "watchReplayButton": "SafeArea/WatchReplayButton#Button"},
+              "watchReplayButton": "SafeArea/WatchReplayButton#Button", "titleText": "SafeArea/Header/Title#Text"},
              **refs),
         children=[
             backdrop("sunset.svg"), ground(),
@@ -456,7 +456,7 @@ def ranking_board():
          "ownRankText": f + "OwnRank#Text", "statusText": f + "Status#Text",
          "retryButton": f + "RetryButton#Button", "closeButton": f + "CloseButton#Button",
          "listViewport": f + "ListViewport#RectTransform", "listContent": f + "ListViewport/ListContent#RectTransform",
-         "rowTemplate": "Ranking/RankingRow", "rowHeight": 64},
+         "rowTemplate": "Ranking/RankingRow", "rowHeight": 64, "titleText": "Panel/SafeArea/Header/Title#Text"},
         children=[node("Panel", rect(stretch=[0, 0, 1, 1], size=(0, 0)), active=False, children=[
             # The shade takes every tap that misses the panel: nothing behind the board reacts.
             node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.08, 0.05, 0.16, 0.62], hit=True)),

@@ -49,6 +49,7 @@ void AnimationRoot::Describe(FieldReader& f) {
   f.Field("order", order, -bounds::kOrder, bounds::kOrder);
   f.Field("flipX", flipX);
   f.Field("color", color);
+  f.Field("glow", glow);
 }
 
 int AnimationRoot::IndexOf(std::string_view name) const {
