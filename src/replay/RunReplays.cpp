@@ -145,11 +145,6 @@ void RunReplays::DailyNext(uint32_t date, std::vector<Replay> ghosts) {
   ghostsQueued = std::move(ghosts);
 }
 
-uint32_t RunReplays::DailyDate() const {
-  if (!run) return 0;
-  return playing ? playing->dailyDate : run->replay.dailyDate;
-}
-
 std::optional<miro::Vec2> RunReplays::PlayingScreen() const {
   const std::optional<Replay>& r = playing ? playing : queued;
   if (!r) return std::nullopt;

@@ -55,8 +55,6 @@ class RunReplays final {
   /// The next run to begin is the daily run of that day (yyyymmdd): every player's course of the
   /// day, from its seed; the runs given run beside it as ghosts.
   void DailyNext(uint32_t date, std::vector<Replay> ghosts = {});
-  /// The daily run being played now, or 0.
-  uint32_t DailyDate() const;
   /// The last run to end was a replay played back, not a run of the player's.
   bool LastWasPlayedBack() const { return lastPlayedBack; }
   /// A replay is playing as the current run (or is queued for the next).
