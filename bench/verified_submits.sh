@@ -78,25 +78,28 @@ done
 [ -s "$work/server.port" ] || { echo "verified submits bench: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
 url="http://127.0.0.1:$(cat "$work/server.port")"
 
-# Every request is a new player sending the run.
+# Every request is a new player sending the run; each wrk thread has players of its own. At the
+# end: the rate, the median and 99th percentile wait, and how many answers were not 200.
 cat >"$work/submit.lua" <<LUA
-local counter = 0
-local thread_id = 0
-local threads = 0
 local replay = io.open("$work/replay.b64"):read("*a")
+local made = 0
+local sent = 0
 function setup(thread)
-  thread:set("tid", threads)
-  threads = threads + 1
-end
-function init()
-  thread_id = tid
+  made = made + 1
+  thread:set("prefix", made)
 end
 function request()
-  counter = counter + 1
-  local id = string.format("%08x%024x", thread_id + 1, counter)
+  sent = sent + 1
+  local id = string.format("%08x%024x", prefix, sent)
   local body = string.format('{"playerId":"%s","secret":"%064x","name":"bench","score":$score,"replay":"%s"}',
-                             id, counter, replay)
+                             id, sent, replay)
   return wrk.format("POST", "/v1/boards/0/scores", {["Content-Type"] = "application/json"}, body)
+end
+function done(summary, latency, requests)
+  local failed = summary.errors.status + summary.errors.connect + summary.errors.read +
+                 summary.errors.write + summary.errors.timeout
+  io.write(string.format("figures %.1f %.1f %.1f %d\n", summary.requests / (summary.duration / 1e6),
+                         latency:percentile(50) / 1000, latency:percentile(99) / 1000, failed))
 end
 LUA
 
@@ -107,26 +110,13 @@ first=$(curl -s -X POST -H 'Content-Type: application/json' \
 grep -q '"rank"' <<<"$first" || { echo "verified submits bench: the run was not ranked: $first" >&2; exit 1; }
 
 threads=$((connections < 4 ? connections : 4))
-out=$(wrk -t"$threads" -c"$connections" -d"${seconds}s" --timeout 30s --latency -s "$work/submit.lua" "$url/")
-if grep -q "Non-2xx\|Socket errors" <<<"$out"; then
+out=$(wrk -t"$threads" -c"$connections" -d"${seconds}s" --timeout 30s -s "$work/submit.lua" "$url/")
+read -r rate p50 p99 failed <<<"$(sed -n 's/^figures //p' <<<"$out")"
+if [ "${failed:-1}" != 0 ]; then
   echo "verified submits bench: refused or failed answers:" >&2
   echo "$out" >&2
   exit 1
 fi
-awk -v verifiers="$verifiers" -v connections="$connections" -v frames="$frames" \
-  -v bytes="$(stat -c %s "$run")" -v score="$score" '
-  function ms(v) {
-    if (v ~ /us$/) return v / 1000
-    if (v ~ /ms$/) return v + 0
-    if (v ~ /s$/) return v * 1000
-    return v
-  }
-  /Requests\/sec/ { rate = $2 }
-  $1 == "50%" { p50 = ms($2) }
-  $1 == "99%" { p99 = ms($2) }
-  END {
-    printf "verified submits: a run of %d frames (%.0f s, score %d, %d bytes), %d verifiers, %d connections\n",
-           frames, frames / 60, score, bytes, verifiers, connections
-    printf "%12s %10s %10s %14s\n", "submits/s", "p50 ms", "p99 ms", "play s/s"
-    printf "%12.1f %10.1f %10.1f %14.0f\n", rate, p50, p99, rate * frames / 60
-  }' <<<"$out"
+echo "verified submits: a run of $frames frames ($((frames / 60)) s, score $score, $(stat -c %s "$run") bytes), $verifiers verifiers, $connections connections"
+printf '%12s %10s %10s %14s\n' "submits/s" "p50 ms" "p99 ms" "play s/s"
+printf '%12s %10s %10s %14s\n' "$rate" "$p50" "$p99" "$(awk -v r="$rate" -v f="$frames" 'BEGIN { printf "%.0f", r * f / 60 }')"

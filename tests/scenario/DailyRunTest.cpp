@@ -9,6 +9,7 @@
 #include "platform/store/AtomicFile.h"
 #include "replay/DailyRun.h"
 #include "replay/Replay.h"
+#include "scenario/ScreensFixture.h"
 #include "support/HeadlessGame.h"
 #include "support/TestStage.h"
 
@@ -19,22 +20,12 @@ using testing_support::HeadlessGame;
 
 /// The object of this name in a --dump, or nullptr.
 const json* Find(const json& node, const std::string& name) {
-  if (node.contains("name") && node["name"] == name) return &node;
-  for (const char* list : {"objects", "children"}) {
-    if (!node.contains(list)) continue;
-    for (const json& child : node[list]) {
-      if (const json* found = Find(child, name)) return found;
-    }
-  }
-  return nullptr;
+  return screens_test::Named(node, name);
 }
 
 /// A tap at the middle of a UI element of a dump.
 json TapOn(int frame, const json& element) {
-  const json& r = element["rect"];
-  return {{"frame", frame},
-          {"tap",
-           {r[0].get<float>() + r[2].get<float>() / 2, r[1].get<float>() + r[3].get<float>() / 2}}};
+  return {{"frame", frame}, {"tap", screens_test::Middle(element)}};
 }
 
 class DailyRunTest : public ::testing::Test {
