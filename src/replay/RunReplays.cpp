@@ -73,6 +73,8 @@ struct RunReplays::Run {
   bool leave = false;             // while watched: the player tapped or pressed Escape
   bool leaving = false;           // and the run is being left for the title
   std::vector<Replay> ghosts;     // runs to show beside it, from its first frame
+  /// A daily run: where the player's own generator stood before it, to go on from after it.
+  std::optional<std::pair<uint64_t, uint64_t>> resume;
 };
 
 /// Puts a replay's input in place of the player's. The player's own input source is still
@@ -196,6 +198,7 @@ void RunReplays::begin(const std::string& scene) {
   Replay& r = run->replay;
   // The day's course is everyone's: its seed, nothing drawn before it.
   if (dailyQueued) {
+    run->resume = {random.Seed(), random.Draws()};
     random.Reseed(DailyRun::Seed(*dailyQueued));
     r.dailyDate = *dailyQueued;
     dailyQueued.reset();
@@ -294,6 +297,12 @@ void RunReplays::finish(bool finished) {
   r.finished = finished;
   r.result = RunState::Result();
   r.finalHash = RunState::Hash(run->start);
+  // After the day's course the player's own generator goes on where it was: the runs after a
+  // daily run are no more everyone's than the ones before it.
+  if (run->resume) {
+    runtime.GetRandom().Reseed(run->resume->first);
+    runtime.GetRandom().Skip(run->resume->second);
+  }
   run.reset();
   if (r.frames == 0) return;  // left before its first frame: nothing was played
   r.contentHash = contentHash();

@@ -99,6 +99,38 @@ TEST_F(DailyRunTest, TheDailyButtonStartsTheDaysCourseForEveryone) {
   EXPECT_NE(AreasMade(c), AreasMade(b));
 }
 
+// After the day's course, the player's own generator goes on from where it stood: the next run
+// from the title is the player's own, not one every player of the day gets too.
+TEST_F(DailyRunTest, AfterTheDaysCourseThePlayersOwnGeneratorGoesOn) {
+  testing_support::TempAssets course;
+  testing_support::WriteTestStages(course, testing_support::FlatArea("Start"),
+                                   {{testing_support::Abyss()}});
+  HeadlessGame game;
+  const std::string args = " --seed 99 --date 2025-03-14 --assets " + course.Root().string() + " ";
+  const json daily = TapDaily(game);
+  const auto first = game.Events(args + "--frames 900 --input " + game.Script("d.jsonl", {daily}));
+  const auto over = HeadlessGame::OfType(first, "gameover");
+  ASSERT_EQ(over.size(), 1u);
+  const int atResult = over[0]["frame"].get<int>() + 60;
+  const json result = Dump(game, args + "--input " + game.Script("d.jsonl", {daily}), atResult);
+  const json* title = Find(result, "TitleButton");
+  ASSERT_NE(title, nullptr);
+  const std::vector<json> taps = {
+      daily, TapOn(atResult, *title), {{"frame", atResult + 150}, {"tap", {960, 400}}}};
+  const auto file = game.Root() / "next.mrr";
+  const auto events =
+      game.Events(args + "--frames " + std::to_string(atResult + 400) + " --record " +
+                  file.string() + " --input " + game.Script("t.jsonl", taps));
+  const auto scenes = HeadlessGame::OfType(events, "scene");
+  ASSERT_EQ(scenes.size(), 4u)
+      << "the title, the daily run, its result and the title, the next run";
+  const Replay next = Read(file);
+  EXPECT_EQ(next.dailyDate, 0u);
+  EXPECT_EQ(next.seed, 99u);
+  EXPECT_EQ(game.Run("--assets " + course.Root().string() + " --verify " + file.string()), 0)
+      << game.Errors();
+}
+
 // A daily run's result says it was the day's run, and the board it offers is the day's board; an
 // ordinary run's is the result and the board of all days.
 TEST_F(DailyRunTest, ADailyRunsResultAndBoardAreTheDays) {
