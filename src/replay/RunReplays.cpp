@@ -252,10 +252,10 @@ void RunReplays::input(miro::Input& in) {
   if (run->frame == 1) {
     run->replay.track.push_back(RunState::RunnerPlace());
     // The runner's own best of the day first, the others in another tint.
-    miro::Color tint{0.45f, 0.75f, 1, 0.6f};
+    miro::Color tint{0.5f, 0.8f, 1, 0.75f};
     for (const Replay& ghost : run->ghosts) {
       Ghost::Spawn(ghost.track, tint);
-      tint = {1, 0.8f, 0.3f, 0.6f};
+      tint = {1, 0.8f, 0.3f, 0.75f};
     }
   }
   f.input = in.Capture();
