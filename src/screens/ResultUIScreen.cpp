@@ -63,8 +63,11 @@ miro::Routine ResultUIScreen::OnBoot() {
   if (miro::Text* title = titleText.Get(); title && board() != 0)
     title->SetText(DailyRun::Heading(static_cast<uint32_t>(board())));
   if (miro::Button* watch = watchReplayButton.Get()) {
+    // The run that has just ended, kept whole (not a replay that was played back).
     const RunReplays* replays = RunReplays::Current();
-    const bool kept = replays && replays->LastRecorded() && replays->LastRecorded()->finished;
+    const Replay* last = replays && replays->LastRecorded() ? &*replays->LastRecorded() : nullptr;
+    const bool kept = last && last->finished && !replays->LastWasPlayedBack() && resultData &&
+                      last->result == *resultData;
     watch->GetObject().SetActive(kept);
     watch->onClick.AddListener([this] {
       ScreenSound::PlayOneShot("SE_Transition");
@@ -150,8 +153,8 @@ miro::Routine ResultUIScreen::reveal(bool openBoard) {
 
 int ResultUIScreen::board() const {
   const RunReplays* replays = RunReplays::Current();
-  const auto& run = replays ? replays->LastRecorded() : std::nullopt;
-  if (!run || !resultData || run->result.finishScore != resultData->finishScore) return 0;
+  const Replay* run = replays && replays->LastRecorded() ? &*replays->LastRecorded() : nullptr;
+  if (!run || !resultData || run->result != *resultData) return 0;
   return static_cast<int>(run->dailyDate);
 }
 
