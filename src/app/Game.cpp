@@ -36,6 +36,7 @@
 #include "platform/store/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
+#include "replay/DailyRun.h"
 #include "replay/Replay.h"
 #include "replay/RunReplays.h"
 #include "replay/Verify.h"
@@ -264,6 +265,19 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
       s.replay = DecodeReplay(*bytes);
     } catch (const ReplayError& e) {
       throw std::runtime_error(o.replayFile->string() + ": " + e.what());
+    }
+  }
+  if (o.date != 0) DailyRun::SetToday(o.date);
+  for (const auto& file : o.raceFiles) {
+    const auto bytes = miro::ReadWholeFile(file);
+    if (!bytes) throw std::runtime_error(file.string() + ": no such file");
+    try {
+      Replay raced = DecodeReplay(*bytes);
+      if (raced.dailyDate == 0)
+        throw ReplayError("a run that is no daily run cannot be raced in one");
+      DailyRun::Race(std::move(raced));
+    } catch (const ReplayError& e) {
+      throw std::runtime_error(file.string() + ": " + e.what());
     }
   }
   const int width = s.replay && !o.sizeGiven ? s.replay->width : o.width;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "replay/DailyRun.h"
+
 namespace {
 
 uint64_t ParseNumber(const std::string& flag, const std::string& text) {
@@ -83,6 +85,10 @@ Replays (a run as its seed, screen and input, checked every second; see docs/rep
                         the one it claims
   --replay FILE         play the replay in FILE back on screen (or headless), at the
                         screen size it was played at unless --size is given
+  --race FILE           race the daily run in FILE (one of the day's runs, such as the top
+                        one downloaded from the online board) as a ghost when that day's run
+                        is started from the title's DAILY button (repeatable)
+  --date YYYY-MM-DD     the day the daily run is of (default: today, UTC)
 
 Files:
   --data-dir DIR        per-user data directory (default: the system's per-user folder);
@@ -174,6 +180,13 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.verifyFile = value();
     } else if (a == "--replay") {
       o.replayFile = value();
+    } else if (a == "--race") {
+      o.raceFiles.emplace_back(value());
+    } else if (a == "--date") {
+      const std::string& v = value();
+      o.date = DailyRun::ParseDate(v);
+      if (o.date == 0)
+        throw std::invalid_argument("--date needs a day as YYYY-MM-DD, not \"" + v + "\"");
     } else {
       throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
     }

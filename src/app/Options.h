@@ -40,6 +40,8 @@ struct Options {
   std::optional<std::filesystem::path> recordFile;  // --record
   std::optional<std::filesystem::path> verifyFile;  // --verify
   std::optional<std::filesystem::path> replayFile;  // --replay
+  uint32_t date = 0;                                // --date: the day, yyyymmdd (0: the clock's)
+  std::vector<std::filesystem::path> raceFiles;     // --race
 };
 
 /// Throws std::invalid_argument with a message for the player when the line is wrong.

@@ -19,6 +19,8 @@ struct InGameToTakeOverData {
   /// The run is a first run: it starts on the gentle first-run areas and shows the hints (while
   /// some hint has never been shown, or the player asked to see them again).
   bool firstRun = false;
+  /// A replay played back (watched, or verified): it counts towards no mission.
+  bool playedBack = false;
 };
 
 /// Holds what must outlive a scene change. One per process, made on first use.
@@ -29,6 +31,8 @@ class SceneTakeOverData final {
   void SetInGameToTakeOverData(std::shared_ptr<InGameToTakeOverData> data);
   /// Returns the in-game record and clears it.
   std::shared_ptr<InGameToTakeOverData> PopInGameToTakeOverData();
+  /// The in-game record, left in place (nullptr when none is held).
+  const InGameToTakeOverData* InGameData() const { return inGameData.get(); }
   void SetResultToTakeOverData(std::shared_ptr<ResultToTakeOverData> data);
   /// Clears the in-game record and returns the result record, which stays held.
   std::shared_ptr<ResultToTakeOverData> PopResultToTakeOverData();

@@ -65,8 +65,9 @@ void KaloInGameManager::Initialize() {
   // title handed in says whether this is a first run, on its own gentle areas, with hints.
   const auto handed = SceneTakeOverData::GetInstance().PopInGameToTakeOverData();
   firstRun = handed && handed->firstRun;
-  // A run the title started counts towards the missions.
-  if (MissionTracker* missions = GetObject().GetComponent<MissionTracker>(); missions && handed)
+  // A run the title started counts towards the missions (a replay of one played back does not).
+  if (MissionTracker* missions = GetObject().GetComponent<MissionTracker>();
+      missions && handed && !handed->playedBack)
     missions->Begin();
   if (StageManager* stage = stageManager.Get()) {
     stage->Initalize(firstRun);

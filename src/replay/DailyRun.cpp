@@ -1,13 +1,18 @@
 #include "replay/DailyRun.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "platform/store/Crypto.h"
 
 namespace {
 uint32_t setDay = 0;
+std::vector<Replay>& Raced() {
+  static std::vector<Replay> raced;
+  return raced;
 }
+}  // namespace
 
 namespace DailyRun {
 
@@ -41,12 +46,31 @@ uint32_t ParseDate(const std::string& text) {
   return IsDate(date) ? date : 0;
 }
 
+std::string Heading(uint32_t date) {
+  char text[24];
+  std::snprintf(text, sizeof text, "DAILY %04u-%02u-%02u", date / 10000, date / 100 % 100,
+                date % 100);
+  return text;
+}
+
 uint64_t Seed(uint32_t date) {
   const miro::Bytes digest = miro::Sha256("Miro Run daily " + std::to_string(date));
   uint64_t seed = 0;
   for (int i = 0; i < 8; ++i)
     seed |= static_cast<uint64_t>(digest[static_cast<size_t>(i)]) << (8 * i);
   return seed;
+}
+
+void Race(Replay run) {
+  Raced().push_back(std::move(run));
+}
+
+std::vector<Replay> RacedOn(uint32_t date) {
+  std::vector<Replay> raced;
+  for (const Replay& r : Raced()) {
+    if (r.dailyDate == date) raced.push_back(r);
+  }
+  return raced;
 }
 
 }  // namespace DailyRun

@@ -136,6 +136,8 @@ enum : uint8_t {
   kMore = 128,  // a second byte follows
 };
 enum : uint8_t { kKeys = 1, kText = 2, kPressed = 4, kClicked = 8, kScreen = 16 };
+// The run's marks: how it ended and what it was handed.
+enum : uint8_t { kFinished = 1, kFirstRun = 2 };
 constexpr uint64_t kLastOrientation =
     static_cast<uint64_t>(miro::ScreenOrientation::LandscapeRight);
 
@@ -159,7 +161,7 @@ std::string EncodeReplay(const Replay& r) {
   w.Varint(static_cast<uint64_t>(r.orientation));
   for (float v : {r.safeArea.left, r.safeArea.top, r.safeArea.right, r.safeArea.bottom})
     w.Coordinate(v);
-  w.Byte(r.finished ? 1 : 0);
+  w.Byte((r.finished ? kFinished : 0) | (r.firstRun ? kFirstRun : 0));
   w.Varint(r.frames);
   for (int32_t v : ResultValues(r.result)) w.Signed(v);
   for (uint32_t h : r.hashes) w.Fixed(h, 4);
@@ -295,9 +297,10 @@ Replay DecodeReplay(std::string_view bytes) {
     if (!(*v >= 0 && *v <= static_cast<float>(std::max(r.width, r.height))))
       in.Fail("a safe-area margin of " + std::to_string(*v) + " pixels");
   }
-  const uint8_t finished = in.Byte();
-  if (finished > 1) in.Fail("the finished mark is " + std::to_string(finished));
-  r.finished = finished == 1;
+  const uint8_t marks = in.Byte();
+  if (marks & ~(kFinished | kFirstRun)) in.Fail("the run's marks are " + std::to_string(marks));
+  r.finished = (marks & kFinished) != 0;
+  r.firstRun = (marks & kFirstRun) != 0;
   r.frames = static_cast<uint32_t>(in.Count(Replay::kMaxFrames, "the frame count"));
   int32_t* values[] = {&r.result.finishStageNum, &r.result.finishScore,    &r.result.craftNum,
                        &r.result.enemyKillNum,   &r.result.getTyoBlockNum, &r.result.getScoreNum};

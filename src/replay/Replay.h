@@ -79,6 +79,7 @@ struct Replay {
   miro::ScreenOrientation orientation = miro::ScreenOrientation::Unknown;
   miro::SafeAreaInsets safeArea;
   bool finished = false;  // ended at the game over; else stopped early, at its last frame
+  bool firstRun = false;  // a first run: on the first run's areas, with the hints
   uint32_t frames = 0;
   ResultToTakeOverData result;   // what the run came to (at its last frame, if unfinished)
   std::vector<uint32_t> hashes;  // after frames 60, 120, ...: frames / 60 of them

@@ -1,6 +1,7 @@
 #include "replay/RunReplays.h"
 
 #include "frame/GameDefine.h"
+#include "frame/KaloSceneManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/runtime/Runtime.h"
@@ -8,6 +9,8 @@
 #include "platform/store/ContentHash.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
+#include "replay/DailyRun.h"
+#include "replay/Ghost.h"
 #include "replay/ReplayStore.h"
 #include "replay/RunState.h"
 
@@ -66,6 +69,12 @@ struct RunReplays::Run {
   miro::SafeAreaInsets safeArea;  // while playing: the runtime's own, given back at the end
   size_t nextInput = 0;           // while playing: the next recorded frame of input
   Outcome outcome;                // while playing: what differed so far
+  bool watched = false;           // while playing: watched from the result, left by a tap
+  bool leave = false;             // while watched: the player tapped or pressed Escape
+  bool leaving = false;           // and the run is being left for the title
+  std::vector<Replay> ghosts;     // runs to show beside it, from its first frame
+  /// A daily run: where the player's own generator stood before it, to go on from after it.
+  std::optional<std::pair<uint64_t, uint64_t>> resume;
 };
 
 /// Puts a replay's input in place of the player's. The player's own input source is still
@@ -78,6 +87,7 @@ class RunReplays::PlayedInput final : public miro::InputSource {
     if (live) {
       own.BeginFrame();
       live->Poll(own, frame);
+      if (run.watched && (own.PointerDown() || own.KeyDown("Escape"))) run.leave = true;
     }
     const uint64_t f = frame - run.base;
     while (run.nextInput < replay.inputs.size() && replay.inputs[run.nextInput].frame < f)
@@ -126,9 +136,15 @@ const char* RunReplays::GameVersion() {
   return MIRO_GAME_VERSION;
 }
 
-void RunReplays::PlayNext(Replay replay) {
+void RunReplays::PlayNext(Replay replay, bool watched) {
   queued = std::move(replay);
+  queuedWatched = watched;
   done.reset();
+}
+
+void RunReplays::DailyNext(uint32_t date, std::vector<Replay> ghosts) {
+  dailyQueued = date;
+  ghostsQueued = std::move(ghosts);
 }
 
 std::optional<miro::Vec2> RunReplays::PlayingScreen() const {
@@ -160,6 +176,7 @@ void RunReplays::begin(const std::string& scene) {
   if (queued) {
     playing = std::move(queued);
     queued.reset();
+    run->watched = queuedWatched;
     random.Reseed(playing->seed);
     random.Skip(playing->draws);
     run->screen = {playing->width, playing->height, playing->orientation};
@@ -168,11 +185,28 @@ void RunReplays::begin(const std::string& scene) {
     runtime.SetScreenSize(
         {static_cast<float>(playing->width), static_cast<float>(playing->height)});
     runtime.SetDeviceOrientation(playing->orientation);
+    // What the title handed the run, as it was handed when recorded.
+    auto handed = std::make_shared<InGameToTakeOverData>();
+    handed->firstRun = playing->firstRun;
+    handed->playedBack = true;
+    SceneTakeOverData::GetInstance().SetInGameToTakeOverData(std::move(handed));
     playedInput = std::make_unique<PlayedInput>(runtime, *playing, *run, runtime.GetInputSource());
     runtime.SetInputSource(playedInput.get());
     return;
   }
+  lastPlayedBack = false;
   Replay& r = run->replay;
+  // The day's course is everyone's: its seed, nothing drawn before it.
+  if (dailyQueued) {
+    run->resume = {random.Seed(), random.Draws()};
+    random.Reseed(DailyRun::Seed(*dailyQueued));
+    r.dailyDate = *dailyQueued;
+    dailyQueued.reset();
+    run->ghosts = std::move(ghostsQueued);
+    ghostsQueued.clear();
+  }
+  const InGameToTakeOverData* handed = SceneTakeOverData::GetInstance().InGameData();
+  r.firstRun = handed && handed->firstRun;
   r.gameVersion = GameVersion();
   r.seed = random.Seed();
   r.draws = random.Draws();
@@ -194,6 +228,12 @@ void RunReplays::input(miro::Input& in) {
     f.pressed = PressedButton(in, ui);
     f.clicked = ClickedButtons(ui);
   }
+  if (playing && run->leave && !run->leaving) {
+    // A watched replay is left for the title at the player's tap.
+    run->leaving = true;
+    SceneTakeOverData::GetInstance().SetResultToTakeOverData(nullptr);
+    if (KaloSceneManager* scenes = KaloSceneManager::GetInstance()) scenes->TransitionOutGame();
+  }
   if (playing) {
     // What this frame's press and clicks hit must be what they hit when it was recorded.
     const auto& inputs = playing->inputs;
@@ -209,7 +249,15 @@ void RunReplays::input(miro::Input& in) {
       differ(f.frame, "other buttons were clicked than recorded");
     return;
   }
-  if (run->frame == 1) run->replay.track.push_back(RunState::RunnerPlace());
+  if (run->frame == 1) {
+    run->replay.track.push_back(RunState::RunnerPlace());
+    // The runner's own best of the day first, the others in another tint.
+    miro::Color tint{0.5f, 0.8f, 1, 0.75f};
+    for (const Replay& ghost : run->ghosts) {
+      Ghost::Spawn(ghost.track, tint);
+      tint = {1, 0.8f, 0.3f, 0.75f};
+    }
+  }
   f.input = in.Capture();
   if (const ReplayScreen now = ScreenOf(runtime); now != run->screen) {
     f.screen = now;
@@ -249,6 +297,12 @@ void RunReplays::finish(bool finished) {
   r.finished = finished;
   r.result = RunState::Result();
   r.finalHash = RunState::Hash(run->start);
+  // After the day's course the player's own generator goes on where it was: the runs after a
+  // daily run are no more everyone's than the ones before it.
+  if (run->resume) {
+    runtime.GetRandom().Reseed(run->resume->first);
+    runtime.GetRandom().Skip(run->resume->second);
+  }
   run.reset();
   if (r.frames == 0) return;  // left before its first frame: nothing was played
   r.contentHash = contentHash();
@@ -291,6 +345,9 @@ void RunReplays::endPlay(bool ended) {
   }
   o.reproduced = o.firstDifferentFrame == 0;
   done = std::move(o);
+  // A replay watched from the result comes back to the title (its result was seen).
+  if (run->watched) SceneTakeOverData::GetInstance().SetResultToTakeOverData(nullptr);
+  lastPlayedBack = true;
   runtime.SetSafeArea(run->safeArea);
   if (runtime.GetInputSource() == playedInput.get()) runtime.SetInputSource(playedInput->Live());
   playedInput.reset();

@@ -49,8 +49,14 @@ class RunReplays final {
   static RunReplays* Current();
 
   /// The next run to begin plays this replay (its generator set, its input played) instead of
-  /// taking the player's input.
-  void PlayNext(Replay replay);
+  /// taking the player's input. A replay `watched` from the result screen goes back to the
+  /// title at its end, or at once when the player taps or presses Escape.
+  void PlayNext(Replay replay, bool watched = false);
+  /// The next run to begin is the daily run of that day (yyyymmdd): every player's course of the
+  /// day, from its seed; the runs given run beside it as ghosts.
+  void DailyNext(uint32_t date, std::vector<Replay> ghosts = {});
+  /// The last run to end was a replay played back, not a run of the player's.
+  bool LastWasPlayedBack() const { return lastPlayedBack; }
   /// A replay is playing as the current run (or is queued for the next).
   bool Playing() const { return playing.has_value() || queued.has_value(); }
   /// The screen a playing replay needs, while it plays.
@@ -84,9 +90,13 @@ class RunReplays final {
   Settings settings;
   std::unique_ptr<Run> run;  // the run being recorded or played
   std::optional<Replay> queued;
+  bool queuedWatched = false;
   std::optional<Replay> playing;
   std::unique_ptr<PlayedInput> playedInput;
   std::optional<Outcome> done;
   std::optional<Replay> lastRecorded;
+  std::optional<uint32_t> dailyQueued;
+  std::vector<Replay> ghostsQueued;
+  bool lastPlayedBack = false;
   std::optional<std::array<uint8_t, 32>> content;
 };

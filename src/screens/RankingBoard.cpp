@@ -132,6 +132,7 @@ void RankingBoard::Describe(miro::FieldReader& f) {
   f.Field("sendLabel", sendLabel);
   f.Field("ownRankText", ownRankText);
   f.Field("statusText", statusText);
+  f.Field("titleText", titleText);
   f.Field("retryButton", retryButton);
   f.Field("closeButton", closeButton);
   f.Field("listViewport", listViewport);
@@ -218,6 +219,10 @@ void RankingBoard::open(double score, int board, Mode mode) {
   problem.clear();
   ownRank.reset();
   scroll = 0;
+  if (miro::Text* title = titleText.Get()) {
+    const bool daily = DailyRun::IsDate(static_cast<uint32_t>(board));
+    title->SetText(daily ? DailyRun::Heading(static_cast<uint32_t>(board)) : "RANKING");
+  }
   if (miro::Object* p = panel.Get()) p->SetActive(true);
   GameEvents::EmitRanking("open", modeName(), session.score, {{"board", board}});
   load();

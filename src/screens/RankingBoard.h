@@ -120,6 +120,7 @@ class RankingBoard final : public miro::Component {
   miro::Handle<miro::Text> sendLabel;
   miro::Handle<miro::Text> ownRankText;
   miro::Handle<miro::Text> statusText;
+  miro::Handle<miro::Text> titleText;  // "RANKING", or the day's heading for a day's board
   miro::Handle<miro::Button> retryButton;
   miro::Handle<miro::Button> closeButton;
   miro::Handle<miro::RectTransform> listViewport;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "frame/KaloSceneManager.h"
 #include "frame/KaloUIScreenManager.h"
 #include "frame/SimpleFadeManager.h"
 #include "platform/core/Fields.h"
@@ -16,6 +17,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Tween.h"
+#include "replay/DailyRun.h"
+#include "replay/ReplayStore.h"
+#include "replay/RunReplays.h"
 #include "screens/BackKey.h"
 #include "screens/RankingBoard.h"
 #include "screens/ScreenSound.h"
@@ -30,6 +34,8 @@ void ResultUIScreen::Describe(miro::FieldReader& f) {
   f.Field("killEnemyNum", killEnemyNum);
   f.Field("toyBlockNum", toyBlockNum);
   f.Field("starNum", starNum);
+  f.Field("watchReplayButton", watchReplayButton);
+  f.Field("titleText", titleText);
   f.Field("coverFadeTime", coverFadeTime, 0, 5);
   f.Field("newBestMark", newBestMark);
   f.Field("newBestDelay", newBestDelay, 0, 30);
@@ -50,10 +56,25 @@ miro::Routine ResultUIScreen::OnBoot() {
     ranking->onClick.AddListener([this] {
       ScreenSound::PlayOneShot("SE_Transition");
       if (resultData)
-        RankingBoard::SubmitAndShow(resultData->finishScore, 0, RankingBoard::Mode::Default);
+        RankingBoard::SubmitAndShow(resultData->finishScore, board(), RankingBoard::Mode::Default);
     });
   }
   if (resultData) ResultSetting(*resultData);
+  if (miro::Text* title = titleText.Get(); title && board() != 0)
+    title->SetText(DailyRun::Heading(static_cast<uint32_t>(board())));
+  if (miro::Button* watch = watchReplayButton.Get()) {
+    // The run that has just ended, kept whole (not a replay that was played back).
+    const RunReplays* replays = RunReplays::Current();
+    const Replay* last = replays && replays->LastRecorded() ? &*replays->LastRecorded() : nullptr;
+    const bool kept = last && last->finished && !replays->LastWasPlayedBack() && resultData &&
+                      last->result == *resultData;
+    watch->GetObject().SetActive(kept);
+    watch->onClick.AddListener([this] {
+      ScreenSound::PlayOneShot("SE_Transition");
+      if (miro::Button* b = watchReplayButton.Get()) b->SetEnabled(false);
+      StartRoutine(watchReplay());
+    });
+  }
   // The run ended with the view faded to the cover colour: the result comes out of it.
   if (SimpleFadeManager* fade = SimpleFadeManager::GetInstance(); fade && fade->FadeAlpha() > 0)
     StartRoutine(fade->FadeOut(coverFadeTime));
@@ -83,7 +104,16 @@ void ResultUIScreen::OnInitialize() {
       miro::Log::Warning(e.what());  // the mark still shows; the best is kept in memory
     }
   }
-  StartRoutine(reveal(RankingBoard::StoredHighScore(true).value_or(0) < score));
+  const RunReplays* replays = RunReplays::Current();
+  bool open = RankingBoard::StoredHighScore(true).value_or(0) < score;
+  if (replays && replays->LastWasPlayedBack()) {
+    open = false;  // the board was offered when the run was played
+  } else if (const int day = board(); day != 0) {
+    // A daily run: its day's board, for the best of the day on this device.
+    const auto dayBest = ReplayStore::Read(ReplayStore::DailyName(static_cast<uint32_t>(day)));
+    open = score > 0 && (!dayBest || dayBest->result.finishScore <= score);
+  }
+  StartRoutine(reveal(open));
 }
 
 miro::Routine ResultUIScreen::reveal(bool openBoard) {
@@ -116,9 +146,24 @@ miro::Routine ResultUIScreen::reveal(bool openBoard) {
   if (!openBoard) co_return;
   co_await miro::Wait(std::max(0.0f, rankingOpenDelay - (newBest ? newBestDelay : 0)));
   // The player may have opened it already with the ranking button.
-  const RankingBoard* board = RankingBoard::Find();
-  if (board && board->IsShown()) co_return;
-  RankingBoard::SubmitAndShow(resultData->finishScore, 0, RankingBoard::Mode::Default);
+  const RankingBoard* shown = RankingBoard::Find();
+  if (shown && shown->IsShown()) co_return;
+  RankingBoard::SubmitAndShow(resultData->finishScore, board(), RankingBoard::Mode::Default);
+}
+
+int ResultUIScreen::board() const {
+  const RunReplays* replays = RunReplays::Current();
+  const Replay* run = replays && replays->LastRecorded() ? &*replays->LastRecorded() : nullptr;
+  if (!run || !resultData || run->result != *resultData) return 0;
+  return static_cast<int>(run->dailyDate);
+}
+
+miro::Routine ResultUIScreen::watchReplay() {
+  RunReplays* replays = RunReplays::Current();
+  if (!replays || !replays->LastRecorded()) co_return;
+  replays->PlayNext(*replays->LastRecorded(), true);
+  if (SimpleFadeManager* fade = SimpleFadeManager::GetInstance()) co_await fade->FadeIn(0.2f);
+  KaloSceneManager::GetInstance()->TransitionInGame();
 }
 
 miro::Routine ResultUIScreen::OnExit() {

@@ -15,7 +15,9 @@ class Text;
 /// The outcome of the run that has just ended: stage, score, crafts, enemies, toy blocks and
 /// stars. Plays the result music, marks a new best score of this device, opens the ranking board
 /// by itself for a score above the best sent (once the values have been on the screen a moment),
-/// and offers the way back to the title and the ranking board.
+/// and offers the way back to the title, the ranking board, and watching the run again. A daily
+/// run goes on its day's board, which opens for the day's best on this device; a run watched
+/// again opens no board.
 class ResultUIScreen final : public UIScreenBase {
  public:
   /// The key of the best score sent to the ranking board, in the player's settings store.
@@ -42,6 +44,8 @@ class ResultUIScreen final : public UIScreenBase {
  private:
   miro::Handle<miro::Button> transitionTitleButton;
   miro::Handle<miro::Button> transitionRankingButton;
+  miro::Handle<miro::Button> watchReplayButton;  // plays the run back
+  miro::Handle<miro::Text> titleText;            // "RESULT", or the day's heading of a daily run
   miro::Handle<miro::Text> stageNum;
   miro::Handle<miro::Text> scoreNum;
   miro::Handle<miro::Text> craftNum;
@@ -50,6 +54,10 @@ class ResultUIScreen final : public UIScreenBase {
   miro::Handle<miro::Text> starNum;
   /// The mark shows, then (when the board is to open) the board opens over the values.
   miro::Routine reveal(bool openBoard);
+  /// The board the run goes on: 0, or a daily run's day's.
+  int board() const;
+  /// Plays the run back, then goes to the title (at its end, or at a tap).
+  miro::Routine watchReplay();
 
   std::shared_ptr<ResultToTakeOverData> resultData;
   miro::Handle<miro::Object> newBestMark;

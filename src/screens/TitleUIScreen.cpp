@@ -10,6 +10,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Tween.h"
+#include "replay/DailyRun.h"
+#include "replay/ReplayStore.h"
+#include "replay/RunReplays.h"
 #include "screens/BackKey.h"
 #include "screens/CreditUIScreen.h"
 #include "screens/RankingBoard.h"
@@ -21,6 +24,7 @@ void TitleUIScreen::Describe(miro::FieldReader& f) {
   f.Field("portraitWarning", portraitWarning);
   f.Field("creditTransitionButton", creditTransitionButton);
   f.Field("rankingTransitionButton", rankingTransitionButton);
+  f.Field("dailyTransitionButton", dailyTransitionButton);
   f.Field("soundSettingButton", soundSettingButton);
   f.Field("quitNotice", quitNotice);
   f.Field("hintTable", hintTable);
@@ -68,6 +72,21 @@ void TitleUIScreen::OnInitialize() {
       transitionInGame();
     });
   }
+  if (miro::Button* daily = dailyTransitionButton.Get()) {
+    // The day's course, with the player's best run of the day (and any run given to race) as
+    // ghosts beside it.
+    daily->onClick.AddListener([this] {
+      if (starting) return;
+      if (RunReplays* replays = RunReplays::Current()) {
+        const uint32_t today = DailyRun::Today();
+        std::vector<Replay> ghosts;
+        if (auto best = ReplayStore::Read(ReplayStore::DailyName(today))) ghosts.push_back(*best);
+        for (Replay& raced : DailyRun::RacedOn(today)) ghosts.push_back(std::move(raced));
+        replays->DailyNext(today, std::move(ghosts));
+      }
+      transitionInGame(true);
+    });
+  }
   if (miro::Text* prompt = tapToStartText.Get()) {
     miro::Tweens::Fade(*prompt, 0.1f, 1.0f)
         .SetEase(miro::Ease::Linear)
@@ -102,21 +121,22 @@ void TitleUIScreen::OnFixedUpdate() {
   }
 }
 
-void TitleUIScreen::transitionInGame() {
+void TitleUIScreen::transitionInGame(bool daily) {
   // Once only: later taps during the fade do nothing, and neither do the other buttons (a board
   // or the credits opened now would cover the run or cancel it).
   starting = true;
   if (miro::Button* start = inGameTransitionButton.Get())
     start->onClick.RemoveListener(startListener);
-  for (auto* other :
-       {&creditTransitionButton, &rankingTransitionButton, &soundSettingButton, &hintsButton}) {
+  for (auto* other : {&creditTransitionButton, &rankingTransitionButton, &soundSettingButton,
+                      &hintsButton, &dailyTransitionButton}) {
     if (miro::Button* b = other->Get()) b->SetEnabled(false);
   }
   if (miro::Object* notice = quitNotice.Get()) notice->SetActive(false);
   ScreenSound::PlayOneShot("SE_Transition");
-  // A first run while some hint has never been shown.
+  // A first run while some hint has never been shown; never the daily run, whose course is
+  // everyone's.
   auto handed = std::make_shared<InGameToTakeOverData>();
-  handed->firstRun = hintTable && hintTable->AnyPending();
+  handed->firstRun = !daily && hintTable && hintTable->AnyPending();
   SceneTakeOverData::GetInstance().SetInGameToTakeOverData(handed);
   StartRoutine(startRun());
 }

@@ -11,7 +11,8 @@ class Text;
 }  // namespace miro
 
 /// The first screen of the out-game scene: title music, the pulsing tap-to-start prompt, the
-/// upright-phone warning, and buttons to start a run, show the credits and show the ranking board.
+/// upright-phone warning, and buttons to start a run, start the daily run (with the player's
+/// best run of the day as a ghost), show the credits and show the ranking board.
 /// Once a run is started its other buttons take no more taps. Escape, with nothing open over
 /// it, shows a notice; a second Escape while the notice shows quits the game.
 class TitleUIScreen final : public UIScreenBase {
@@ -32,7 +33,8 @@ class TitleUIScreen final : public UIScreenBase {
   void OnFixedUpdate() override;
 
  private:
-  void transitionInGame();
+  /// Starts a run (the day's course when `daily`).
+  void transitionInGame(bool daily = false);
   miro::Routine startRun();
 
   miro::Handle<miro::Button> inGameTransitionButton;
@@ -40,6 +42,7 @@ class TitleUIScreen final : public UIScreenBase {
   miro::Handle<miro::Object> portraitWarning;
   miro::Handle<miro::Button> creditTransitionButton;
   miro::Handle<miro::Button> rankingTransitionButton;
+  miro::Handle<miro::Button> dailyTransitionButton;  // today's course, the same for everyone
   miro::Handle<miro::Button> soundSettingButton;
   miro::Handle<miro::Object> quitNotice;
   miro::DataRef<HintTable> hintTable;

@@ -20,6 +20,7 @@ Replay Sample() {
   r.orientation = miro::ScreenOrientation::LandscapeLeft;
   r.safeArea = {88.5f, 0, 32, 21};
   r.finished = true;
+  r.firstRun = true;
   r.frames = 1300;
   r.result = {7, 123456, 3, 9, 40, 77};
   for (uint32_t i = 0; i < r.frames / Replay::kHashEvery; ++i) r.hashes.push_back(i * 2654435761u);

@@ -129,6 +129,20 @@ TEST_F(ReplayTest, PlayersAndDemoRunsVerify) {
   }
 }
 
+// A new player's first run starts on the first run's own areas: its replay says it was a first
+// run and is played again as one; the same replay played as an ordinary run goes another way.
+TEST_F(ReplayTest, ANewPlayersFirstRunReplaysAsOne) {
+  const auto file = dir.Root() / "first.mrr";
+  ASSERT_EQ(Run("--headless --frames 400 --seed 5 --record " + file.string() + Taps({10})), 0);
+  Replay r = Read(file);
+  EXPECT_TRUE(r.firstRun);
+  ASSERT_GE(r.frames, 60u);
+  EXPECT_EQ(Verify(file), 0) << out;
+  r.firstRun = false;
+  EXPECT_EQ(Verify(Write("ordinary.mrr", r)), 1) << out;
+  EXPECT_GT(found["firstDifferentFrame"].get<int>(), 0) << out;
+}
+
 // A replay whose inputs, seed, checks or claimed result were changed, or that is played against
 // other content, is refused, naming the first frame that differed.
 TEST_F(ReplayTest, AChangedReplayIsRefusedAtTheFirstFrameThatDiffers) {

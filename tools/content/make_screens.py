@@ -250,6 +250,7 @@ def title_screen():
          "tapToStartText": "SafeArea/TapToStart#Text", "portraitWarning": "PortraitWarning",
          "creditTransitionButton": "SafeArea/CreditButton#Button",
          "rankingTransitionButton": "SafeArea/RankingButton#Button",
+         "dailyTransitionButton": "SafeArea/DailyButton#Button",
          "soundSettingButton": "SafeArea/SoundButton#Button", "quitNotice": "SafeArea/QuitNotice",
          "hintTable": "Hints/FirstRunHints", "hintsButton": "SafeArea/HowToPlay#Button"},
         children=[
@@ -263,10 +264,13 @@ def title_screen():
                 logo,
                 label("TapToStart", "TAP TO START", 96, pos=(0, 30), box=(1200, 130), outline=8, shadow=[0, -6]),
                 missions,
-                bottom(button("CreditButton", "button_rose.svg", "CREDITS", "icon_credits.svg", (-300, 60),
-                              anchor=(0.5, 0))),
-                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (180, 60),
-                              anchor=(0.5, 0))),
+                # Today's course, the same for every player, raced against the day's best.
+                bottom(button("DailyButton", "button_green.svg", "DAILY", "icon_flag.svg", (-690, 60),
+                              size=(400, 138), anchor=(0.5, 0))),
+                bottom(button("CreditButton", "button_rose.svg", "CREDITS", "icon_credits.svg", (-250, 60),
+                              size=(400, 138), anchor=(0.5, 0))),
+                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (190, 60),
+                              size=(400, 138), anchor=(0.5, 0))),
                 # The sound settings: a round button at the end of the row, as tall as the others.
                 placed("UI/SoundSettingButton", "SoundButton", rect((509, 60), (138, 138), anchor=(0.5, 0), pivot=(0.5, 0))),
                 # Shown by a first Escape: a second one while it shows quits.
@@ -328,7 +332,8 @@ def result_screen():
     screen = canvas_root(
         "ResultUIScreen", 10,
         dict({"type": "ResultUIScreen", "transitionTitleButton": "SafeArea/TitleButton#Button",
-              "transitionRankingButton": "SafeArea/RankingButton#Button", "newBestMark": "SafeArea/Panel/NewBest"},
+              "transitionRankingButton": "SafeArea/RankingButton#Button", "newBestMark": "SafeArea/Panel/NewBest",
+              "watchReplayButton": "SafeArea/WatchReplayButton#Button", "titleText": "SafeArea/Header/Title#Text"},
              **refs),
         children=[
             backdrop("sunset.svg"), ground(),
@@ -336,10 +341,13 @@ def result_screen():
             safe_area(
                 panel,
                 ribbon("RESULT", (0, 410), 780),
-                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-300, 20),
-                              anchor=(0.5, 0))),
-                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (300, 20),
-                              anchor=(0.5, 0)))),
+                bottom(button("TitleButton", "button_orange.svg", "TITLE", "icon_back.svg", (-560, 20),
+                              size=(400, 138), anchor=(0.5, 0))),
+                # The run played back, as it went.
+                bottom(button("WatchReplayButton", "button_green.svg", "WATCH REPLAY", "icon_play.svg", (0, 20),
+                              size=(520, 138), anchor=(0.5, 0), caption_size=50)),
+                bottom(button("RankingButton", "button_blue.svg", "RANKING", "icon_trophy.svg", (560, 20),
+                              size=(400, 138), anchor=(0.5, 0)))),
         ])
     write("Screen/ResultUIScreen.json", screen)
 
@@ -448,7 +456,7 @@ def ranking_board():
          "ownRankText": f + "OwnRank#Text", "statusText": f + "Status#Text",
          "retryButton": f + "RetryButton#Button", "closeButton": f + "CloseButton#Button",
          "listViewport": f + "ListViewport#RectTransform", "listContent": f + "ListViewport/ListContent#RectTransform",
-         "rowTemplate": "Ranking/RankingRow", "rowHeight": 64},
+         "rowTemplate": "Ranking/RankingRow", "rowHeight": 64, "titleText": "Panel/SafeArea/Header/Title#Text"},
         children=[node("Panel", rect(stretch=[0, 0, 1, 1], size=(0, 0)), active=False, children=[
             # The shade takes every tap that misses the panel: nothing behind the board reacts.
             node("Shade", rect(stretch=[0, 0, 1, 1], size=(0, 0)), image(color=[0.08, 0.05, 0.16, 0.62], hit=True)),

@@ -48,6 +48,8 @@ void AnimationRoot::Describe(FieldReader& f) {
   f.Field("pack", pack);
   f.Field("order", order, -bounds::kOrder, bounds::kOrder);
   f.Field("flipX", flipX);
+  f.Field("color", color);
+  f.Field("glow", glow);
 }
 
 int AnimationRoot::IndexOf(std::string_view name) const {

@@ -77,6 +77,8 @@ class AnimationRoot final : public Component {
   DataRef<AnimationPack> pack;
   int order = 0;
   bool flipX = false;
+  Color color{1, 1, 1, 1};  // every part is drawn tinted so (a translucent ghost, say)
+  bool glow = false;        // its light is added to what is behind it (a ghost's glow)
   PlayEndHandler onPlayEnd;
 
   void Describe(FieldReader& f) override;

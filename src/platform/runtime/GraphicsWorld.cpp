@@ -122,6 +122,7 @@ void Graphics::drawAnimations(Runtime& runtime, Vec2 screen) {
       const Object& o = root->GetObject();
       const Vec2 scale = o.WorldScale();
       const float mirror = root->flipX ? -1.0f : 1.0f;
+      const SDL_BlendMode blend = root->glow ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
       for (size_t i : order) {
         const PartPose pose = root->Pose(i);
         const AnimationPack::Part& part = pack.parts[i];
@@ -135,7 +136,7 @@ void Graphics::drawAnimations(Runtime& runtime, Vec2 screen) {
         drawPicture(
             picture, *camera, screen, at,
             {part.size.x * pose.scale.x * scale.x * mirror, part.size.y * pose.scale.y * scale.y},
-            part.pivot, o.WorldRotation() + pose.rotation * mirror, {1, 1, 1, 1}, false);
+            part.pivot, o.WorldRotation() + pose.rotation * mirror, root->color, false, blend);
       }
     }
   }
