@@ -77,9 +77,18 @@ html = html.replace("/*MIRO_FILES*/{}", json.dumps(names))
 html = html.replace("/*MIRO_LATER*/[]", (stage / "later.json").read_text())
 (dist / "index.html").write_text(html)
 EOF
-for f in "$dist"/*; do
-  gzip -9 -n -k "$f"
-  brotli -q 11 -k "$f"
-done
+# Side by side, MIRO_JOBS at a time. The music (Ogg: compressed already, and not waited for)
+# gets a quicker brotli: at the top quality it took a third of the build's compression time
+# for 3 % less.
+compress() {
+  gzip -9 -n -k "$1"
+  case $(basename "$1") in
+    music.*) brotli -q 5 -w 24 -k "$1" ;;
+    *) brotli -q 11 -k "$1" ;;
+  esac
+}
+export -f compress
+printf '%s\0' "$dist"/* | xargs -0 -n 1 -P "$jobs" bash -c 'compress "$0"'
+
 ls -l "$dist" | awk 'NR>1 {printf "  %-40s %9d\n", $9, $5}'
 echo "web: built $dist (serve it and open index.html; see README)"

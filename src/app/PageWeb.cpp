@@ -6,13 +6,13 @@
 
 namespace {
 
-// The page keeps the safe area's CSS margins (env(safe-area-inset-*)) up to date in
-// Module.miroSafeArea (see index.html); they are CSS pixels of the canvas's box.
+// The page keeps the safe area's CSS margins (env(safe-area-inset-*)) and the canvas's CSS
+// width up to date in Module.miroSafeArea (see index.html); the margins are CSS pixels of the
+// canvas's box.
 EM_JS(int, miro_page_safe_area, (float* out, float pixelWidth), {
   var area = Module.miroSafeArea;
-  var canvas = Module.canvas;
-  if (!area || !canvas || !canvas.clientWidth) return 0;
-  var scale = pixelWidth / canvas.clientWidth;
+  if (!area || !area.width) return 0;
+  var scale = pixelWidth / area.width;
   HEAPF32[(out >> 2) + 0] = area.left * scale;
   HEAPF32[(out >> 2) + 1] = area.top * scale;
   HEAPF32[(out >> 2) + 2] = area.right * scale;

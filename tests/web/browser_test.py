@@ -85,7 +85,7 @@ class BrowserSuite(unittest.TestCase):
 
         page = self.browser.page(width, height, ratio)
         try:
-            url = f"{self.server.origin}/play/fixture/?seed=4"
+            url = f"{self.server.origin}/play/fixture/?events&seed=4"
             page.navigate(url)
             page.wait_for(lambda ev: of_type(ev, "screen", name="TitleUIScreen"), 120, "the title")
             canvas = page.evaluate("[Module.canvas.width, Module.canvas.height]")
@@ -180,7 +180,7 @@ class BrowserSuite(unittest.TestCase):
                                        f"{w}x{h}", "--frames", str(DEMO_FRAMES), workdir=self.work)
         page = self.browser.page(width, height, ratio)
         try:
-            page.navigate(f"{self.server.origin}/play/?scene=ingameDemoScene&seed=4")
+            page.navigate(f"{self.server.origin}/play/?events&scene=ingameDemoScene&seed=4")
             page.wait_for(lambda ev: ev and ev[-1]["frame"] > DEMO_FRAMES, 600,
                           f"frame {DEMO_FRAMES}")
             browser = [e for e in page.events() if e["frame"] <= DEMO_FRAMES]

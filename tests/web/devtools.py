@@ -192,14 +192,14 @@ class Page:
 class Browser:
     """Debian's Chromium, headless, with WebGL on SwiftShader."""
 
-    def __init__(self):
+    def __init__(self, extra_args: tuple[str, ...] = ()):
         self.profile = pathlib.Path(tempfile.mkdtemp(prefix="miro-chromium-"))
         args = ["chromium", "--headless", "--remote-debugging-port=0",
                 f"--user-data-dir={self.profile}", "--no-first-run", "--no-default-browser-check",
                 "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
                 "--mute-audio", "--disable-background-timer-throttling",
                 "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows",
-                "about:blank"]
+                *extra_args, "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium refuses to run as root with its sandbox
         self.log = open(self.profile / "chromium.log", "wb")

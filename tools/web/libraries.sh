@@ -96,10 +96,10 @@ by_hand() {  # library name, then flags (-I, -D) and sources; compiled with emcc
       *) sources+=("$a") ;;
     esac
   done
-  for c in "${sources[@]}"; do
-    emcc $CFLAGS "${flags[@]}" -c "$c" -o "$c.o" || return 1
-    objects+=("$c.o")
-  done
+  for c in "${sources[@]}"; do objects+=("$c.o"); done
+  # The files compile side by side, MIRO_JOBS at a time.
+  printf '%s\0' "${sources[@]}" |
+    xargs -0 -P "$jobs" -I{} emcc $CFLAGS "${flags[@]}" -c {} -o {}.o || return 1
   emar rcs "$prefix/lib/lib$name.a" "${objects[@]}"
 }
 

@@ -176,12 +176,18 @@ bool IsShown(const RectTransform& rect) {
 }
 
 Vec2 PictureSize(const std::string& path) {
+  // Asked for every picture every frame: the sizes are kept by name, for one asset root.
+  static std::filesystem::path root;
   static std::unordered_map<std::string, Vec2> sizes;
+  static const std::filesystem::path standalone("assets");
   const World* rt = World::Current();
-  const std::string file =
-      ((rt ? rt->AssetRoot() : std::filesystem::path("assets")) / "pictures" / path).string();
-  auto it = sizes.find(file);
-  if (it != sizes.end()) return it->second;
+  const std::filesystem::path& now = rt ? rt->AssetRoot() : standalone;
+  if (now.native() != root.native()) {
+    root = now;
+    sizes.clear();
+  }
+  if (auto it = sizes.find(path); it != sizes.end()) return it->second;
+  const std::string file = (root / "pictures" / path).string();
   Vec2 size;
   // An SVG says its size in its first element: no need to rasterise it for that.
   if (const auto svg = path.ends_with(".svg") ? SvgFileSize(file) : std::nullopt) {
@@ -192,7 +198,7 @@ Vec2 PictureSize(const std::string& path) {
   } else {
     Log::Error("cannot read the picture " + file + ": " + IMG_GetError());
   }
-  sizes[file] = size;
+  sizes[path] = size;
   return size;
 }
 

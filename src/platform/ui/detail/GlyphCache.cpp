@@ -65,15 +65,20 @@ GlyphCache::GlyphCache(SDL_Renderer* r, std::filesystem::path f, PictureAtlas* a
 }
 
 GlyphCache::~GlyphCache() {
-  for (auto& [_, font] : fonts) {
-    if (font) TTF_CloseFont(font);
+  for (auto& [_, sizes] : fonts) {
+    for (auto& [_, font] : sizes) {
+      if (font) TTF_CloseFont(font);
+    }
   }
 }
 
 TTF_Font* GlyphCache::open(const std::string& file, int pixelSize, int outline) {
-  const std::string key = file + "|" + std::to_string(pixelSize) + "|" + std::to_string(outline);
-  auto it = fonts.find(key);
-  if (it != fonts.end()) return it->second;
+  // Sizes are at most kMaxPixelSize and outlines at most 127 (Get clamps both).
+  const uint32_t key = static_cast<uint32_t>(pixelSize) << 8 | static_cast<uint32_t>(outline);
+  auto byFile = fonts.find(file);
+  if (byFile == fonts.end())
+    byFile = fonts.emplace(file, std::unordered_map<uint32_t, TTF_Font*>{}).first;
+  if (auto it = byFile->second.find(key); it != byFile->second.end()) return it->second;
   // Font names come from content: only plain names inside the font folder.
   TTF_Font* font = nullptr;
   const std::filesystem::path name(file);
@@ -87,7 +92,7 @@ TTF_Font* GlyphCache::open(const std::string& file, int pixelSize, int outline) 
       TTF_SetFontOutline(font, outline);
     }
   }
-  fonts[key] = font;
+  byFile->second[key] = font;
   return font;
 }
 

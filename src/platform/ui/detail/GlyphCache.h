@@ -64,7 +64,9 @@ class GlyphCache final {
   std::filesystem::path folder;
   std::string defaultFont;
   std::vector<std::string> fallbacks;
-  std::unordered_map<std::string, TTF_Font*> fonts;  // "file|size|outline"; nullptr when unreadable
+  // By file, then size << 8 | outline; nullptr when unreadable. Looked up for every text every
+  // frame (line heights), so without making a key string.
+  std::unordered_map<std::string, std::unordered_map<uint32_t, TTF_Font*>> fonts;
   std::unordered_map<std::string, uint64_t> fontIds;  // the font names asked for, numbered
   std::unordered_map<uint64_t, Glyph> glyphs;         // by font id, size, outline and code point
   std::unique_ptr<PictureAtlas> ownAtlas;
