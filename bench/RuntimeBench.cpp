@@ -28,13 +28,18 @@ struct BenchAssets {
   BenchAssets() {
     std::filesystem::create_directories(root / "settings");
     std::filesystem::create_directories(root / "templates");
+    std::filesystem::create_directories(root / "pictures");
+    // The view's picture is one of the game's own (a template's pictures must be there).
+    std::filesystem::copy_file(std::filesystem::path(MIRO_ASSET_DIR) / "pictures/enemies/slime.svg",
+                               root / "pictures" / "thing.svg",
+                               std::filesystem::copy_options::overwrite_existing);
     std::ofstream(root / "settings" / "project.json") << R"({"layers":["Default"],"tags":[]})";
     // An enemy-sized tree: a body with a view and two parts, with fields and a reference.
     std::ofstream(root / "templates" / "Thing.json") << R"({
       "name": "Thing", "position": [1, 2],
       "components": [{ "type": "Spinner", "speed": 45 }],
       "children": [{ "name": "View", "components": [{ "type": "SpriteRenderer",
-          "sprite": "thing.png", "order": 2, "color": [1, 1, 1, 1] }],
+          "sprite": "thing.svg", "order": 2, "color": [1, 1, 1, 1] }],
         "children": [{ "name": "PartA" }, { "name": "PartB", "components": [{ "type": "Spinner" }] }]
       }]})";
   }
