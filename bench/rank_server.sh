@@ -148,7 +148,10 @@ for _ in 1 2 3 4 5; do
 done
 [ -n "$redis_port" ] || { echo "rank bench: redis-server did not start" >&2; exit 1; }
 
-limits=(--player-rate 0 --address-rate 0 --read-rate 0 --max-connections-per-address 100000)
+# The stores and the HTTP layer under load: scores ranked as sent (what verifying a run costs is
+# bench/verified_submits.sh's figure).
+limits=(--player-rate 0 --address-rate 0 --read-rate 0 --max-connections-per-address 100000
+  --verify no)
 start sqlite "$server" --db "$work/load.db" "${limits[@]}"
 load sqlite
 stop
