@@ -47,7 +47,10 @@ build_in() {  # build_in DIR CMAKE-OPTIONS...: configures and builds
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
-test_in() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
+# Twice as many tests at once as there are jobs: many of them wait (a window's frames at the
+# display's pace, a server's deadlines, a request's time-out) rather than compute, and on two
+# cores a waiting test would otherwise hold one of the two places.
+test_in() { (cd "$1" && ctest --output-on-failure -j "$((jobs * 2))"); }
 benchmarks() {
   ./build/bench/miro_bench --benchmark_min_time=0.05
   bash bench/rank_server.sh --short build

@@ -12,6 +12,7 @@
 #include "platform/store/AtomicFile.h"
 #include "platform/store/Crypto.h"
 #include "replay/Replay.h"
+#include "support/KnownCourse.h"
 
 namespace rank::test {
 namespace {
@@ -19,44 +20,10 @@ namespace {
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-/// The game's content with a known course: flat ground after the start and a slime that a
-/// runner who never jumps runs into, so that a run ends by itself.
-void WriteKnownCourse(const std::filesystem::path& root) {
-  const std::filesystem::path game = MIRO_ASSET_DIR;
-  std::filesystem::create_directories(root);
-  for (const char* dir :
-       {"settings", "templates", "scenes", "data", "maps", "pictures", "fonts", "sounds"}) {
-    std::filesystem::copy(game / dir, root / dir, std::filesystem::copy_options::recursive);
-  }
-  json map = json::parse(std::ifstream(root / "maps" / "AreaStart.tmj"));
-  map["layers"][0]["data"] = std::vector<int>(440, 0);
-  map["layers"][2]["objects"] = json::array({{{"id", 30},
-                                              {"name", "Slime"},
-                                              {"type", "Enemy/Slime"},
-                                              {"point", true},
-                                              {"x", 30.5 * 64},
-                                              {"y", 8 * 64},
-                                              {"width", 0},
-                                              {"height", 0}}});
-  auto write = [&](const char* file, const std::string& text) {
-    miro::WriteWholeFile(root / file, text);
-  };
-  write("maps/Scenario.tmj", map.dump());
-  write("templates/Area/Scenario.json",
-        R"({"name":"Scenario","components":[{"type":"AreaBehaviour",
-        "tilemapFloor":"Floor#TileMap"}],"map":{"file":"Scenario.tmj","origin":[-9.6,-5.4]}})");
-  write("data/Stage/ScenarioList.json", R"({"ListAreaPrefabs":["Area/Scenario","Area/Scenario",
-        "Area/Scenario","Area/Scenario","Area/Scenario"]})");
-  write("data/Stage/ScenarioStage.json",
-        R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"Stage/ScenarioList"}]})");
-  write("data/Stage/GameStageSettingData.json", R"({"AreaPrefabDataStart":"Area/AreaStart",
-        "StageDatas":["Stage/ScenarioStage","Stage/ScenarioStage","Stage/ScenarioStage"]})");
-}
-
 class Verification : public RankTest {
  protected:
   Verification() {
-    WriteKnownCourse(course_);
+    testing_support::WriteKnownCourse(course_);
     // A finished run on the known course, an unfinished one, and one of another game version
     // (the game's own content).
     finished_ = Record("finished", "--assets " + course_.string() + " --frames 900");

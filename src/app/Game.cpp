@@ -175,6 +175,17 @@ void CheckEvents(std::ostream* out, const EventFileBuffer* file, const std::stri
   }
 }
 
+/// A replay file to play back, read and checked.
+Replay ReadReplayFile(const std::filesystem::path& file) {
+  const auto bytes = miro::ReadWholeFile(file);
+  if (!bytes) throw std::runtime_error(file.string() + ": no such file");
+  try {
+    return DecodeReplay(*bytes);
+  } catch (const ReplayError& e) {
+    throw std::runtime_error(file.string() + ": " + e.what());
+  }
+}
+
 }  // namespace
 
 /// Everything a run holds, in the order it is set up (and torn down in reverse).
@@ -223,6 +234,14 @@ struct GameSession::State {
   std::optional<AreaWatch> designer;
   AreaWatch* watch = nullptr;
 
+  /// The event log (--events), set up first so that it sees every message.
+  void OpenEventLog();
+  /// The window's game plays on the sound device; without one it says so and goes on silent,
+  /// with the same timing.
+  void OpenSoundDevice();
+  /// The window or the headless surface, its drawing, and where the runtime's input comes from.
+  void OpenDisplay(int width, int height);
+
   std::optional<int> Run();
   std::optional<int> ShowError();
   /// Bad game data stopped the game. Headless: the error on standard error and a failing exit.
@@ -232,53 +251,70 @@ struct GameSession::State {
   int End();
 };
 
-GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
-  State& s = *state;
-  // The event log first, so that it sees every message.
+void GameSession::State::OpenEventLog() {
   if (o.eventsFile) {
-    s.eventName = *o.eventsFile;
+    eventName = *o.eventsFile;
     if (*o.eventsFile == "-") {
-      s.eventOut = &std::cout;
-      s.events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(std::cout));
+      eventOut = &std::cout;
+      events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(std::cout));
     } else {
-      s.eventBuffer = std::make_unique<EventFileBuffer>(*o.eventsFile);
-      if (!s.eventBuffer->Opened()) {
+      eventBuffer = std::make_unique<EventFileBuffer>(*o.eventsFile);
+      if (!eventBuffer->Opened()) {
         throw std::runtime_error("cannot write the event log " + *o.eventsFile + ": " +
-                                 std::strerror(s.eventBuffer->Error()));
+                                 std::strerror(eventBuffer->Error()));
       }
-      s.eventFile = std::make_unique<std::ostream>(s.eventBuffer.get());
-      s.eventOut = s.eventFile.get();
-      s.events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(*s.eventFile));
+      eventFile = std::make_unique<std::ostream>(eventBuffer.get());
+      eventOut = eventFile.get();
+      events = std::make_unique<miro::EventLog>(miro::EventLog::ToStream(*eventFile));
     }
   }
-  miro::EventLog::SetCurrent(s.events.get());
-  s.logListener.id = miro::Log::AddListener([](miro::LogLevel level, const std::string& m) {
+  miro::EventLog::SetCurrent(events.get());
+  logListener.id = miro::Log::AddListener([](miro::LogLevel level, const std::string& m) {
     if (level != miro::LogLevel::Debug) GameEvents::EmitLog(miro::LogLevelName(level), m);
   });
+}
 
+void GameSession::State::OpenSoundDevice() {
+  std::string why;
+  soundDevice = miro::MixerAudioDevice::Open(why);
+  if (soundDevice) {
+    miro::Log::Info("sound: " + std::string(soundDevice->Name()));
+  } else {
+    miro::Log::Warning("no sound device (" + why + "): the game goes on without sound");
+  }
+}
+
+void GameSession::State::OpenDisplay(int width, int height) {
+  const bool sized = o.sizeGiven || replay;
+  display = o.headless
+                ? miro::Display::OpenHeadless(width, height)
+                : miro::Display::OpenWindow("Miro Run", sized ? width : 1280, sized ? height : 720);
+  if (o.fullscreen) display->ToggleFullscreen();
+  graphics = std::make_unique<miro::Graphics>(*display, assets / "pictures");
+  rt->SetScreenSize(display->Size());
+  if (o.headless) {
+    if (script) rt->SetInputSource(&*script);
+  } else {
+    windowInput = std::make_unique<SdlInput>(*display);
+    rt->SetInputSource(windowInput.get());
+    rt->SetRenderer(graphics.get());
+  }
+}
+
+GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
+  State& s = *state;
+  s.OpenEventLog();
   if (o.inputFile) s.script = ScriptedInput::Load(*o.inputFile);
   // A replay to play back: its screen and its run, in place of the title.
-  if (o.replayFile) {
-    const auto bytes = miro::ReadWholeFile(*o.replayFile);
-    if (!bytes) throw std::runtime_error(o.replayFile->string() + ": no such file");
-    try {
-      s.replay = DecodeReplay(*bytes);
-    } catch (const ReplayError& e) {
-      throw std::runtime_error(o.replayFile->string() + ": " + e.what());
-    }
-  }
+  if (o.replayFile) s.replay = ReadReplayFile(*o.replayFile);
   if (o.date != 0) DailyRun::SetToday(o.date);
   for (const auto& file : o.raceFiles) {
-    const auto bytes = miro::ReadWholeFile(file);
-    if (!bytes) throw std::runtime_error(file.string() + ": no such file");
-    try {
-      Replay raced = DecodeReplay(*bytes);
-      if (raced.dailyDate == 0)
-        throw ReplayError("a run that is no daily run cannot be raced in one");
-      DailyRun::Race(std::move(raced));
-    } catch (const ReplayError& e) {
-      throw std::runtime_error(file.string() + ": " + e.what());
+    Replay raced = ReadReplayFile(file);
+    if (raced.dailyDate == 0) {
+      throw std::runtime_error(file.string() +
+                               ": a run that is no daily run cannot be raced in one");
     }
+    DailyRun::Race(std::move(raced));
   }
   const int width = s.replay && !o.sizeGiven ? s.replay->width : o.width;
   const int height = s.replay && !o.sizeGiven ? s.replay->height : o.height;
@@ -299,17 +335,7 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
 
   s.assets = AssetsFolder(o);
   RegisterGameComponents(miro::ComponentRegistry::Global());
-  // The window's game plays on the sound device; without one it says so and goes on silent,
-  // with the same timing.
-  if (!o.headless) {
-    std::string why;
-    s.soundDevice = miro::MixerAudioDevice::Open(why);
-    if (s.soundDevice) {
-      miro::Log::Info("sound: " + std::string(s.soundDevice->Name()));
-    } else {
-      miro::Log::Warning("no sound device (" + why + "): the game goes on without sound");
-    }
-  }
+  if (!o.headless) s.OpenSoundDevice();
   miro::RuntimeConfig config;
   config.audioDevice = s.soundDevice.get();
   config.soundStillArriving = PageStillFetching;
@@ -326,21 +352,7 @@ GameSession::GameSession(const Options& o) : state(std::make_unique<State>(o)) {
       RunReplays::Settings{.assetRoot = s.assets, .recordFile = o.recordFile, .keepRuns = true});
   if (s.replay) s.replays->PlayNext(*s.replay);
 
-  const bool sized = o.sizeGiven || s.replay;
-  s.display = o.headless ? miro::Display::OpenHeadless(width, height)
-                         : miro::Display::OpenWindow("Miro Run", sized ? width : 1280,
-                                                     sized ? height : 720);
-  if (o.fullscreen) s.display->ToggleFullscreen();
-  s.graphics = std::make_unique<miro::Graphics>(*s.display, s.assets / "pictures");
-  rt.SetScreenSize(s.display->Size());
-
-  if (o.headless) {
-    if (s.script) rt.SetInputSource(&*s.script);
-  } else {
-    s.windowInput = std::make_unique<SdlInput>(*s.display);
-    rt.SetInputSource(s.windowInput.get());
-    rt.SetRenderer(s.graphics.get());
-  }
+  s.OpenDisplay(width, height);
 
   if (o.area || o.watch) s.designer.emplace(s.assets, o.area.value_or(""));
   if (o.watch) s.watch = &*s.designer;

@@ -33,8 +33,9 @@ Usage: miro-run [options]
 
 Playing:
   (no options)          open a 1280x720 window; tap, click, Space or Up to jump (again
-                        in the air for a double jump); Esc or P pauses a run (Esc quits
-                        on the title screen), F11 toggles fullscreen
+                        in the air for a double jump); Esc or P pauses a run; on the
+                        title Esc asks, and a second Esc within two seconds quits; F11
+                        toggles fullscreen
   --fullscreen          start in fullscreen
   --size WxH            window size in pixels (headless: default 1920x1080)
   --safe-area L,T,R,B   margins in pixels that a notch or rounded corners cover, for

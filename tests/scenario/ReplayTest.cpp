@@ -18,6 +18,7 @@
 
 #include "platform/store/AtomicFile.h"
 #include "replay/Replay.h"
+#include "support/KnownCourse.h"
 #include "support/TestRuntime.h"
 
 extern char** environ;
@@ -28,31 +29,7 @@ using nlohmann::json;
 
 class ReplayTest : public ::testing::Test {
  protected:
-  ReplayTest() {
-    // The game's content with one known area after the start: flat ground and a slime at
-    // column 30, which a runner that never jumps runs into: a run that ends by itself.
-    game.CopyGameContent();
-    json map = json::parse(std::ifstream(game.Root() / "maps" / "AreaStart.tmj"));
-    map["layers"][0]["data"] = std::vector<int>(440, 0);
-    map["layers"][2]["objects"] = json::array({{{"id", 30},
-                                                {"name", "Slime"},
-                                                {"type", "Enemy/Slime"},
-                                                {"point", true},
-                                                {"x", 30.5 * 64},
-                                                {"y", 8 * 64},
-                                                {"width", 0},
-                                                {"height", 0}}});
-    game.Write("maps/Scenario.tmj", map.dump());
-    game.Write("templates/Area/Scenario.json",
-               R"({"name":"Scenario","components":[{"type":"AreaBehaviour",
-        "tilemapFloor":"Floor#TileMap"}],"map":{"file":"Scenario.tmj","origin":[-9.6,-5.4]}})");
-    game.Write("data/Stage/ScenarioList.json", R"({"ListAreaPrefabs":["Area/Scenario",
-        "Area/Scenario","Area/Scenario","Area/Scenario","Area/Scenario"]})");
-    game.Write("data/Stage/ScenarioStage.json",
-               R"({"AreaSelectDatas":[{"RateSelect":1,"AreaPrefabData":"Stage/ScenarioList"}]})");
-    game.Write("data/Stage/GameStageSettingData.json", R"({"AreaPrefabDataStart":"Area/AreaStart",
-        "StageDatas":["Stage/ScenarioStage","Stage/ScenarioStage","Stage/ScenarioStage"]})");
-  }
+  ReplayTest() { testing_support::WriteKnownCourse(game.Root()); }
 
   /// Runs miro-run with the arguments; its exit code. Its standard output is kept in `out`.
   int Run(const std::string& args) {

@@ -118,15 +118,18 @@ TEST_F(StuckServerTest, AHeadlessRunWaitingOnTheServerStopsOnSigterm) {
 }
 
 TEST_F(StuckServerTest, AWindowsGameExitsWithARequestInFlight) {
-  // A run that falls into a pit at once; its result opens the board for a first best, whose
-  // request drips; the frames asked for end while it does.
+  // A run that takes a star and falls into a pit soon after; its result opens the board for a
+  // first best, whose request drips; the frames asked for end while it does (the board opens
+  // near frame 390, the request would give up some 500 frames later). A window's frames come at
+  // the display's pace: each frame not needed here is a sixtieth of a second waited.
   testing_support::TempAssets assets;
-  testing_support::WriteTestStages(assets, testing_support::FlatArea("Start", {{"Item/Star", 8}}),
-                                   {{testing_support::Abyss()}});
+  const testing_support::TestArea start{
+      "Start", std::string(14, '#') + std::string(26, ' '), {{"Item/Star", 8}}};
+  testing_support::WriteTestStages(assets, start, {{testing_support::Abyss()}});
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const pid_t pid = Spawn({"--assets", assets.Root().string(), "--scene", "ingameScene", "--size",
-                           "640x360", "--frames", "900"});
+                           "640x360", "--frames", "600"});
   unsetenv("SDL_VIDEODRIVER");
   unsetenv("SDL_AUDIODRIVER");
   ASSERT_EQ(Exit(pid), 0) << "the window's game waited on the server at its end";

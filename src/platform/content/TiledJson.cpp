@@ -173,26 +173,13 @@ TiledTileset Fields::Tileset(const json& j, const std::filesystem::path& folder,
   t.margin = Int(j, "margin", at, 0);
   t.spacing = Int(j, "spacing", at, 0);
   t.properties = Properties(j, at);
-  const std::string image = Text(j, "image", at);
-  if (image.empty()) {
-    Fail(at,
-         "is a collection of images, which the game does not draw: put the pictures side by side "
-         "on one sheet of equal tiles and make the tileset from it (New Tileset, Based on Tileset "
-         "Image)");
-  }
-  t.image = (folder / image).lexically_normal();
+  TilesetForm form{Text(j, "image", at), 0, 0, Text(j, "objectalignment", at, "unspecified")};
   if (const json* offset = j.contains("tileoffset") ? &j["tileoffset"] : nullptr) {
-    if (Number(*offset, "x", at, 0) != 0 || Number(*offset, "y", at, 0) != 0) {
-      Fail(At(at, "drawing offset"),
-           "tiles drawn off their cells are not supported: set the drawing offset to 0, 0");
-    }
+    form.offsetX = Number(*offset, "x", at, 0);
+    form.offsetY = Number(*offset, "y", at, 0);
   }
-  const std::string alignment = Text(j, "objectalignment", at, "unspecified");
-  if (alignment != "unspecified" && alignment != "bottomleft") {
-    Fail(At(at, "object alignment"),
-         "tile objects stand on their bottom-left corner in the game: set the object alignment "
-         "to Unspecified or Bottom Left");
-  }
+  CheckTilesetForm(form, file, at);
+  t.image = (folder / form.image).lexically_normal();
   const json& tiles = List(j, "tiles", at);
   for (size_t i = 0; i < tiles.size(); ++i) {
     const json& tj = tiles[i];
@@ -200,11 +187,7 @@ TiledTileset Fields::Tileset(const json& j, const std::filesystem::path& folder,
     TiledTile tile;
     tile.id = Int(tj, "id", At(at, "tiles"));
     const std::string tw = At(at, "tile " + std::to_string(tile.id));
-    if (tj.contains("image")) {
-      Fail(tw,
-           "has a picture of its own, which the game does not draw: put the tiles' pictures on "
-           "one sheet and make the tileset from it (Based on Tileset Image)");
-    }
+    if (tj.contains("image")) RefuseTilePicture(file, tw);
     tile.properties = Properties(tj, tw);
     const json& frames = List(tj, "animation", tw);
     for (const json& f : frames) {
@@ -218,11 +201,7 @@ TiledTileset Fields::Tileset(const json& j, const std::filesystem::path& folder,
       if (!group.is_object()) Fail(At(tw, "collision"), "expected an object layer");
       for (const json& o : List(group, "objects", At(tw, "collision"))) {
         if (!o.is_object()) Fail(At(tw, "collision"), "expected objects");
-        const ObjectDraft d = Object(o, At(tw, "collision"));
-        tile.shapes.push_back({d.id.value_or(0),
-                               d.shape.value_or("").empty() ? std::string("rectangle") : *d.shape,
-                               d.x.value_or(0), d.y.value_or(0), d.width.value_or(0),
-                               d.height.value_or(0), d.rotation.value_or(0)});
+        tile.shapes.push_back(TileShape(Object(o, At(tw, "collision"))));
       }
     }
     t.tiles.push_back(std::move(tile));
@@ -260,108 +239,81 @@ ObjectDraft Fields::Object(const json& o, const std::string& where) const {
   return d;
 }
 
+/// A tile layer's cells: one grid, or chunks (an infinite map's) gathered into the grid around
+/// them.
+void ReadTileData(const json& l, TiledTileLayer& layer, const std::string& at, const Fields& f,
+                  MapReader& r) {
+  const std::string encoding = f.Text(l, "encoding", at, "csv");
+  const std::string compression = f.Text(l, "compression", at);
+  auto decode = [&](const json& data, size_t count, const std::string& where) {
+    return data.is_string()
+               ? r.DecodeText(data.get<std::string>(), encoding, compression, count, where)
+               : f.Numbers(data, count, where, r);
+  };
+  if (!l.contains("chunks")) {
+    const CellBox box{f.Cell(l, "x", at, 0), f.Cell(l, "y", at, 0), f.Int(l, "width", at),
+                      f.Int(l, "height", at)};
+    r.CheckLayerSize(box, at);
+    layer.x = box.x;
+    layer.y = box.y;
+    layer.width = box.width;
+    layer.height = box.height;
+    layer.gids =
+        decode(f.Need(l, "data", at), static_cast<size_t>(box.width) * box.height, At(at, "data"));
+    return;
+  }
+  const json& chunks = f.List(l, "chunks", at);
+  std::vector<CellBox> boxes;
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    const std::string cw = At(at, "chunk " + std::to_string(c + 1));
+    if (!chunks[c].is_object()) f.Fail(cw, "expected an object");
+    boxes.push_back({f.Cell(chunks[c], "x", cw), f.Cell(chunks[c], "y", cw),
+                     f.Int(chunks[c], "width", cw), f.Int(chunks[c], "height", cw)});
+    r.CheckChunk(boxes.back(), cw);
+  }
+  r.SpanChunks(layer, boxes, at);
+  for (size_t c = 0; c < chunks.size(); ++c) {
+    const std::string cw = At(at, "chunk " + std::to_string(c + 1));
+    const CellBox& box = boxes[c];
+    MapReader::PlaceChunk(layer, box,
+                          decode(f.Need(chunks[c], "data", cw),
+                                 static_cast<size_t>(box.width) * box.height, At(cw, "data")));
+  }
+}
+
 void ReadLayers(const json& layers, const GroupState& group, const Fields& f, MapReader& r) {
   for (size_t i = 0; i < layers.size(); ++i) {
     const json& l = layers[i];
     if (!l.is_object()) f.Fail("layers", "expected objects");
-    const std::string name = f.Text(l, "name", "layer " + std::to_string(i + 1));
-    const std::string at = TiledLayerLabel(group.path, name);
+    LayerHead head;
+    head.name = f.Text(l, "name", "layer " + std::to_string(i + 1));
+    const std::string at = head.label = TiledLayerLabel(group.path, head.name);
     const std::string type = f.Text(l, "type", at);
     r.CheckLook(f.Number(l, "parallaxx", at, 1), f.Number(l, "parallaxy", at, 1),
                 l.contains("tintcolor"), at);
-    const int id = f.Int(l, "id", at, 0);
-    const bool visible = f.MaybeBool(l, "visible", at).value_or(true);
-    const float opacity = f.Number(l, "opacity", at, 1, 1);
-    const float offsetX = f.Number(l, "offsetx", at, 0);
-    const float offsetY = f.Number(l, "offsety", at, 0);
+    head.id = f.Int(l, "id", at, 0);
+    head.visible = f.MaybeBool(l, "visible", at).value_or(true);
+    head.opacity = f.Number(l, "opacity", at, 1, 1);
+    head.offsetX = f.Number(l, "offsetx", at, 0);
+    head.offsetY = f.Number(l, "offsety", at, 0);
     if (type == "tilelayer") {
-      TiledTileLayer layer;
-      layer.id = id;
-      layer.name = name;
-      layer.visible = visible;
-      layer.opacity = opacity;
-      layer.offsetX = offsetX;
-      layer.offsetY = offsetY;
+      auto layer = StartLayer<TiledTileLayer>(head);
       layer.properties = f.Properties(l, at);
-      const std::string encoding = f.Text(l, "encoding", at, "csv");
-      const std::string compression = f.Text(l, "compression", at);
-      auto decode = [&](const json& data, size_t count, const std::string& where) {
-        return data.is_string()
-                   ? r.DecodeText(data.get<std::string>(), encoding, compression, count, where)
-                   : f.Numbers(data, count, where, r);
-      };
-      if (l.contains("chunks")) {
-        const json& chunks = f.List(l, "chunks", at);
-        // The bounding box of all chunks becomes the layer's grid.
-        int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-        for (size_t c = 0; c < chunks.size(); ++c) {
-          const std::string cw = At(at, "chunk " + std::to_string(c + 1));
-          if (!chunks[c].is_object()) f.Fail(cw, "expected an object");
-          const int x = f.Cell(chunks[c], "x", cw), y = f.Cell(chunks[c], "y", cw);
-          const int w = f.Int(chunks[c], "width", cw), h = f.Int(chunks[c], "height", cw);
-          if (w <= 0 || h <= 0 || w > 4096 || h > 4096) f.Fail(cw, "chunk size out of range");
-          minX = std::min(minX, x), minY = std::min(minY, y);
-          maxX = std::max(maxX, x + w), maxY = std::max(maxY, y + h);
-        }
-        if (chunks.empty()) minX = minY = maxX = maxY = 0;
-        // Each side is below 2^26, so the product fits.
-        if (int64_t{maxX - minX} * (maxY - minY) > kMaxLayerCells) f.Fail(at, "layer too large");
-        layer.x = minX;
-        layer.y = minY;
-        layer.width = maxX - minX;
-        layer.height = maxY - minY;
-        layer.gids.assign(static_cast<size_t>(layer.width) * layer.height, 0);
-        for (size_t c = 0; c < chunks.size(); ++c) {
-          const json& chunk = chunks[c];
-          const std::string cw = At(at, "chunk " + std::to_string(c + 1));
-          const int x = chunk["x"].get<int>(), y = chunk["y"].get<int>();
-          const int w = chunk["width"].get<int>(), h = chunk["height"].get<int>();
-          const auto data =
-              decode(f.Need(chunk, "data", cw), static_cast<size_t>(w) * h, At(cw, "data"));
-          for (int row = 0; row < h; ++row) {
-            for (int col = 0; col < w; ++col) {
-              layer.gids[static_cast<size_t>((y - minY + row) * layer.width + (x - minX + col))] =
-                  data[static_cast<size_t>(row * w + col)];
-            }
-          }
-        }
-      } else {
-        layer.x = f.Cell(l, "x", at, 0);
-        layer.y = f.Cell(l, "y", at, 0);
-        layer.width = f.Int(l, "width", at);
-        layer.height = f.Int(l, "height", at);
-        r.CheckLayerSize(layer.width, layer.height, at);
-        layer.gids = decode(f.Need(l, "data", at), static_cast<size_t>(layer.width) * layer.height,
-                            At(at, "data"));
-      }
+      ReadTileData(l, layer, at, f, r);
       r.AddTileLayer(std::move(layer), group, at);
     } else if (type == "objectgroup") {
-      TiledObjectLayer layer;
-      layer.id = id;
-      layer.name = name;
-      layer.group = group.path;
-      layer.visible = visible && group.visible;
-      layer.opacity = opacity * group.opacity;
-      layer.offsetX = offsetX + group.offsetX;
-      layer.offsetY = offsetY + group.offsetY;
+      auto layer = StartLayer<TiledObjectLayer>(head);
       layer.properties = f.Properties(l, at);
-      const json& objects = f.List(l, "objects", at);
-      for (const json& o : objects) {
+      for (const json& o : f.List(l, "objects", at)) {
         if (!o.is_object()) f.Fail(At(at, "objects"), "expected objects");
         layer.objects.push_back(r.FinishObject(f.Object(o, at), at));
       }
-      r.map.objectLayers.push_back(std::move(layer));
+      r.AddObjectLayer(std::move(layer), group);
     } else if (type == "group") {
-      if (!f.Properties(l, at).empty()) {
-        f.Fail(At(at, "properties"),
-               "properties of group layers are not read: set them on the layers inside");
-      }
-      ReadLayers(f.List(l, "layers", at),
-                 r.Enter(group, name, offsetX, offsetY, opacity, visible, at), f, r);
+      const GroupState inner = r.Enter(group, head, !f.Properties(l, at).empty());
+      ReadLayers(f.List(l, "layers", at), inner, f, r);
     } else if (type == "imagelayer") {
-      f.Fail(at,
-             "is an image layer, which areas do not draw: put the picture in a tileset and place "
-             "it as a tile object (Insert Tile), or make it part of the stage's background");
+      r.RefuseImageLayer(at);
     } else {
       f.Fail(At(at, "type"), "unknown layer type \"" + type + "\"");
     }
@@ -374,16 +326,13 @@ void ReadJsonMap(const std::string& text, MapReader& r) {
   const Fields f{r.File()};
   const json j = ParseContentJson(text, r.File());
   if (!j.is_object()) f.Fail("", "expected a Tiled map object");
-  if (f.Text(j, "orientation", "", "orthogonal") != "orthogonal") {
-    f.Fail("orientation", "only orthogonal maps are supported");
-  }
   TiledMap& map = r.map;
   map.width = f.Int(j, "width", "");
   map.height = f.Int(j, "height", "");
   map.tileWidth = f.Int(j, "tilewidth", "");
   map.tileHeight = f.Int(j, "tileheight", "");
   map.infinite = f.MaybeBool(j, "infinite", "").value_or(false);
-  r.CheckMapSize();
+  r.CheckGrid(f.Text(j, "orientation", "", "orthogonal"));
   map.properties = f.Properties(j, "");
 
   const json& tilesets = f.List(j, "tilesets", "");
@@ -392,15 +341,10 @@ void ReadJsonMap(const std::string& text, MapReader& r) {
     const std::string where = "tileset " + std::to_string(i + 1);
     if (!t.is_object()) f.Fail(where, "expected an object");
     const int firstgid = f.Int(t, "firstgid", where);
-    if (firstgid < 1) f.Fail(At(where, "firstgid"), "must be 1 or more");
     if (t.contains("source")) {
-      const std::string source = f.Text(t, "source", where);
-      r.AddExternalTileset(firstgid, source, "tileset " + source);
+      r.AddExternalTileset(firstgid, f.Text(t, "source", where), where);
     } else {
-      TiledTileset tileset = f.Tileset(t, r.Folder(), "");
-      tileset.firstgid = firstgid;
-      const std::string label = "tileset \"" + tileset.name + "\"";
-      r.AddTileset(std::move(tileset), label);
+      r.AddTileset(firstgid, f.Tileset(t, r.Folder(), ""), where);
     }
   }
   const json& layers = f.Need(j, "layers", "");
@@ -424,7 +368,7 @@ TemplateDraft ReadJsonTemplate(const std::string& text, const std::string& file,
   TemplateDraft t;
   t.file = file;
   t.object = f.Object(f.Need(j, "object", ""), "");
-  if (!t.object.templateSource.empty()) f.Fail("object", "a template cannot be an instance");
+  CheckTemplate(t);
   if (j.contains("tileset")) {
     const json& ts = j["tileset"];
     if (!ts.is_object()) f.Fail("tileset", "expected an object");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 
 #include "platform/content/detail/TiledRead.h"
 #include "platform/core/ContentError.h"
@@ -90,23 +91,6 @@ void MapReader::Fail(const std::string& where, const std::string& what) const {
   throw ContentError(map.file, where, what);
 }
 
-void MapReader::CheckMapSize() const {
-  if (map.tileWidth <= 0 || map.tileHeight <= 0 || map.tileWidth > 4096 || map.tileHeight > 4096) {
-    Fail("tilewidth", "tile size must be 1 to 4096 pixels");
-  }
-  if (!map.infinite && (map.width <= 0 || map.height <= 0 || map.width > 100000 ||
-                        map.height > 100000 || int64_t{map.width} * map.height > kMaxLayerCells)) {
-    Fail("width", "map size out of range");
-  }
-}
-
-void MapReader::CheckLayerSize(int width, int height, const std::string& where) const {
-  if (width <= 0 || height <= 0 || width > kMaxLayerCells || height > kMaxLayerCells ||
-      int64_t{width} * height > kMaxLayerCells) {
-    Fail(where, "layer size out of range");
-  }
-}
-
 void MapReader::noteFile(const std::string& file) {
   if (std::find(map.files.begin(), map.files.end(), file) == map.files.end())
     map.files.push_back(file);
@@ -126,14 +110,74 @@ void MapReader::CheckLook(float parallaxX, float parallaxY, bool tinted,
   }
 }
 
-GroupState MapReader::Enter(const GroupState& parent, const std::string& name, float offsetX,
-                            float offsetY, float opacity, bool visible,
-                            const std::string& where) const {
-  if (parent.depth + 1 > kMaxGroupDepth) {
-    Fail(where, "groups nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
+void MapReader::CheckGrid(const std::string& orientation) const {
+  if (orientation != "orthogonal") Fail("orientation", "only orthogonal maps are supported");
+  if (map.tileWidth <= 0 || map.tileHeight <= 0 || map.tileWidth > 4096 || map.tileHeight > 4096) {
+    Fail("tilewidth", "tile size must be 1 to 4096 pixels");
   }
-  return {parent.path + name + "/", parent.offsetX + offsetX,  parent.offsetY + offsetY,
-          parent.opacity * opacity, parent.visible && visible, parent.depth + 1};
+  if (!map.infinite && (map.width <= 0 || map.height <= 0 || map.width > 100000 ||
+                        map.height > 100000 || int64_t{map.width} * map.height > kMaxLayerCells)) {
+    Fail("width", "map size out of range");
+  }
+}
+
+GroupState MapReader::Enter(const GroupState& parent, const LayerHead& group,
+                            bool hasProperties) const {
+  if (hasProperties) {
+    Fail(At(group.label, "properties"),
+         "properties of group layers are not read: set them on the layers inside");
+  }
+  if (parent.depth + 1 > kMaxGroupDepth) {
+    Fail(group.label, "groups nested deeper than " + std::to_string(kMaxGroupDepth) + " levels");
+  }
+  return {parent.path + group.name + "/",  parent.offsetX + group.offsetX,
+          parent.offsetY + group.offsetY,  parent.opacity * group.opacity,
+          parent.visible && group.visible, parent.depth + 1};
+}
+
+void MapReader::RefuseImageLayer(const std::string& where) const {
+  Fail(where,
+       "is an image layer, which areas do not draw: put the picture in a tileset and place it as "
+       "a tile object (Insert Tile), or make it part of the stage's background");
+}
+
+void CheckTilesetForm(const TilesetForm& form, const std::string& file, const std::string& where) {
+  if (form.image.empty()) {
+    throw ContentError(
+        file, where,
+        "is a collection of images, which the game does not draw: put the pictures side by side "
+        "on one sheet of equal tiles and make the tileset from it (New Tileset, Based on Tileset "
+        "Image)");
+  }
+  if (form.offsetX != 0 || form.offsetY != 0) {
+    throw ContentError(
+        file, At(where, "drawing offset"),
+        "tiles drawn off their cells are not supported: set the drawing offset to 0, 0");
+  }
+  if (form.alignment != "unspecified" && form.alignment != "bottomleft") {
+    throw ContentError(file, At(where, "object alignment"),
+                       "tile objects stand on their bottom-left corner in the game: set the "
+                       "object alignment to Unspecified or Bottom Left");
+  }
+}
+
+void RefuseTilePicture(const std::string& file, const std::string& where) {
+  throw ContentError(file, where,
+                     "has a picture of its own, which the game does not draw: put the tiles' "
+                     "pictures on one sheet and make the tileset from it (Based on Tileset Image)");
+}
+
+TiledTileShape TileShape(const ObjectDraft& d) {
+  return {d.id.value_or(0),      d.shape.value_or("").empty() ? std::string("rectangle") : *d.shape,
+          d.x.value_or(0),       d.y.value_or(0),
+          d.width.value_or(0),   d.height.value_or(0),
+          d.rotation.value_or(0)};
+}
+
+void CheckTemplate(const TemplateDraft& t) {
+  if (!t.object.templateSource.empty()) {
+    throw ContentError(t.file, "object", "a template cannot be an instance");
+  }
 }
 
 void CheckTileset(const TiledTileset& t, const std::string& file, const std::string& where) {
@@ -174,6 +218,7 @@ void CheckTileset(const TiledTileset& t, const std::string& file, const std::str
 
 void MapReader::AddExternalTileset(int firstgid, const std::string& source,
                                    const std::string& where) {
+  if (firstgid < 1) Fail(At(where, "firstgid"), "must be 1 or more");
   const std::filesystem::path path = (folder / source).lexically_normal();
   const std::string name = path.string();
   try {
@@ -187,13 +232,56 @@ void MapReader::AddExternalTileset(int firstgid, const std::string& source,
     map.tilesets.push_back(std::move(t));
   } catch (const ContentError& e) {
     // Named from the map, which is what the designer opens; the message names the tileset.
-    Fail(where, std::string("the tileset is bad: ") + e.what());
+    Fail("tileset " + source, std::string("the tileset is bad: ") + e.what());
   }
 }
 
-void MapReader::AddTileset(TiledTileset tileset, const std::string& where) {
-  CheckTileset(tileset, map.file, where);
+void MapReader::AddTileset(int firstgid, TiledTileset tileset, const std::string& where) {
+  if (firstgid < 1) Fail(At(where, "firstgid"), "must be 1 or more");
+  tileset.firstgid = firstgid;
+  CheckTileset(tileset, map.file, "tileset \"" + tileset.name + "\"");
   map.tilesets.push_back(std::move(tileset));
+}
+
+void MapReader::CheckLayerSize(const CellBox& layer, const std::string& where) const {
+  if (layer.width <= 0 || layer.height <= 0 || layer.width > kMaxLayerCells ||
+      layer.height > kMaxLayerCells || int64_t{layer.width} * layer.height > kMaxLayerCells) {
+    Fail(where, "layer size out of range");
+  }
+}
+
+void MapReader::CheckChunk(const CellBox& chunk, const std::string& where) const {
+  if (chunk.width <= 0 || chunk.height <= 0 || chunk.width > 4096 || chunk.height > 4096) {
+    Fail(where, "chunk size out of range");
+  }
+}
+
+void MapReader::SpanChunks(TiledTileLayer& layer, const std::vector<CellBox>& chunks,
+                           const std::string& where) const {
+  int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
+  for (const CellBox& c : chunks) {
+    minX = std::min(minX, c.x), minY = std::min(minY, c.y);
+    maxX = std::max(maxX, c.x + c.width), maxY = std::max(maxY, c.y + c.height);
+  }
+  if (chunks.empty()) minX = minY = maxX = maxY = 0;
+  // Each side is below 2^26 (coordinates and chunk sizes are bounded), so the product fits.
+  if (int64_t{maxX - minX} * (maxY - minY) > kMaxLayerCells) Fail(where, "layer too large");
+  layer.x = minX;
+  layer.y = minY;
+  layer.width = maxX - minX;
+  layer.height = maxY - minY;
+  layer.gids.assign(static_cast<size_t>(layer.width) * layer.height, 0);
+}
+
+void MapReader::PlaceChunk(TiledTileLayer& layer, const CellBox& chunk,
+                           const std::vector<uint32_t>& ids) {
+  for (int row = 0; row < chunk.height; ++row) {
+    for (int col = 0; col < chunk.width; ++col) {
+      layer.gids[static_cast<size_t>((chunk.y - layer.y + row) * layer.width +
+                                     (chunk.x - layer.x + col))] =
+          ids[static_cast<size_t>(row * chunk.width + col)];
+    }
+  }
 }
 
 void MapReader::AddTileLayer(TiledTileLayer layer, const GroupState& group,
@@ -222,6 +310,15 @@ void MapReader::AddTileLayer(TiledTileLayer layer, const GroupState& group,
     }
   }
   map.tileLayers.push_back(std::move(layer));
+}
+
+void MapReader::AddObjectLayer(TiledObjectLayer layer, const GroupState& group) {
+  layer.group = group.path;
+  layer.visible = layer.visible && group.visible;
+  layer.opacity *= group.opacity;
+  layer.offsetX += group.offsetX;
+  layer.offsetY += group.offsetY;
+  map.objectLayers.push_back(std::move(layer));
 }
 
 const TemplateDraft& MapReader::loadTemplate(const std::string& source, const std::string& where) {

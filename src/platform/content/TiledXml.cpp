@@ -161,35 +161,19 @@ TiledTileset Attributes::Tileset(xml_node n, const std::filesystem::path& folder
   t.margin = Int(n, "margin", at, 0);
   t.spacing = Int(n, "spacing", at, 0);
   t.properties = Properties(n, at);
-  const std::string image = Text(n.child("image"), "source");
-  if (image.empty()) {
-    Fail(at,
-         "is a collection of images, which the game does not draw: put the pictures side by side "
-         "on one sheet of equal tiles and make the tileset from it (New Tileset, Based on Tileset "
-         "Image)");
-  }
-  t.image = (folder / image).lexically_normal();
+  TilesetForm form{Text(n.child("image"), "source"), 0, 0,
+                   Text(n, "objectalignment", "unspecified")};
   if (xml_node offset = n.child("tileoffset")) {
-    if (Number(offset, "x", at, 0) != 0 || Number(offset, "y", at, 0) != 0) {
-      Fail(At(at, "drawing offset"),
-           "tiles drawn off their cells are not supported: set the drawing offset to 0, 0");
-    }
+    form.offsetX = Number(offset, "x", at, 0);
+    form.offsetY = Number(offset, "y", at, 0);
   }
-  const std::string alignment = Text(n, "objectalignment", "unspecified");
-  if (alignment != "unspecified" && alignment != "bottomleft") {
-    Fail(At(at, "object alignment"),
-         "tile objects stand on their bottom-left corner in the game: set the object alignment "
-         "to Unspecified or Bottom Left");
-  }
+  CheckTilesetForm(form, file, at);
+  t.image = (folder / form.image).lexically_normal();
   for (xml_node tn : n.children("tile")) {
     TiledTile tile;
     tile.id = Int(tn, "id", At(at, "tile"));
     const std::string tw = At(at, "tile " + std::to_string(tile.id));
-    if (tn.child("image")) {
-      Fail(tw,
-           "has a picture of its own, which the game does not draw: put the tiles' pictures on "
-           "one sheet and make the tileset from it (Based on Tileset Image)");
-    }
+    if (tn.child("image")) RefuseTilePicture(file, tw);
     tile.properties = Properties(tn, tw);
     for (xml_node f : tn.child("animation").children("frame")) {
       tile.animation.push_back(
@@ -198,11 +182,7 @@ TiledTileset Attributes::Tileset(xml_node n, const std::filesystem::path& folder
     if (xml_node group = tn.child("objectgroup")) {
       tile.hasShapes = true;
       for (xml_node o : group.children("object")) {
-        const ObjectDraft d = Object(o, At(tw, "collision"));
-        tile.shapes.push_back({d.id.value_or(0),
-                               d.shape.value_or("").empty() ? std::string("rectangle") : *d.shape,
-                               d.x.value_or(0), d.y.value_or(0), d.width.value_or(0),
-                               d.height.value_or(0), d.rotation.value_or(0)});
+        tile.shapes.push_back(TileShape(Object(o, At(tw, "collision"))));
       }
     }
     t.tiles.push_back(std::move(tile));
@@ -260,39 +240,26 @@ void ReadTileData(xml_node data, TiledTileLayer& layer, const std::string& at, c
     r.CheckCount(gids.size(), count, where);
     return gids;
   };
-  if (data.child("chunk")) {
-    int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
-    int n = 0;
-    for (xml_node c : data.children("chunk")) {
-      const std::string cw = At(at, "chunk " + std::to_string(++n));
-      const int x = a.Cell(c, "x", cw), y = a.Cell(c, "y", cw);
-      const int w = a.Int(c, "width", cw), h = a.Int(c, "height", cw);
-      if (w <= 0 || h <= 0 || w > 4096 || h > 4096) a.Fail(cw, "chunk size out of range");
-      minX = std::min(minX, x), minY = std::min(minY, y);
-      maxX = std::max(maxX, x + w), maxY = std::max(maxY, y + h);
-    }
-    if (int64_t{maxX - minX} * (maxY - minY) > kMaxLayerCells) a.Fail(at, "layer too large");
-    layer.x = minX;
-    layer.y = minY;
-    layer.width = maxX - minX;
-    layer.height = maxY - minY;
-    layer.gids.assign(static_cast<size_t>(layer.width) * layer.height, 0);
-    n = 0;
-    for (xml_node c : data.children("chunk")) {
-      const std::string cw = At(at, "chunk " + std::to_string(++n));
-      const int x = a.Int(c, "x", cw), y = a.Int(c, "y", cw);
-      const int w = a.Int(c, "width", cw), h = a.Int(c, "height", cw);
-      const auto ids = cells(c, static_cast<size_t>(w) * h, At(cw, "data"));
-      for (int row = 0; row < h; ++row) {
-        for (int col = 0; col < w; ++col) {
-          layer.gids[static_cast<size_t>((y - minY + row) * layer.width + (x - minX + col))] =
-              ids[static_cast<size_t>(row * w + col)];
-        }
-      }
-    }
+  if (!data.child("chunk")) {
+    layer.gids = cells(data, static_cast<size_t>(layer.width) * layer.height, At(at, "data"));
     return;
   }
-  layer.gids = cells(data, static_cast<size_t>(layer.width) * layer.height, At(at, "data"));
+  std::vector<CellBox> boxes;
+  int n = 0;
+  for (xml_node c : data.children("chunk")) {
+    const std::string cw = At(at, "chunk " + std::to_string(++n));
+    boxes.push_back(
+        {a.Cell(c, "x", cw), a.Cell(c, "y", cw), a.Int(c, "width", cw), a.Int(c, "height", cw)});
+    r.CheckChunk(boxes.back(), cw);
+  }
+  r.SpanChunks(layer, boxes, at);
+  n = 0;
+  for (xml_node c : data.children("chunk")) {
+    const CellBox& box = boxes[static_cast<size_t>(n)];
+    const std::string cw = At(at, "chunk " + std::to_string(++n));
+    MapReader::PlaceChunk(layer, box,
+                          cells(c, static_cast<size_t>(box.width) * box.height, At(cw, "data")));
+  }
 }
 
 void ReadLayers(xml_node parent, const GroupState& group, const Attributes& a, MapReader& r) {
@@ -301,23 +268,18 @@ void ReadLayers(xml_node parent, const GroupState& group, const Attributes& a, M
     if (kind != "layer" && kind != "objectgroup" && kind != "group" && kind != "imagelayer") {
       continue;  // tilesets, properties, editor settings
     }
-    const std::string name = a.Text(l, "name");
-    const std::string at = TiledLayerLabel(group.path, name);
+    LayerHead head;
+    head.name = a.Text(l, "name");
+    const std::string at = head.label = TiledLayerLabel(group.path, head.name);
     r.CheckLook(a.Number(l, "parallaxx", at, 1), a.Number(l, "parallaxy", at, 1),
                 bool(l.attribute("tintcolor")), at);
-    const int id = a.Int(l, "id", at, 0);
-    const bool visible = a.MaybeFlag(l, "visible", at).value_or(true);
-    const float opacity = a.Number(l, "opacity", at, 1, 1);
-    const float offsetX = a.Number(l, "offsetx", at, 0);
-    const float offsetY = a.Number(l, "offsety", at, 0);
+    head.id = a.Int(l, "id", at, 0);
+    head.visible = a.MaybeFlag(l, "visible", at).value_or(true);
+    head.opacity = a.Number(l, "opacity", at, 1, 1);
+    head.offsetX = a.Number(l, "offsetx", at, 0);
+    head.offsetY = a.Number(l, "offsety", at, 0);
     if (kind == "layer") {
-      TiledTileLayer layer;
-      layer.id = id;
-      layer.name = name;
-      layer.visible = visible;
-      layer.opacity = opacity;
-      layer.offsetX = offsetX;
-      layer.offsetY = offsetY;
+      auto layer = StartLayer<TiledTileLayer>(head);
       layer.properties = a.Properties(l, at);
       layer.x = a.Cell(l, "x", at, 0);
       layer.y = a.Cell(l, "y", at, 0);
@@ -325,33 +287,20 @@ void ReadLayers(xml_node parent, const GroupState& group, const Attributes& a, M
       layer.height = a.Int(l, "height", at, 0);
       xml_node data = l.child("data");
       if (!data) a.Fail(at, "has no tile data");
-      if (!data.child("chunk")) r.CheckLayerSize(layer.width, layer.height, at);
+      if (!data.child("chunk")) r.CheckLayerSize({layer.x, layer.y, layer.width, layer.height}, at);
       ReadTileData(data, layer, at, a, r);
       r.AddTileLayer(std::move(layer), group, at);
     } else if (kind == "objectgroup") {
-      TiledObjectLayer layer;
-      layer.id = id;
-      layer.name = name;
-      layer.group = group.path;
-      layer.visible = visible && group.visible;
-      layer.opacity = opacity * group.opacity;
-      layer.offsetX = offsetX + group.offsetX;
-      layer.offsetY = offsetY + group.offsetY;
+      auto layer = StartLayer<TiledObjectLayer>(head);
       layer.properties = a.Properties(l, at);
       for (xml_node o : l.children("object")) {
         layer.objects.push_back(r.FinishObject(a.Object(o, at), at));
       }
-      r.map.objectLayers.push_back(std::move(layer));
+      r.AddObjectLayer(std::move(layer), group);
     } else if (kind == "group") {
-      if (!a.Properties(l, at).empty()) {
-        a.Fail(At(at, "properties"),
-               "properties of group layers are not read: set them on the layers inside");
-      }
-      ReadLayers(l, r.Enter(group, name, offsetX, offsetY, opacity, visible, at), a, r);
+      ReadLayers(l, r.Enter(group, head, !a.Properties(l, at).empty()), a, r);
     } else {
-      a.Fail(at,
-             "is an image layer, which areas do not draw: put the picture in a tileset and place "
-             "it as a tile object (Insert Tile), or make it part of the stage's background");
+      r.RefuseImageLayer(at);
     }
   }
 }
@@ -383,29 +332,22 @@ void ReadXmlMap(const std::string& text, MapReader& r) {
   const Attributes a{r.File()};
   pugi::xml_document doc;
   const xml_node root = Root(doc, text, r.File(), "map");
-  if (a.Text(root, "orientation", "orthogonal") != "orthogonal") {
-    a.Fail("orientation", "only orthogonal maps are supported");
-  }
   TiledMap& map = r.map;
   map.width = a.Int(root, "width", "");
   map.height = a.Int(root, "height", "");
   map.tileWidth = a.Int(root, "tilewidth", "");
   map.tileHeight = a.Int(root, "tileheight", "");
   map.infinite = a.MaybeFlag(root, "infinite", "").value_or(false);
-  r.CheckMapSize();
+  r.CheckGrid(a.Text(root, "orientation", "orthogonal"));
   map.properties = a.Properties(root, "");
   int index = 0;
   for (xml_node t : root.children("tileset")) {
     const std::string where = "tileset " + std::to_string(++index);
     const int firstgid = a.Int(t, "firstgid", where);
-    if (firstgid < 1) a.Fail(At(where, "firstgid"), "must be 1 or more");
     if (const auto source = a.MaybeText(t, "source")) {
-      r.AddExternalTileset(firstgid, *source, "tileset " + *source);
+      r.AddExternalTileset(firstgid, *source, where);
     } else {
-      TiledTileset tileset = a.Tileset(t, r.Folder(), "");
-      tileset.firstgid = firstgid;
-      const std::string label = "tileset \"" + tileset.name + "\"";
-      r.AddTileset(std::move(tileset), label);
+      r.AddTileset(firstgid, a.Tileset(t, r.Folder(), ""), where);
     }
   }
   ReadLayers(root, GroupState{}, a, r);
@@ -428,7 +370,7 @@ TemplateDraft ReadXmlTemplate(const std::string& text, const std::string& file,
   TemplateDraft t;
   t.file = file;
   t.object = a.Object(object, "");
-  if (!t.object.templateSource.empty()) a.Fail("object", "a template cannot be an instance");
+  CheckTemplate(t);
   if (xml_node ts = root.child("tileset")) {
     t.tilesetFirstgid = a.Int(ts, "firstgid", "tileset");
     t.tilesetSource = (folder / a.Text(ts, "source")).lexically_normal().string();

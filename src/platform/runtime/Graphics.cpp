@@ -70,6 +70,39 @@ int SizeStep(int pixels) {
                     4096);
 }
 
+/// An SVG file rasterised at width x height pixels, a large one at `largeShare` of that (drawn
+/// at its size all the same, filtered); at 0 x 0, at its natural size scaled by `lineScale`
+/// (pictures are authored at 1080 lines). Null when it cannot be read.
+SDL_Surface* ReadSvg(const std::string& file, int width, int height, float lineScale,
+                     float largeShare) {
+  int w = width, h = height;
+  if (w == 0) {
+    // The natural size comes from the file's first element; only a picture that does not say
+    // it there is rasterised to learn it.
+    std::optional<Vec2> natural = SvgFileSize(file);
+    if (!natural) {
+      if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+        if (SDL_Surface* full = IMG_LoadSVG_RW(rw)) {
+          natural = Vec2{static_cast<float>(full->w), static_cast<float>(full->h)};
+          SDL_FreeSurface(full);
+        }
+        SDL_RWclose(rw);
+      }
+    }
+    if (!natural) return nullptr;
+    w = std::clamp(static_cast<int>(natural->x * lineScale), 1, 4096);
+    h = std::clamp(static_cast<int>(natural->y * lineScale), 1, 4096);
+  } else if (w > kLargePicture || h > kLargePicture) {
+    w = std::max(1, static_cast<int>(std::ceil(w * largeShare)));
+    h = std::max(1, static_cast<int>(std::ceil(h * largeShare)));
+  }
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) return nullptr;
+  SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, w, h);
+  SDL_RWclose(rw);
+  return surface;
+}
+
 }  // namespace
 
 Graphics::Graphics(Display& d, std::filesystem::path root)
@@ -176,42 +209,8 @@ AtlasPicture Graphics::Picture(const std::string& path, float width, float heigh
   }
   ++rasterised;
   const auto file = (pictureRoot / path).string();
-  SDL_Surface* surface = nullptr;
-  if (svg) {
-    if (kw == 0) {
-      // Authored at 1080 lines, scaled to ours. The natural size comes from the file's first
-      // element; only a picture that does not say it there is rasterised to learn it.
-      std::optional<Vec2> natural = SvgFileSize(file);
-      if (!natural) {
-        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
-          if (SDL_Surface* full = IMG_LoadSVG_RW(rw)) {
-            natural = Vec2{static_cast<float>(full->w), static_cast<float>(full->h)};
-            SDL_FreeSurface(full);
-          }
-          SDL_RWclose(rw);
-        }
-      }
-      if (natural) {
-        const float scale = display.Size().y / 1080.0f;
-        const int nw = std::clamp(static_cast<int>(natural->x * scale), 1, 4096);
-        const int nh = std::clamp(static_cast<int>(natural->y * scale), 1, 4096);
-        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
-          surface = IMG_LoadSizedSVG_RW(rw, nw, nh);
-          SDL_RWclose(rw);
-        }
-      }
-    } else if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
-      // A large picture at the share of its size the budget allows; drawn at its size all
-      // the same, filtered.
-      const bool large = kw > kLargePicture || kh > kLargePicture;
-      const float share = large ? largeScale : 1.0f;
-      surface = IMG_LoadSizedSVG_RW(rw, std::max(1, static_cast<int>(std::ceil(kw * share))),
-                                    std::max(1, static_cast<int>(std::ceil(kh * share))));
-      SDL_RWclose(rw);
-    }
-  } else {
-    surface = IMG_Load(file.c_str());
-  }
+  SDL_Surface* surface =
+      svg ? ReadSvg(file, kw, kh, display.Size().y / 1080.0f, largeScale) : IMG_Load(file.c_str());
   AtlasPicture picture;
   if (surface) {
     PictureAtlas& into =

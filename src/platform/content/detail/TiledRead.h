@@ -68,6 +68,43 @@ struct GroupState {
   int depth = 0;
 };
 
+/// A tile layer's or a chunk's cells: where it starts and how many columns and rows it has.
+struct CellBox {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+/// What every layer says of itself, in either format.
+struct LayerHead {
+  std::string name;
+  std::string label;  // as errors name it: layer "Ground/Floor"
+  int id = 0;
+  bool visible = true;
+  float opacity = 1;
+  float offsetX = 0;
+  float offsetY = 0;
+};
+
+/// What a tileset says of its form: the game draws one picture of equal tiles (`image`, as
+/// written), on their cells, each standing on its bottom-left corner.
+struct TilesetForm {
+  std::string image;
+  float offsetX = 0;
+  float offsetY = 0;
+  std::string alignment;  // "unspecified" when not written
+};
+
+/// Refuses the forms the game does not draw, failing with `file` (both formats).
+void CheckTilesetForm(const TilesetForm& form, const std::string& file, const std::string& where);
+/// Refuses a tile with a picture of its own (a tileset made of single images).
+[[noreturn]] void RefuseTilePicture(const std::string& file, const std::string& where);
+/// A collision shape drawn on a tile, from the object the tileset editor wrote for it.
+TiledTileShape TileShape(const ObjectDraft& drawn);
+/// Refuses a template whose object is an instance of another template.
+void CheckTemplate(const TemplateDraft& t);
+
 /// A map being read, in either format: its file for errors, its folder for the files it names.
 class MapReader {
  public:
@@ -75,23 +112,38 @@ class MapReader {
 
   [[noreturn]] void Fail(const std::string& where, const std::string& what) const;
 
-  /// Refuses a map (as read so far into `map`) whose tile size is out of range, or, when it is
-  /// finite, its size.
-  void CheckMapSize() const;
-  /// Refuses a finite tile layer whose size is out of range.
-  void CheckLayerSize(int width, int height, const std::string& where) const;
+  /// Refuses a map that is not orthogonal, or whose size or tile size (read into `map`) is out
+  /// of range.
+  void CheckGrid(const std::string& orientation) const;
   /// Refuses what the editor draws and the game would not: parallax factors and tints.
   void CheckLook(float parallaxX, float parallaxY, bool tinted, const std::string& where) const;
-  /// A group's state inside its parent's; refuses groups nested too deep.
-  GroupState Enter(const GroupState& parent, const std::string& name, float offsetX, float offsetY,
-                   float opacity, bool visible, const std::string& where) const;
+  /// A group's state inside its parent's; refuses groups nested too deep and properties set on
+  /// the group (they are not read).
+  GroupState Enter(const GroupState& parent, const LayerHead& group, bool hasProperties) const;
+  /// Refuses an image layer: areas do not draw them.
+  [[noreturn]] void RefuseImageLayer(const std::string& where) const;
 
-  /// A tileset in its own file (.tsx or .tsj), read relative to the map.
+  /// The map's tileset entry `where` ("tileset 2"), in a file of its own (.tsx or .tsj), read
+  /// relative to the map.
   void AddExternalTileset(int firstgid, const std::string& source, const std::string& where);
-  /// A tileset as read, checked: sizes in range, tiles' animations and shapes in range.
-  void AddTileset(TiledTileset tileset, const std::string& where);
+  /// The map's tileset entry `where`, written in the map, checked: sizes in range, tiles'
+  /// animations and shapes in range.
+  void AddTileset(int firstgid, TiledTileset tileset, const std::string& where);
+
+  /// Refuses the size of a layer without chunks.
+  void CheckLayerSize(const CellBox& layer, const std::string& where) const;
+  /// Refuses a chunk's size out of range.
+  void CheckChunk(const CellBox& chunk, const std::string& where) const;
+  /// Makes the layer's grid the box around all its chunks, every cell empty; refuses one too large.
+  void SpanChunks(TiledTileLayer& layer, const std::vector<CellBox>& chunks,
+                  const std::string& where) const;
+  /// Puts a chunk's tile ids (row by row) into its place in the layer's grid.
+  static void PlaceChunk(TiledTileLayer& layer, const CellBox& chunk,
+                         const std::vector<uint32_t>& ids);
   /// A tile layer with its raw ids: flip bits taken apart, every id found in a tileset.
   void AddTileLayer(TiledTileLayer layer, const GroupState& group, const std::string& where);
+  /// An object layer, its objects finished, placed in its groups.
+  void AddObjectLayer(TiledObjectLayer layer, const GroupState& group);
   /// An object of a layer, its template applied, checked.
   TiledObject FinishObject(ObjectDraft draft, const std::string& layerLabel);
 
@@ -126,6 +178,19 @@ TemplateDraft ReadJsonTemplate(const std::string& text, const std::string& file,
                                const std::filesystem::path& folder);
 TemplateDraft ReadXmlTemplate(const std::string& text, const std::string& file,
                               const std::filesystem::path& folder);
+
+/// A layer of the kind Layer (TiledTileLayer, TiledObjectLayer) with what its head says.
+template <class Layer>
+Layer StartLayer(const LayerHead& head) {
+  Layer layer;
+  layer.id = head.id;
+  layer.name = head.name;
+  layer.visible = head.visible;
+  layer.opacity = head.opacity;
+  layer.offsetX = head.offsetX;
+  layer.offsetY = head.offsetY;
+  return layer;
+}
 
 /// Checks a tileset's numbers (both formats), failing with `file`.
 void CheckTileset(const TiledTileset& t, const std::string& file, const std::string& where);
