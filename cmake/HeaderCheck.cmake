@@ -2,7 +2,8 @@
 # happened to include first breaks the build. A header whose own source (Name.h beside
 # Name.cpp) includes it first is compiled alone there already; every other header gets a small
 # unit of its own that includes it twice. With PRECOMPILED (the folder's sources are built with
-# a precompiled header, which comes before their first include) every header gets its unit.
+# a precompiled header, which comes before their first include) or in a unity build (a source
+# follows others in its batch) every header gets its unit, and the units are never batched.
 # Every header must begin with #pragma once (checked here, at configure time). Makes the OBJECT
 # library `target` of those units; the caller gives it what the headers need (include folders,
 # libraries, definitions).
@@ -17,7 +18,7 @@ function(miro_add_header_check target folder)
       message(FATAL_ERROR "${folder}/${header}: a header begins with #pragma once")
     endif()
     string(REGEX REPLACE "\\.h$" ".cpp" source ${header})
-    if(NOT CHECK_PRECOMPILED AND EXISTS ${folder}/${source})
+    if(NOT CHECK_PRECOMPILED AND NOT CMAKE_UNITY_BUILD AND EXISTS ${folder}/${source})
       file(STRINGS ${folder}/${source} includes REGEX "^#include" LIMIT_COUNT 1)
       if(includes STREQUAL "#include \"${header}\"")
         continue()  # its source compiles it alone
@@ -29,4 +30,5 @@ function(miro_add_header_check target folder)
     list(APPEND units ${unit_file})
   endforeach()
   add_library(${target} OBJECT ${units})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
 endfunction()

@@ -30,6 +30,7 @@ test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev  # the sanitizer build and the fuzz targets
   clang-format-14           # the format check
+  ccache                    # the test command's compiler cache
   openssl                   # the save files' interop test
   xvfb xauth python3 python3-tk  # the window focus test
   redis-server redis-tools chromium wrk curl  # the ranking server's suites, board page and bench

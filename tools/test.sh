@@ -41,10 +41,22 @@ checks() {
   bash tools/check-format.sh
   bash tools/check-sizes.sh
 }
+# A compiler cache (ccache, in the user's cache folder; paths under the checkout hashed relative
+# to it) makes a later run, here or in a clean clone at the same place, compile only what
+# changed. MIRO_CCACHE=0 builds without it: a cold build, as on a fresh machine.
+launcher=()
+if [ "${MIRO_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=$PWD
+  # The tests' precompiled header is cached too (its inputs are hashed as any header's).
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+else
+  launcher=(-UCMAKE_CXX_COMPILER_LAUNCHER)
+fi
 build_in() {  # build_in DIR CMAKE-OPTIONS...: configures and builds
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 # Twice as many tests at once as there are jobs: many of them wait (a window's frames at the
@@ -58,7 +70,11 @@ benchmarks() {
 
 step "format and file sizes" checks
 
+# Both builds are unity builds (MIRO_UNITY: sources in batches, half the CPU time of a clean
+# build); the normal build's debug information is line tables and functions (-g1), enough for
+# every stack a test prints, in two thirds of the time of full -g.
 step "build" build_in build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRO_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DMIRO_UNITY=ON \
   -DMIRO_BUILD_TESTS=ON -DMIRO_BUILD_BENCH=ON -DMIRO_CHECK_HEADERS=ON
 step "tests" test_in build
 
@@ -69,6 +85,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 step "build with sanitizers (clang)" build_in build-asan-clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRO_SANITIZE=ON -DMIRO_FUZZ=ON -DMIRO_BUILD_TESTS=ON \
+  -DMIRO_UNITY=ON \
   -DMIRO_BUILD_BENCH=OFF -DMIRO_WERROR=ON \
   -DMIRO_CHECK_HEADERS=OFF  # the normal build has checked every header alone
 step "tests with sanitizers, fuzz targets briefly" test_in build-asan-clang

@@ -15,7 +15,7 @@
 #   tools/web.sh [--werror]
 #
 # Installs what it needs (tools/setup.sh web). The libraries are built once from Debian's source
-# packages into a cache (MIRO_WEB_CACHE, default build-web/cache; see tools/web/libraries.sh)
+# packages into a cache (MIRO_WEB_CACHE, default ~/.cache/miro-run/web; see tools/web/libraries.sh)
 # and reused. MIRO_JOBS sets the parallel jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -18,11 +18,6 @@ namespace {
 using nlohmann::json;
 using testing_support::HeadlessGame;
 
-/// The object of this name in a --dump, or nullptr.
-const json* Find(const json& node, const std::string& name) {
-  return screens_test::Named(node, name);
-}
-
 /// A tap at the middle of a UI element of a dump.
 json TapOn(int frame, const json& element) {
   return {{"frame", frame}, {"tap", screens_test::Middle(element)}};
@@ -41,7 +36,7 @@ class DailyRunTest : public ::testing::Test {
   /// The title's DAILY button, tapped in frame 10.
   json TapDaily(HeadlessGame& game, const std::string& size = "1920x1080") {
     const json title = Dump(game, "--size " + size, 3);
-    const json* daily = Find(title, "DailyButton");
+    const json* daily = screens_test::Named(title, "DailyButton");
     EXPECT_NE(daily, nullptr);
     return daily ? TapOn(10, *daily) : json();
   }
@@ -113,7 +108,7 @@ TEST_F(DailyRunTest, AfterTheDaysCourseThePlayersOwnGeneratorGoesOn) {
   ASSERT_EQ(over.size(), 1u);
   const int atResult = over[0]["frame"].get<int>() + 60;
   const json result = Dump(game, args + "--input " + game.Script("d.jsonl", {daily}), atResult);
-  const json* title = Find(result, "TitleButton");
+  const json* title = screens_test::Named(result, "TitleButton");
   ASSERT_NE(title, nullptr);
   const std::vector<json> taps = {
       daily, TapOn(atResult, *title), {{"frame", atResult + 150}, {"tap", {960, 400}}}};
@@ -156,11 +151,11 @@ TEST_F(DailyRunTest, ADailyRunsResultAndBoardAreTheDays) {
     ASSERT_FALSE(boards.empty()) << c.what << ": the board did not open for a first score";
     EXPECT_EQ(boards[0]["board"], c.board) << c.what;
     const json at = Dump(game, args + script, boards[0]["frame"].get<int>() + 2);
-    const json* result = Find(at, "ResultUIScreen");
-    const json* board = Find(at, "RankingBoard");
+    const json* result = screens_test::Named(at, "ResultUIScreen");
+    const json* board = screens_test::Named(at, "RankingBoard");
     ASSERT_TRUE(result && board) << c.what;
-    EXPECT_EQ((*Find(*result, "Title"))["text"], c.heading) << c.what;
-    EXPECT_EQ((*Find(*board, "Title"))["text"], c.boardHeading) << c.what;
+    EXPECT_EQ((*screens_test::Named(*result, "Title"))["text"], c.heading) << c.what;
+    EXPECT_EQ((*screens_test::Named(*board, "Title"))["text"], c.boardHeading) << c.what;
   }
 }
 
@@ -187,9 +182,9 @@ TEST_F(DailyRunTest, TheDaysBestRunsBesideAsAGhostAndTouchesNothing) {
   const std::vector<json> jumping = {daily, {{"frame", 150}, {"tap", {960, 540}}}};
   const std::string script = " --input " + withBest.Script("jump.jsonl", jumping);
   const json at = Dump(withBest, args + script, 168);
-  const json* ghost = Find(at, "Ghost");
-  const json* live = Find(at, "Miro");
-  const json* before = Find(firstAt, "Miro");
+  const json* ghost = screens_test::Named(at, "Ghost");
+  const json* live = screens_test::Named(at, "Miro");
+  const json* before = screens_test::Named(firstAt, "Miro");
   ASSERT_TRUE(ghost && live && before);
   for (int axis : {0, 1}) {
     EXPECT_NEAR((*ghost)["position"][axis].get<float>(), (*before)["position"][axis].get<float>(),
@@ -208,7 +203,7 @@ TEST_F(DailyRunTest, TheDaysBestRunsBesideAsAGhostAndTouchesNothing) {
   // A downloaded run of the day, raced: a second ghost.
   const json raced = Dump(withBest, args + script + " --race " + best.string(), 168);
   int ghosts = 0;
-  for (const json& child : (*Find(raced, "inGameObjectRoot"))["children"])
+  for (const json& child : (*screens_test::Named(raced, "inGameObjectRoot"))["children"])
     ghosts += child["name"] == "Ghost";
   EXPECT_EQ(ghosts, 2);
   EXPECT_NE(withBest.Run(args + "--frames 5 --race " + (withBest.Root() / "none.mrr").string()), 0);
@@ -231,8 +226,8 @@ TEST_F(DailyRunTest, TheResultOffersToWatchTheRunAgain) {
   // On the result, once its board has opened: the board closed, then WATCH REPLAY.
   const int shown = HeadlessGame::OfType(first, "ranking").at(0)["frame"].get<int>() + 10;
   const json result = Dump(game, args + "--input " + game.Script("s.jsonl", start), shown);
-  const json* close = Find(result, "CloseButton");
-  const json* watch = Find(result, "WatchReplayButton");
+  const json* close = screens_test::Named(result, "CloseButton");
+  const json* watch = screens_test::Named(result, "WatchReplayButton");
   ASSERT_TRUE(close && watch);
   EXPECT_EQ((*watch)["shown"], true);
   std::vector<json> taps = start;

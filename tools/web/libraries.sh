@@ -4,7 +4,8 @@
 #
 #   tools/web/libraries.sh            prints the prefix (include/, lib/) on its last line
 #
-# MIRO_WEB_CACHE names the cache folder (default: build-web/cache in the checkout). Each set of
+# MIRO_WEB_CACHE names the cache folder (default: ~/.cache/miro-run/web, shared by every
+# checkout and clean clone of this user; an empty one builds everything again). Each set of
 # recipes (this file's text and the source packages' versions) has a prefix of its own,
 # libs-<hash>, so checkouts with different recipes can share one cache; a lock keeps two builds
 # of one set from running at once. MIRO_JOBS sets the parallel jobs (default 4).
@@ -18,7 +19,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-cache=${MIRO_WEB_CACHE:-$root/build-web/cache}
+cache=${MIRO_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/miro-run/web}
 jobs=${MIRO_JOBS:-4}
 mkdir -p "$cache/src"
 cache=$(cd "$cache" && pwd)

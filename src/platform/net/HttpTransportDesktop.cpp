@@ -2,12 +2,30 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
 #include "platform/net/HttpRankingStore.h"
 
 namespace miro {
+namespace {
+
+/// cpp-httplib 0.11 sends with no MSG_NOSIGNAL on Linux, so a write to a connection the server
+/// has already closed (a kept-alive one it timed out, a refused body) would end the whole game
+/// with SIGPIPE. The write fails with EPIPE instead, which the request reports as a failure.
+/// Left alone when the program has a handler of its own.
+void IgnoreBrokenPipes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old {};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+      std::signal(SIGPIPE, SIG_IGN);
+    }
+  });
+}
+
+}  // namespace
 
 struct HttpTransport::Impl {
   ServerAddress address;
@@ -37,6 +55,7 @@ struct HttpTransport::Impl {
 
 HttpTransport::HttpTransport(const ServerAddress& address, Timeouts timeouts)
     : impl(std::make_unique<Impl>()) {
+  IgnoreBrokenPipes();
   impl->address = address;
   impl->timeouts = timeouts;
 }
