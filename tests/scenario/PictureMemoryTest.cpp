@@ -1,9 +1,13 @@
-// The pictures' memory on large screens: the game's own content drawn every frame, as a window
-// draws it, at 4K and wider.
+// The pictures' memory on large screens and across a background cross-fade: the game's own
+// content drawn every frame, as a window draws it.
 #include <gtest/gtest.h>
 
+#include "platform/core/Log.h"
 #include "platform/runtime/Graphics.h"
+#include "stage/StageManager.h"
+#include "stage/StageScrollBehaviour.h"
 #include "support/TestRuntime.h"
+#include "support/TestStage.h"
 #include "support/VideoTest.h"
 
 namespace {
@@ -26,6 +30,74 @@ TEST_F(PictureMemoryTest, LargeScreensKeepTheirPicturesFromFrameToFrame) {
     EXPECT_FALSE(graphics.Atlas().Full() || graphics.LargeAtlas().Full()) << w << "x" << h;
     const size_t bytes = graphics.Atlas().Bytes() + graphics.LargeAtlas().Bytes();
     std::printf("%dx%d: %.1f MB of pictures\n", w, h, static_cast<double>(bytes) / (1 << 20));
+  }
+}
+
+TEST_F(PictureMemoryTest, EveryFrameOfABackgroundCrossFadeIsDrawnWithItsPictures) {
+  // A run on flat ground to its first stage change, then every frame of the backgrounds'
+  // cross-fade drawn: held sideways at the phones' sizes, whose budget holds both backgrounds
+  // at their whole size, and turned upright as the fade begins (the run waits; the two
+  // backgrounds stay on screen), where the panels are four screens wide and do not fit.
+  testing_support::TempAssets assets;
+  testing_support::WriteTestStages(assets, testing_support::FlatArea("Start"),
+                                   {{testing_support::FlatArea("Ground")}});
+  struct Case {
+    int width;
+    int height;
+    bool whole;  // the budget holds the fade's pictures at their whole size
+  };
+  for (const Case c : {Case{2400, 1080, true}, Case{1334, 750, true}, Case{2778, 1284, true},
+                       Case{1080, 1920, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    testing_support::TestRuntime rt(assets.Root(), 5);
+    rt->SetScreenSize({static_cast<float>(std::max(c.width, c.height)),
+                       static_cast<float>(std::min(c.width, c.height))});
+    rt->LoadScene("ingameScene");
+    const auto managers = rt->FindComponents<StageManager>();
+    ASSERT_EQ(managers.size(), 1u);
+    const StageManager& stages = *managers.front();
+    for (int frame = 0; frame < 6000 && stages.GetNoStage() < 2; ++frame) rt.Frames(1);
+    ASSERT_EQ(stages.GetNoStage(), 2) << "the run reaches its second stage";
+    const StageScrollBehaviour* back = stages.Background();
+    ASSERT_TRUE(back);
+
+    auto display = miro::Display::OpenHeadless(c.width, c.height);
+    miro::Graphics graphics(*display, rt->AssetRoot() / "pictures");
+    rt->SetScreenSize(display->Size());
+    rt->SetRenderer(&graphics);
+    miro::LogCapture log;
+    // Every panel's outgoing and incoming pictures on screen.
+    auto shown = [&] {
+      int n = 0;
+      for (const auto& panel : back->backgrounds) {
+        for (const auto& image : panel.images) n += image && image->color.a > 0 ? 1 : 0;
+      }
+      return n;
+    };
+    for (int frame = 0; frame < 90; ++frame) {
+      rt.Frames(1);
+      EXPECT_EQ(graphics.Stats().picturesLeftOut, 0) << "frame " << frame << " of the fade";
+      if (frame == 30) {
+        EXPECT_EQ(shown(), 6) << "the fade is under way";
+      }
+    }
+    if (!c.whole) {
+      EXPECT_EQ(shown(), 6) << "upright, the fade waits with the run";
+    }
+    EXPECT_EQ(log.Count(miro::LogLevel::Warning, "left out"), 0);
+    if (c.whole) {
+      EXPECT_EQ(graphics.LargeScale(), 1.0f) << "both backgrounds at their whole size";
+    } else {
+      EXPECT_LT(graphics.LargeScale(), 1.0f);
+      EXPECT_GE(graphics.LargeScale(), 0.5f);
+    }
+    const size_t bytes = graphics.Atlas().Bytes() + graphics.LargeAtlas().Bytes();
+    EXPECT_EQ(miro::Graphics::PictureBudget(display->Size()), 96u << 20);
+    EXPECT_LE(bytes, 96u << 20) << "within the phones' picture memory";
+    std::printf("%dx%d: %.1f MB (%zu pages, %zu own, large %.1f MB) in the fade, at %.0f%%\n",
+                c.width, c.height, static_cast<double>(bytes) / (1 << 20),
+                graphics.Atlas().PageCount(), graphics.Atlas().OwnCount(),
+                graphics.LargeAtlas().Bytes() / 1048576.0, graphics.LargeScale() * 100);
   }
 }
 
