@@ -34,10 +34,11 @@ TEST_F(PictureMemoryTest, LargeScreensKeepTheirPicturesFromFrameToFrame) {
 }
 
 TEST_F(PictureMemoryTest, EveryFrameOfABackgroundCrossFadeIsDrawnWithItsPictures) {
-  // A run on flat ground to its first stage change, then every frame of the backgrounds'
-  // cross-fade drawn: held sideways at the phones' sizes, whose budget holds both backgrounds
-  // at their whole size, and turned upright as the fade begins (the run waits; the two
-  // backgrounds stay on screen), where the panels are four screens wide and do not fit.
+  // A run on flat ground to its stage changes, every frame of the backgrounds' cross-fades
+  // drawn: held sideways at the phones' sizes, whose budget holds both backgrounds at their
+  // whole size (and the next fade's third background takes the place of the first), and turned
+  // upright as the fade begins (the run waits; the two backgrounds stay on screen), where the
+  // panels are four screens wide and two backgrounds do not fit whole.
   testing_support::TempAssets assets;
   testing_support::WriteTestStages(assets, testing_support::FlatArea("Start"),
                                    {{testing_support::FlatArea("Ground")}});
@@ -56,15 +57,10 @@ TEST_F(PictureMemoryTest, EveryFrameOfABackgroundCrossFadeIsDrawnWithItsPictures
     const auto managers = rt->FindComponents<StageManager>();
     ASSERT_EQ(managers.size(), 1u);
     const StageManager& stages = *managers.front();
-    for (int frame = 0; frame < 6000 && stages.GetNoStage() < 2; ++frame) rt.Frames(1);
-    ASSERT_EQ(stages.GetNoStage(), 2) << "the run reaches its second stage";
     const StageScrollBehaviour* back = stages.Background();
     ASSERT_TRUE(back);
-
     auto display = miro::Display::OpenHeadless(c.width, c.height);
     miro::Graphics graphics(*display, rt->AssetRoot() / "pictures");
-    rt->SetScreenSize(display->Size());
-    rt->SetRenderer(&graphics);
     miro::LogCapture log;
     // Every panel's outgoing and incoming pictures on screen.
     auto shown = [&] {
@@ -74,30 +70,39 @@ TEST_F(PictureMemoryTest, EveryFrameOfABackgroundCrossFadeIsDrawnWithItsPictures
       }
       return n;
     };
-    for (int frame = 0; frame < 90; ++frame) {
-      rt.Frames(1);
-      EXPECT_EQ(graphics.Stats().picturesLeftOut, 0) << "frame " << frame << " of the fade";
-      if (frame == 30) {
-        EXPECT_EQ(shown(), 6) << "the fade is under way";
+    for (const int stage : {2, 3}) {
+      if (stage == 3 && !c.whole) break;
+      SCOPED_TRACE("stage " + std::to_string(stage));
+      rt->SetRenderer(nullptr);  // the frames up to it are not drawn
+      for (int frame = 0; frame < 6000 && stages.GetNoStage() < stage; ++frame) rt.Frames(1);
+      ASSERT_EQ(stages.GetNoStage(), stage) << "the run reaches the stage";
+      rt->SetScreenSize(display->Size());
+      rt->SetRenderer(&graphics);
+      for (int frame = 0; frame < 90; ++frame) {
+        rt.Frames(1);
+        EXPECT_EQ(graphics.Stats().picturesLeftOut, 0) << "frame " << frame << " of the fade";
+        if (frame == 30) {
+          EXPECT_EQ(shown(), 6) << "the fade is under way";
+        }
       }
+      if (!c.whole) {
+        EXPECT_EQ(shown(), 6) << "upright, the fade waits with the run";
+      }
+      EXPECT_EQ(log.Count(miro::LogLevel::Warning, "left out"), 0);
+      if (c.whole) {
+        EXPECT_EQ(graphics.LargeScale(), 1.0f) << "both backgrounds at their whole size";
+      } else {
+        EXPECT_LT(graphics.LargeScale(), 1.0f);
+        EXPECT_GE(graphics.LargeScale(), 0.5f);
+      }
+      const size_t bytes = graphics.Atlas().Bytes() + graphics.LargeAtlas().Bytes();
+      EXPECT_EQ(miro::Graphics::PictureBudget(display->Size()), 96u << 20);
+      EXPECT_LE(bytes, 96u << 20) << "within the phones' picture memory";
+      std::printf("%dx%d, stage %d: %.1f MB of pictures (%.1f MB large, at %.0f%%)\n", c.width,
+                  c.height, stage, static_cast<double>(bytes) / (1 << 20),
+                  static_cast<double>(graphics.LargeAtlas().Bytes()) / (1 << 20),
+                  graphics.LargeScale() * 100);
     }
-    if (!c.whole) {
-      EXPECT_EQ(shown(), 6) << "upright, the fade waits with the run";
-    }
-    EXPECT_EQ(log.Count(miro::LogLevel::Warning, "left out"), 0);
-    if (c.whole) {
-      EXPECT_EQ(graphics.LargeScale(), 1.0f) << "both backgrounds at their whole size";
-    } else {
-      EXPECT_LT(graphics.LargeScale(), 1.0f);
-      EXPECT_GE(graphics.LargeScale(), 0.5f);
-    }
-    const size_t bytes = graphics.Atlas().Bytes() + graphics.LargeAtlas().Bytes();
-    EXPECT_EQ(miro::Graphics::PictureBudget(display->Size()), 96u << 20);
-    EXPECT_LE(bytes, 96u << 20) << "within the phones' picture memory";
-    std::printf("%dx%d: %.1f MB (%zu pages, %zu own, large %.1f MB) in the fade, at %.0f%%\n",
-                c.width, c.height, static_cast<double>(bytes) / (1 << 20),
-                graphics.Atlas().PageCount(), graphics.Atlas().OwnCount(),
-                graphics.LargeAtlas().Bytes() / 1048576.0, graphics.LargeScale() * 100);
   }
 }
 
