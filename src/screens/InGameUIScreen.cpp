@@ -25,6 +25,7 @@ void InGameUIScreen::Describe(miro::FieldReader& f) {
   f.Field("scoreUpImage", scoreUpImage);
   f.Field("startAnimation", startAnimation);
   f.Field("firstRunHints", firstRunHints);
+  f.Field("replayMark", replayMark);
 }
 
 CraftButton* InGameUIScreen::GetCraftButton() const {
@@ -40,6 +41,10 @@ void InGameUIScreen::SetPlayerController(PlayerController* value) {
 
 void InGameUIScreen::SetHintsOn(bool on) {
   if (FirstRunHints* hints = firstRunHints.Get()) hints->SetOn(on);
+}
+
+void InGameUIScreen::SetReplayMark(bool shown) {
+  if (miro::Object* mark = replayMark.Get()) mark->SetActive(shown);
 }
 
 miro::Routine InGameUIScreen::OnBoot() {
