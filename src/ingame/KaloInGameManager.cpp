@@ -94,11 +94,13 @@ void KaloInGameManager::Initialize() {
   if (KaloUIScreenManager* screens = KaloUIScreenManager::GetInstance()) {
     const miro::Handle<PlayerController> controller = playerController;
     const bool hints = firstRun;
-    StartRoutine(
-        screens->ChangeScreenAsync<InGameUIScreen>([controller, hints](UIScreenBase* screen) {
+    const bool replay = handed && handed->playedBack;
+    StartRoutine(screens->ChangeScreenAsync<InGameUIScreen>(
+        [controller, hints, replay](UIScreenBase* screen) {
           if (auto* hud = dynamic_cast<InGameUIScreen*>(screen)) {
             hud->SetPlayerController(controller.Get());
             hud->SetHintsOn(hints);
+            hud->SetReplayMark(replay);
           }
         }));
   }

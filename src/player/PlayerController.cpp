@@ -106,6 +106,8 @@ void PlayerController::OnUpdate() {
                                                              : AudioKey::SE_Double_Jump);
   }
   remainedJumpCount -= 1;
+  ++jumpsMade;
+  if (animation == AnimationType::DoubleJumpStart) ++airJumpsMade;
   GameEvents::EmitJump(static_cast<int>(remainedJumpCount), AnimationTypeName(animation));
 }
 
@@ -261,6 +263,7 @@ bool PlayerController::TryTrampling(const RayLauncher::Hits& colliders) {
   if (trampled.empty()) return false;
   if (Player* p = player.Get()) p->Jump(bouncePower, false);
   remainedJumpCount = 1;
+  ++tramplesMade;
   GameEvents::EmitTrample(static_cast<int>(trampled.size()));
   for (const auto& h : trampled) {
     if (Object* o = h.Get(); o && !o->IsDestroying()) KillEnemy(*o);

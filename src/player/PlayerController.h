@@ -31,6 +31,10 @@ class PlayerController final : public miro::Component {
   const CharacterViewData* Craft();
   void PlayAnimation(AnimationType type);
   int CraftNum() const { return craftNum; }
+  /// Jumps made in the run by taps, and of them those made in the air; landings on enemies.
+  int JumpsMade() const { return jumpsMade; }
+  int AirJumpsMade() const { return airJumpsMade; }
+  int TramplesMade() const { return tramplesMade; }
   float RemainedJumpCount() const { return remainedJumpCount; }
   int NormalJumpNum() const { return normalJumpNum; }
   /// The push of a tap jump in the current form.
@@ -91,6 +95,9 @@ class PlayerController final : public miro::Component {
   std::vector<miro::Handle<miro::Object>> sideHits;  // contacts of this step that were no trample
   bool watchingSteps = false;
   int craftNum = 0;
+  int jumpsMade = 0;
+  int airJumpsMade = 0;
+  int tramplesMade = 0;
   miro::RoutineHandle craftRoutine;           // the form's time of the last craft
   miro::RoutineHandle craftEndingCueRoutine;  // and its cue that the form is about to end
   bool moveStart = false;

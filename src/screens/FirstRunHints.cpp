@@ -90,8 +90,42 @@ void FirstRunHints::Show(std::string_view name) {
   queue({hint->name, hint->text, hint->seconds, hint->pointAtCraft});
 }
 
-void FirstRunHints::Followed(std::string_view name) {
+void FirstRunHints::Withdraw(std::string_view name) {
+  if (name.empty()) return;
   if (up && showing == name) showFor = std::min(showFor, shownFor + fadeTime);
+  std::erase_if(waiting, [&](const Line& l) { return l.name == name; });
+}
+
+void FirstRunHints::Followed(std::string_view name) {
+  if (!on || !table || !table->Find(name)) return;
+  Withdraw(name);
+  // Learnt: it does not come again, nor does it make the next run a first run.
+  if (miro::SettingsStore::Player().GetInt(HintTable::ShownKey(name), 0) == 0) remember(name);
+}
+
+void FirstRunHints::remember(std::string_view name) {
+  miro::SettingsStore& store = miro::SettingsStore::Player();
+  store.SetInt(HintTable::ShownKey(name), 1);
+  try {
+    store.Save();
+  } catch (const std::runtime_error& e) {
+    miro::Log::Warning(e.what());
+  }
+}
+
+void FirstRunHints::watchPlayer() {
+  const KaloInGameManager* run = KaloInGameManager::GetInstance();
+  const PlayerController* c = run ? run->Controller() : nullptr;
+  if (!c) return;
+  // What the player did since the last frame follows the hints that asked for it.
+  const std::pair<int, std::string_view> done[] = {{c->JumpsMade(), "jump"},
+                                                   {c->AirJumpsMade(), "doubleJump"},
+                                                   {c->TramplesMade(), "slime"},
+                                                   {c->CraftNum(), "craft"}};
+  for (size_t i = 0; i < std::size(done); ++i) {
+    if (done[i].first > seen[i]) Followed(done[i].second);
+    seen[i] = done[i].first;
+  }
 }
 
 void FirstRunHints::Announce(std::string text) {
@@ -99,26 +133,17 @@ void FirstRunHints::Announce(std::string text) {
 }
 
 void FirstRunHints::queue(Line line) {
-  if (!up) {
-    start(line);
-    return;
-  }
-  // It waits; the line showing goes sooner, faded out as usual.
+  // It shows from the next update (so that what happens in the same frame can still call it
+  // off); the line showing goes sooner, faded out as usual.
   waiting.push_back(std::move(line));
-  showFor = std::min(showFor, std::max(shownFor + fadeTime, minShowTime));
+  if (up) showFor = std::min(showFor, std::max(shownFor + fadeTime, minShowTime));
 }
 
 void FirstRunHints::start(const Line& line) {
   if (!line.name.empty()) {
     // Remembered as it shows: a run that ends right after does not show it again, and one that
     // ends before it could show leaves it for the next run.
-    miro::SettingsStore& store = miro::SettingsStore::Player();
-    store.SetInt(HintTable::ShownKey(line.name), 1);
-    try {
-      store.Save();
-    } catch (const std::runtime_error& e) {
-      miro::Log::Warning(e.what());
-    }
+    remember(line.name);
     GameEvents::EmitHint(line.name);
   }
   up = true;
@@ -132,7 +157,11 @@ void FirstRunHints::start(const Line& line) {
 }
 
 void FirstRunHints::OnUpdate() {
-  if (!up) return;
+  if (on) watchPlayer();
+  if (!up) {
+    if (!waiting.empty()) startNext();
+    return;
+  }
   shownFor += miro::Time::DeltaTime();
   const float in = fadeTime > 0 ? shownFor / fadeTime : 1;
   const float out = fadeTime > 0 ? (showFor - shownFor) / fadeTime : 1;
@@ -146,11 +175,13 @@ void FirstRunHints::OnUpdate() {
   showing.clear();
   if (miro::Object* b = bubble.Get()) b->SetActive(false);
   if (miro::Object* p = craftPointer.Get()) p->SetActive(false);
-  if (!waiting.empty()) {
-    const Line next = waiting.front();
-    waiting.erase(waiting.begin());
-    start(next);
-  }
+  if (!waiting.empty()) startNext();
+}
+
+void FirstRunHints::startNext() {
+  const Line next = waiting.front();
+  waiting.erase(waiting.begin());
+  start(next);
 }
 
 void HintTrigger::Describe(miro::FieldReader& f) {

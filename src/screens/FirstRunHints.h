@@ -40,7 +40,8 @@ struct HintTable {
 
 /// Shows a first run's hints on the HUD, each once, when it is needed: a short line in a bubble
 /// at the top of the view (and an arrow at the craft button for the craft), which fades in and
-/// out by itself; one that comes while another shows waits for it (which then goes sooner). A
+/// out by itself, or as soon as it is followed; one that comes while another shows waits for it
+/// (which then goes sooner). A
 /// hint never takes a tap and never stops the run. Each hint shown is remembered
 /// in the settings store at once and is the event {"type":"hint","name":...}. Off unless the run
 /// is a first run.
@@ -56,8 +57,13 @@ class FirstRunHints final : public miro::Component {
   void Show(std::string_view name);
   /// Shows a line that is no hint (a mission finished), in any run, in its turn.
   void Announce(std::string text);
-  /// The hint of that name has been followed (the craft made): it goes now if it shows.
+  /// The hint of that name has been followed (the blocks are there): it goes now if it shows,
+  /// does not show if it was waiting for its turn, and is remembered as learnt. The jumps, the
+  /// trample and the craft follow theirs by themselves.
   void Followed(std::string_view name);
+  /// The hint of that name is no longer true (the craft no longer possible): it goes now if it
+  /// shows, and one waiting for its turn shows at its next moment instead.
+  void Withdraw(std::string_view name);
   /// The hint showing now ("" for none, or for an announcement).
   const std::string& Showing() const { return showing; }
 
@@ -86,6 +92,11 @@ class FirstRunHints final : public miro::Component {
   };
   void queue(Line line);
   void start(const Line& line);
+  void startNext();
+  /// Remembers in the settings store that the hint was shown (or learnt without it).
+  static void remember(std::string_view name);
+  /// Follows the hints of the jumps and the trample once the player has made them.
+  void watchPlayer();
 
   bool up = false;            // the bubble is showing a line
   std::string showing;        // its hint's name
@@ -93,6 +104,7 @@ class FirstRunHints final : public miro::Component {
   float shownFor = 0;         // seconds the line showing now has been up
   float showFor = 0;          // seconds it stays, fades included
   GroupAlpha bubbleAlpha;
+  int seen[4] = {};  // the player's jumps, jumps in the air, tramples and crafts at the last update
 };
 
 /// A point in a first run's area that shows a hint when the character reaches it (its x passes

@@ -25,6 +25,7 @@ void InGameUIScreen::Describe(miro::FieldReader& f) {
   f.Field("scoreUpImage", scoreUpImage);
   f.Field("startAnimation", startAnimation);
   f.Field("firstRunHints", firstRunHints);
+  f.Field("replayMark", replayMark);
 }
 
 CraftButton* InGameUIScreen::GetCraftButton() const {
@@ -40,6 +41,10 @@ void InGameUIScreen::SetPlayerController(PlayerController* value) {
 
 void InGameUIScreen::SetHintsOn(bool on) {
   if (FirstRunHints* hints = firstRunHints.Get()) hints->SetOn(on);
+}
+
+void InGameUIScreen::SetReplayMark(bool shown) {
+  if (miro::Object* mark = replayMark.Get()) mark->SetActive(shown);
 }
 
 miro::Routine InGameUIScreen::OnBoot() {
@@ -77,19 +82,26 @@ void InGameUIScreen::UpdateToyBlockUI(ItemToyBlock::Color color, int num) {
 
 void InGameUIScreen::SetRecipeSprite(const ItemRecipe* recipe) {
   if (ToyBlockUIController* c = toyBlockUiController.Get()) c->UpdateCurrentRecipeUI(recipe);
-  // A recipe shows what to collect: the moment for the blocks' hint.
-  if (FirstRunHints* hints = firstRunHints.Get(); hints && recipe) hints->Show("blocks");
+  // A recipe shows what to collect: the moment for the blocks' hint (gone with the recipe).
+  if (FirstRunHints* hints = firstRunHints.Get()) {
+    if (recipe) {
+      hints->Show("blocks");
+    } else {
+      hints->Followed("blocks");
+    }
+  }
 }
 
 void InGameUIScreen::SetCanCreateUI(bool canCraft) {
   if (CraftButton* c = craftButton.Get()) c->SetEnable(canCraft);
-  // The button comes up: the craft's hint; it goes (crafted, or no longer possible): so does the
-  // hint.
+  // The button comes up: the blocks are there, and the craft's hint comes; it goes (crafted, or
+  // no longer possible): so does the hint.
   if (FirstRunHints* hints = firstRunHints.Get()) {
     if (canCraft) {
+      hints->Followed("blocks");
       hints->Show("craft");
     } else {
-      hints->Followed("craft");
+      hints->Withdraw("craft");
     }
   }
 }

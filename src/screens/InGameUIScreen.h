@@ -26,6 +26,8 @@ class InGameUIScreen final : public UIScreenBase {
   void SetPlayerController(PlayerController* value);
   /// A first run's hints show on this HUD (before OnBoot).
   void SetHintsOn(bool on);
+  /// Shows the "REPLAY" mark: the run on screen is a replay played back.
+  void SetReplayMark(bool shown);
   miro::Routine OnBoot() override;
   void OnInitialize() override;
   miro::Routine OnExit() override;
@@ -50,4 +52,5 @@ class InGameUIScreen final : public UIScreenBase {
   miro::Handle<miro::Image> scoreUpImage;
   miro::Handle<SlideAnimation> startAnimation;
   miro::Handle<FirstRunHints> firstRunHints;
+  miro::Handle<miro::Object> replayMark;
 };

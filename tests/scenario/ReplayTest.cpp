@@ -1,5 +1,6 @@
 // Runs recorded as replays and played again: the real program, headless, --record, --verify and
 // --replay, and the replays the game keeps in its data folder.
+#include <SDL_image.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -320,11 +321,13 @@ TEST_F(ReplayTest, TheLastAndTheBestRunAreKept) {
   EXPECT_EQ(Read(kept / "best.mrr"), best);
 }
 
-// --replay plays a replay back on screen: what it shows is what the run showed, frame for frame.
+// --replay plays a replay back on screen: what it shows is what the run showed, frame for frame,
+// under the HUD's "REPLAY" mark.
 TEST_F(ReplayTest, APlayedBackRunLooksAsItDid) {
   const auto file = dir.Root() / "demo.mrr";
   const auto live = dir.Root() / "live.png";
   const auto back = dir.Root() / "back.png";
+  const auto tree = dir.Root() / "back.json";
   ASSERT_EQ(
       Run("--headless --record " + file.string() +
           " --scene ingameDemoScene --seed 4 --frames 900 --size 2400x1080 --screenshot 880:" +
@@ -332,9 +335,48 @@ TEST_F(ReplayTest, APlayedBackRunLooksAsItDid) {
       0);
   // Played back at the screen it was recorded at (the size is the replay's).
   ASSERT_EQ(Run("--headless --replay " + file.string() +
-                " --frames 880 --screenshot 880:" + back.string()),
+                " --frames 880 --screenshot 880:" + back.string() + " --dump 880:" + tree.string()),
             0);
-  EXPECT_EQ(miro::ReadWholeFile(live), miro::ReadWholeFile(back));
+  std::ifstream in(tree);
+  const json dump = json::parse(in);
+  json mark;
+  std::function<void(const json&)> find = [&](const json& n) {
+    if (n["name"] == "ReplayMark") mark = n;
+    for (const json& c : n["children"]) find(c);
+  };
+  for (const json& o : dump["objects"]) find(o);
+  ASSERT_TRUE(mark.contains("rect"));
+  ASSERT_TRUE(mark["shown"].get<bool>());
+  SDL_Surface* a = IMG_Load(live.string().c_str());
+  SDL_Surface* b = IMG_Load(back.string().c_str());
+  ASSERT_TRUE(a && b);
+  SDL_Surface* one = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* two = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(a);
+  SDL_FreeSurface(b);
+  ASSERT_TRUE(one && two);
+  ASSERT_EQ(one->w, two->w);
+  ASSERT_EQ(one->h, two->h);
+  const int left = static_cast<int>(mark["rect"][0].get<double>()) - 1;
+  const int top = static_cast<int>(mark["rect"][1].get<double>()) - 1;
+  const int right = left + static_cast<int>(mark["rect"][2].get<double>()) + 3;
+  const int bottom = top + static_cast<int>(mark["rect"][3].get<double>()) + 3;
+  int outside = 0;
+  int inside = 0;
+  for (int y = 0; y < one->h; ++y) {
+    const auto* p = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(one->pixels) +
+                                                      y * one->pitch);
+    const auto* q = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(two->pixels) +
+                                                      y * two->pitch);
+    for (int x = 0; x < one->w; ++x) {
+      if (p[x] == q[x]) continue;
+      (x >= left && x < right && y >= top && y < bottom ? inside : outside) += 1;
+    }
+  }
+  SDL_FreeSurface(one);
+  SDL_FreeSurface(two);
+  EXPECT_EQ(outside, 0) << "pixels that differ outside the mark";
+  EXPECT_GT(inside, 500) << "the mark is drawn";
 }
 
 }  // namespace

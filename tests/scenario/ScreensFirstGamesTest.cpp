@@ -99,8 +99,15 @@ TEST_F(ScreensTest, AFirstRunShowsItsHintsAtTheirMomentsAndTheNextRunNone) {
   const json title = dumps[20];
   Tap(title, root + "TitleUIScreen/SafeArea/TapToStart", 30);
   for (uint64_t frame : {221, 294, 308, 412}) Add({{"frame", frame}, {"tap", {960, 540}}});
-  dumps = {{580, {}}};
+  dumps = {{245, {}}, {580, {}}};
   auto events = Play(581, &dumps);
+  // Followed, a hint goes at once (faded out): the jump's is down a little after the jump at
+  // 221 (the double jump's may be up by then).
+  const json* bubble = At(dumps[245], root + "InGameUIScreen/SafeArea/Hint");
+  ASSERT_TRUE(bubble && At(dumps[245], root + "InGameUIScreen/SafeArea/Hint/Label"));
+  EXPECT_FALSE((*bubble)["active"].get<bool>() &&
+               (*At(dumps[245], root + "InGameUIScreen/SafeArea/Hint/Label"))["text"] ==
+                   "Tap to jump!");
   Tap(dumps[580], root + "InGameUIScreen/SafeArea/Hud/CraftButton/Gauge/Button", 590);
   events = Play(700);
 
@@ -161,6 +168,50 @@ TEST_F(ScreensTest, AFirstRunShowsItsHintsAtTheirMomentsAndTheNextRunNone) {
   ASSERT_FALSE(OfType(events, "hint").empty());
   EXPECT_EQ(OfType(events, "hint")[0]["name"], "jump");
   EXPECT_EQ(FirstFrame(events, "ui", "button", root + "TitleUIScreen/SafeArea/HowToPlay"), 31u);
+}
+
+TEST_F(ScreensTest, AFirstRunsHintsGoOnceFollowedAtEverySize) {
+  // A first run from the title on a start area with a car's recipe and then its blocks close
+  // together; Left Shift crafts the moment it can. The blocks' hint comes with the recipe and
+  // goes as the last block is taken; the craft's hint, waiting its turn, never shows: the car
+  // is made first. Nothing stays up after the craft, on the small and the wide screen alike.
+  testing_support::TempAssets game;
+  testing_support::WriteTestStages(game,
+                                   testing_support::FlatArea("Workshop", {{"Item/RecipeCar", 14},
+                                                                          {"Item/BlockBlue", 17},
+                                                                          {"Item/BlockBlue", 18},
+                                                                          {"Item/BlockRed", 19}}),
+                                   {{testing_support::FlatArea("Ground")}});
+  const std::string hint = "KaloUIScreenManager/screenRoot/InGameUIScreen/SafeArea/Hint";
+  for (const std::string size : {"915x412", "1920x1080", "1334x750"}) {
+    SCOPED_TRACE(size);
+    const std::string args = "--assets " + game.Root().string() + " --size " + size;
+    const int w = std::stoi(size), h = std::stoi(size.substr(size.find('x') + 1));
+    script.clear();
+    Add({{"frame", 30}, {"tap", {w / 2, h / 2}}});
+    for (int frame = 100; frame < 900; frame += 5) Add({{"frame", frame}, {"key", "LeftShift"}});
+    auto events = Play(900, nullptr, args);
+    const uint64_t recipe = FirstFrame(events, "pickup", "kind", "recipe");
+    const uint64_t craft = FirstFrame(events, "craft");
+    ASSERT_GT(recipe, 0u);
+    ASSERT_GT(craft, recipe);
+    std::vector<json> hints = OfType(events, "hint");
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0]["name"], "blocks");
+    EXPECT_LT(hints[0]["frame"].get<uint64_t>(), craft);
+    // Learnt all the same: the craft does not wait for a run of its own.
+    EXPECT_EQ(Settings()["values"]["hint.craft"]["int"], 1);
+
+    // Up while the blocks are taken, gone a fade's time after the last one.
+    const uint64_t last = FirstFrame(events, "sound", "key", "SE_Craft_Ready");
+    ASSERT_GT(last, recipe);
+    std::map<uint64_t, json> dumps{{last - 1, {}}, {last + 20, {}}, {craft + 60, {}}};
+    Play(craft + 61, &dumps, args);
+    ASSERT_TRUE(At(dumps[last - 1], hint));
+    EXPECT_TRUE((*At(dumps[last - 1], hint))["active"].get<bool>());
+    EXPECT_FALSE((*At(dumps[last + 20], hint))["active"].get<bool>());
+    EXPECT_FALSE((*At(dumps[craft + 60], hint))["active"].get<bool>());
+  }
 }
 
 TEST_F(ScreensTest, MissionsShowOnTheTitleAndTheResultAndADamagedFileStartsThemAgain) {

@@ -53,13 +53,15 @@ constexpr int kStepsPerDoubling = 8;
 // Pictures larger than this either way go to the large pages.
 constexpr int kLargePicture = 1024;
 
-/// Large pictures (the backgrounds' layers, drawn a third wider than the screen) each get a
-/// texture of their own at their exact size, with a budget that follows the screen: four
-/// screens' worth of pixels (a background's three layers and the next one's while they
-/// cross-fade come to about five and a half), at least 32 MB.
+// Large pictures not drawn in this many frames are freed (another screen's background).
+constexpr uint64_t kKeepLargeFrames = 120;
+// Large pictures are never made smaller than this share of their drawn size.
+constexpr float kLeastLargeScale = 0.25f;
+
+/// Large pictures each get a texture of their own at their exact size; Graphics keeps them and
+/// the small pictures' pages together within the budget.
 PictureAtlas::Limits LargeLimits(Vec2 screen) {
-  const double pixels = std::max(0.0, static_cast<double>(screen.x) * screen.y);
-  return {4096, 0, std::max<size_t>(32u << 20, static_cast<size_t>(4 * pixels * 4))};
+  return {4096, 0, Graphics::PictureBudget(screen)};
 }
 
 /// The size step at or above a pixel size: sizes up to 16 stay whole pixels.
@@ -141,8 +143,26 @@ void Graphics::DrawBatchesAsGeometry(bool on) {
   ui->CopyPictures(copyEach);
 }
 
+size_t Graphics::PictureBudget(Vec2 screen) {
+  // A background is three layers of a panel 200 pixels wider and taller than the screen: about
+  // 2.8 screens at 2532x1170, 3.9 at 1334x750; two of them cross-fade at a stage change (75 MB
+  // at 2778x1284, the largest phone held sideways), beside the small pictures' page or two.
+  // Upright, the panels are four screens wide (the run waits for the phone to turn) and are
+  // made smaller while two cross-fade. Screens larger than phones' (desktop monitors) get six
+  // screens' worth.
+  const double pixels = std::max(0.0, static_cast<double>(screen.x) * screen.y);
+  return std::max<size_t>(96u << 20, static_cast<size_t>(6 * pixels * 4));
+}
+
+size_t Graphics::largeRoom() const {
+  const size_t used = atlas->Bytes() + largeAtlas->Bytes();
+  const size_t budget = largeAtlas->OwnBudget();
+  return std::min(largeAtlas->OwnRoom(), used < budget ? budget - used : 0);
+}
+
 void Graphics::resetPictures() {
   pictures.clear();
+  large.clear();
   atlas->Clear();  // the glyphs see it and are made again as they are asked for
   const Vec2 screen = display.Size();
   if (screen.x != atlasScreen.x || screen.y != atlasScreen.y) {
@@ -153,6 +173,86 @@ void Graphics::resetPictures() {
   }
   atlasScreen = screen;
   white = {};
+}
+
+AtlasPicture Graphics::handOut(SizedPicture& sized) {
+  if (sized.large && sized.drawnIn != drawFrame) {
+    sized.drawnIn = drawFrame;
+    largeWanted += sized.wholeBytes;
+  }
+  return sized.picture;
+}
+
+void Graphics::freeLarge(uint64_t before) {
+  for (size_t i = 0; i < large.size();) {
+    const auto found = pictures.find(large[i].path);
+    if (found != pictures.end()) {
+      std::vector<SizedPicture>& sizes = found->second;
+      const auto at = std::find_if(sizes.begin(), sizes.end(), [&](const SizedPicture& p) {
+        return p.large && p.width == large[i].width && p.height == large[i].height;
+      });
+      if (at != sizes.end() && at->drawnIn >= before) {
+        ++i;
+        continue;
+      }
+      // The path's entry stays, if empty: Picture may hold it while it makes room.
+      if (at != sizes.end()) {
+        largeAtlas->Remove(at->picture);
+        sizes.erase(at);
+      }
+    }
+    large.erase(large.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void Graphics::planLarge() {
+  if (drawFrame > kKeepLargeFrames && !large.empty()) freeLarge(drawFrame - kKeepLargeFrames);
+  // Over the budget: a large picture did not fit beside the others of its frame, or the small
+  // pictures took a new page since.
+  const size_t budget = largeAtlas->OwnBudget();
+  if (largeShort || (!large.empty() && atlas->Bytes() + largeAtlas->Bytes() > budget)) {
+    // Last frame's large pictures at a share that fits what the small ones leave, with a little
+    // to spare.
+    const size_t left = budget > atlas->Bytes() ? budget - atlas->Bytes() : 0;
+    const double fits =
+        0.95 * static_cast<double>(left) / static_cast<double>(std::max<size_t>(largeWanted, 1));
+    const float scale =
+        std::clamp(static_cast<float>(std::sqrt(std::min(fits, 1.0))), kLeastLargeScale, 1.0f);
+    // (At the least share already, they stay as they are: made again they would not fit better.)
+    if (scale != largeScale) {
+      largeScale = scale;
+      Log::Info("large pictures are made at " + std::to_string(static_cast<int>(largeScale * 100)) +
+                "% of their size to fit the picture memory");
+      freeLarge(drawFrame + 1);  // every one: they are made again at the new share
+    }
+  }
+  largeShort = false;
+  largeWanted = 0;
+}
+
+AtlasPicture Graphics::addLarge(SDL_Surface*& surface, const std::string& file, int width,
+                                int height) {
+  const auto bytes = [](const SDL_Surface* s) {
+    return static_cast<size_t>(s->w) * static_cast<size_t>(s->h) * 4;
+  };
+  // Room first from the large pictures this frame has not drawn.
+  if (largeRoom() < bytes(surface)) freeLarge(drawFrame);
+  if (largeRoom() >= bytes(surface)) return largeAtlas->Add(surface);
+  // It does not fit beside the others of this frame: drawn all the same, made smaller to fit
+  // what is left where it can be (past the budget for this frame where even the least share does
+  // not fit); the next frame makes them all at a share that fits.
+  largeShort = true;
+  if (width > 0 && file.ends_with(".svg")) {
+    const double share =
+        std::sqrt(static_cast<double>(largeRoom()) / static_cast<double>(bytes(surface)));
+    const float scale = std::max(kLeastLargeScale, static_cast<float>(largeScale * share * 0.98));
+    if (SDL_Surface* smaller =
+            ReadSvg(file, width, height, display.Size().y / 1080.0f, std::min(scale, largeScale))) {
+      SDL_FreeSurface(surface);
+      surface = smaller;
+    }
+  }
+  return largeAtlas->Add(surface, largeRoom() < bytes(surface));
 }
 
 AtlasPicture Graphics::Picture(const std::string& path, float width, float height) {
@@ -186,45 +286,53 @@ AtlasPicture Graphics::Picture(const std::string& path, float width, float heigh
   // Looked up by the path the caller holds and the size: nothing is built for a picture
   // already made.
   std::vector<SizedPicture>& sizes = pictures[path];
-  auto made = [&]() -> const SizedPicture* {
-    for (const SizedPicture& t : sizes) {
+  auto made = [&]() -> SizedPicture* {
+    for (SizedPicture& t : sizes) {
       if (t.width == kw && t.height == kh) return &t;
     }
     return nullptr;
   };
-  if (const SizedPicture* t = made()) return t->picture;
+  if (SizedPicture* t = made()) return handOut(*t);
   // A size a few pixels in a thousand from one made (a rectangle's edges rounded either way)
   // takes that one.
-  for (const SizedPicture& t : sizes) {
+  for (SizedPicture& t : sizes) {
     if (kw > 0 && t.width > 0 && std::abs(t.width - kw) <= kw / 512 &&
         std::abs(t.height - kh) <= kh / 512) {
-      return t.picture;
+      return handOut(t);
     }
   }
   if (kw > 0 && sizes.size() >= kExactSizes) {
     // A picture whose size keeps changing: one rasterisation per step, not one per frame.
     kw = SizeStep(kw);
     kh = SizeStep(kh);
-    if (const SizedPicture* t = made()) return t->picture;
+    if (SizedPicture* t = made()) return handOut(*t);
   }
   ++rasterised;
   const auto file = (pictureRoot / path).string();
   SDL_Surface* surface =
       svg ? ReadSvg(file, kw, kh, display.Size().y / 1080.0f, largeScale) : IMG_Load(file.c_str());
-  AtlasPicture picture;
+  SizedPicture sized{kw, kh, {}};
   if (surface) {
-    PictureAtlas& into =
-        surface->w > kLargePicture || surface->h > kLargePicture ? *largeAtlas : *atlas;
-    picture = into.Add(surface);
+    sized.large = surface->w > kLargePicture || surface->h > kLargePicture;
+    if (sized.large) {
+      sized.wholeBytes = kw > 0 ? static_cast<size_t>(kw) * static_cast<size_t>(kh) * 4
+                                : static_cast<size_t>(surface->w) * surface->h * 4;
+      sized.picture = addLarge(surface, file, kw, kh);
+    } else {
+      sized.picture = atlas->Add(surface);
+    }
     SDL_FreeSurface(surface);
-    if (!picture && !into.Full())
+    if (!sized.picture && !atlas->Full())
       Log::Error("cannot keep the picture " + file + ": " + SDL_GetError());
   } else {
     Log::Error("cannot read the picture " + file + ": " + IMG_GetError());
   }
+  if (!sized.picture) ++stats.picturesLeftOut;
   // A picture left out of a full atlas is not remembered: it is made again once there is room.
-  if (picture || !(atlas->Full() || largeAtlas->Full())) sizes.push_back({kw, kh, picture});
-  return picture;
+  if (!sized.picture && atlas->Full()) return {};
+  if (sized.large && sized.picture) large.push_back({path, kw, kh});
+  sizes.push_back(sized);
+  return handOut(sizes.back());
 }
 
 void Graphics::counted(SDL_Texture* texture) {
@@ -239,17 +347,16 @@ void Graphics::Render(Runtime& runtime) {
   SDL_Renderer* r = display.Renderer();
   const Vec2 screen = display.Size();
   // Between frames no picture is in use: the place to start the atlas again when the screen
-  // changed size (every picture is drawn at other sizes) or it filled up.
+  // changed size (every picture is drawn at other sizes) or it filled up, and to make room
+  // among the large pictures.
+  ++drawFrame;
   if (atlas->Full() || largeAtlas->Full() || screen.x != atlasScreen.x ||
       screen.y != atlasScreen.y) {
-    // Large pictures that did not fit are made smaller from now on, so that they do next time.
-    if (largeAtlas->Full() && screen.x == atlasScreen.x && screen.y == atlasScreen.y &&
-        largeScale > 0.25f) {
-      largeScale = std::max(0.25f, largeScale * 0.8f);
-      Log::Info("large pictures are made at " + std::to_string(static_cast<int>(largeScale * 100)) +
-                "% of their size to fit the picture memory");
-    }
     resetPictures();
+    largeShort = false;
+    largeWanted = 0;
+  } else {
+    planLarge();
   }
   const Camera* camera = Camera::Main();
   const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};

@@ -62,13 +62,22 @@ class Graphics final : public FrameRenderer {
   /// Every picture is filtered when scaled, so edges stay smooth. Valid until the next frame
   /// begins; the atlas is emptied and built again when the screen changes size or it is full.
   /// Pictures up to 1024 pixels each way share pages of 2048 with the glyphs and the white
-  /// square; larger ones (the backgrounds) pages of their own size class.
-  /// The path "" is a white square, for plain fills.
+  /// square; larger ones (the backgrounds) get textures of their own within what the budget
+  /// leaves them (see PictureBudget): one not drawn for a while is freed, and one that does not fit
+  /// beside the others of its frame is made smaller there and then, never left out (from the next
+  /// frame all of them are made at a share that fits). The path "" is a white square, for plain
+  /// fills.
   AtlasPicture Picture(const std::string& path, float width = 0, float height = 0);
   /// Pictures read or rasterised so far.
   uint64_t Rasterised() const { return rasterised; }
   const PictureAtlas& Atlas() const { return *atlas; }
   const PictureAtlas& LargeAtlas() const { return *largeAtlas; }
+  /// The share of their drawn size at which large pictures are made now (1 while they fit).
+  float LargeScale() const { return largeScale; }
+  /// The texture memory the pictures may take on a screen of this size (the small pictures'
+  /// pages and the large pictures' textures): the phones' 96 MB, six screens' worth on larger
+  /// screens. It holds what a frame shows at most on any phone held sideways.
+  static size_t PictureBudget(Vec2 screen);
   /// The glyphs of every label (fonts from the font folder beside the picture folder).
   GlyphCache& Glyphs() { return *glyphs; }
   /// Draw calls the UI has sent to the renderer so far.
@@ -80,6 +89,7 @@ class Graphics final : public FrameRenderer {
   struct DrawStats {
     int drawCalls = 0;
     int textureSwitches = 0;
+    int picturesLeftOut = 0;  // pictures asked for that could not be given (none to draw)
   };
   const DrawStats& Stats() const { return stats; }
   /// Sends batches as triangles (SDL_RenderGeometry) on the software renderer too, where each
@@ -105,6 +115,15 @@ class Graphics final : public FrameRenderer {
   void counted(SDL_Texture* texture);
   /// Empties the atlas and every picture taken from it (between frames).
   void resetPictures();
+  /// Bytes a new large picture may take now.
+  size_t largeRoom() const;
+  /// Puts a large picture in its textures, making room or making it smaller (see Picture).
+  AtlasPicture addLarge(SDL_Surface*& surface, const std::string& file, int width, int height);
+  /// Frees the large pictures last drawn before frame `before`.
+  void freeLarge(uint64_t before);
+  /// Between frames: large pictures that did not fit last frame are all made again at a share
+  /// that does; those not drawn for a while are freed.
+  void planLarge();
   /// Sends the quads gathered for one picture as one draw call.
   void flushBatch();
 
@@ -134,16 +153,31 @@ class Graphics final : public FrameRenderer {
   AtlasPicture white;  // a white square in the atlas, for plain fills
   Vec2 atlasScreen{};  // the screen size the atlas's pictures were made for
   /// The share of their drawn size at which large pictures are rasterised: 1 until they no
-  /// longer fit their budget, then lower each time they do not (see Render), so that a full
-  /// atlas is built again a few times at most, never every frame.
+  /// longer fit their budget, then what fits the frame that did not (see planLarge), so that
+  /// they are built again a few times at most, never every frame. 1 again on a new screen size.
   float largeScale = 1;
   // Pictures by path, each at the sizes it has been rasterised at (0 × 0: its own size).
   struct SizedPicture {
     int width = 0;
     int height = 0;
     AtlasPicture picture;
+    bool large = false;     // in the large pictures' textures
+    uint64_t drawnIn = 0;   // the frame (of drawFrame) it was last handed out in
+    size_t wholeBytes = 0;  // a large one's bytes when made at its whole size
   };
+  /// The picture handed out: a large one is counted as drawn in this frame.
+  AtlasPicture handOut(SizedPicture& sized);
   std::unordered_map<std::string, std::vector<SizedPicture>> pictures;
+  // The large pictures made, by path and size, to find them in `pictures` without a search.
+  struct LargeKey {
+    std::string path;
+    int width = 0;
+    int height = 0;
+  };
+  std::vector<LargeKey> large;
+  uint64_t drawFrame = 0;   // frames drawn (Render calls)
+  size_t largeWanted = 0;   // this frame's large pictures' bytes at their whole size
+  bool largeShort = false;  // a large picture did not fit beside the others of its frame
   uint64_t rasterised = 0;
   std::unique_ptr<GlyphCache> glyphs;
   std::unique_ptr<UiRenderer> ui;

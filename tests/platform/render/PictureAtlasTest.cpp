@@ -178,6 +178,39 @@ TEST_F(PictureAtlasTest, MemoryStaysWithinItsBoundAndClearStartsAgain) {
   EXPECT_EQ(atlas.PageCount(), 1u);
 }
 
+TEST_F(PictureAtlasTest, APictureOfItsOwnIsFreedAloneAndOneThatMustShowMayPassTheBudget) {
+  miro::LogCapture log;
+  const size_t one = 40u * 40 * 4;
+  miro::PictureAtlas atlas(renderer, {64, 0, 2 * one});  // textures of their own only
+  std::vector<miro::AtlasPicture> given;
+  for (int i = 0; i < 2; ++i) {
+    SDL_Surface* s = Framed(40, 40, 0xFF0000FFu, 0xFF0000FFu);
+    given.push_back(atlas.Add(s));
+    SDL_FreeSurface(s);
+    ASSERT_TRUE(given.back());
+  }
+  EXPECT_EQ(atlas.OwnRoom(), 0u);
+  SDL_Surface* s = Framed(40, 40, 0xFF00FF00u, 0xFF00FF00u);
+  EXPECT_FALSE(atlas.Add(s)) << "within the budget, none more";
+  // One freed: its bytes are room again, and the other picture is untouched.
+  atlas.Remove(given[0]);
+  EXPECT_EQ(atlas.OwnRoom(), one);
+  EXPECT_EQ(atlas.OwnCount(), 1u);
+  EXPECT_EQ(Read(given[1].texture, given[1].source).front(), 0xFF0000FFu);
+  atlas.Remove(given[0]);  // freed once only
+  EXPECT_EQ(atlas.OwnRoom(), one);
+  const miro::AtlasPicture third = atlas.Add(s);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Read(third.texture, third.source).front(), 0xFF00FF00u);
+  // Past the budget only when asked.
+  EXPECT_FALSE(atlas.Add(s));
+  const miro::AtlasPicture past = atlas.Add(s, true);
+  SDL_FreeSurface(s);
+  ASSERT_TRUE(past);
+  EXPECT_EQ(atlas.Bytes(), 3 * one);
+  EXPECT_EQ(atlas.OwnRoom(), 0u);
+}
+
 TEST_F(PictureAtlasTest, NothingOrAnEmptyPictureIsRefused) {
   miro::PictureAtlas atlas(renderer, {64, 2, 1u << 20});
   EXPECT_FALSE(atlas.Add(nullptr));

@@ -119,9 +119,9 @@ PictureAtlas::Page* PictureAtlas::newPage() {
   return &pages.back();
 }
 
-AtlasPicture PictureAtlas::ownTexture(SDL_Surface* argb) {
+AtlasPicture PictureAtlas::ownTexture(SDL_Surface* argb, bool pastBudget) {
   const size_t bytes = static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h) * 4;
-  if (ownBytes + bytes > limits.maxOwnBytes) {
+  if (ownBytes + bytes > limits.maxOwnBytes && !pastBudget) {
     full = true;
     if (!warned) {
       Log::Warning("the picture memory is full: pictures are left out until it is emptied");
@@ -140,7 +140,16 @@ AtlasPicture PictureAtlas::ownTexture(SDL_Surface* argb) {
   return {t, {0, 0, argb->w, argb->h}, argb->w, argb->h};
 }
 
-AtlasPicture PictureAtlas::Add(SDL_Surface* pixels) {
+void PictureAtlas::Remove(const AtlasPicture& picture) {
+  const auto found = std::find_if(own.begin(), own.end(),
+                                  [&](const Own& o) { return o.texture == picture.texture; });
+  if (found == own.end()) return;
+  SDL_DestroyTexture(found->texture);
+  ownBytes -= found->bytes;
+  own.erase(found);
+}
+
+AtlasPicture PictureAtlas::Add(SDL_Surface* pixels, bool pastBudget) {
   if (!pixels || pixels->w <= 0 || pixels->h <= 0) return {};
   SDL_Surface* argb = AsArgb(pixels);
   if (!argb) return {};
@@ -150,7 +159,7 @@ AtlasPicture PictureAtlas::Add(SDL_Surface* pixels) {
   const int sh = h + 2 * kGutter;
   AtlasPicture result;
   if (sw > pageSize || sh > pageSize || limits.maxPages == 0) {
-    result = ownTexture(argb);
+    result = ownTexture(argb, pastBudget);
   } else {
     Page* page = nullptr;
     size_t run = 0;
@@ -168,7 +177,7 @@ AtlasPicture PictureAtlas::Add(SDL_Surface* pixels) {
     if (!page) {
       // Pages full: this picture waits in a texture of its own until the atlas is emptied.
       full = true;
-      result = ownTexture(argb);
+      result = ownTexture(argb, pastBudget);
     } else {
       occupy(*page, run, x, y, sw, sh);
       // The slot: the picture with its edge pixels repeated outwards into the gutter.

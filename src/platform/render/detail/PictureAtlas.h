@@ -45,8 +45,16 @@ class PictureAtlas final {
   PictureAtlas& operator=(const PictureAtlas&) = delete;
 
   /// Copies the pixels (any format) in. Empty (and logged once until Clear) when the bound is
-  /// reached or the renderer refuses.
-  AtlasPicture Add(SDL_Surface* pixels);
+  /// reached or the renderer refuses. With `pastBudget`, a picture that must be drawn now gets a
+  /// texture of its own even beyond `maxOwnBytes` (the owner then makes room before long).
+  AtlasPicture Add(SDL_Surface* pixels, bool pastBudget = false);
+  /// Frees a texture of its own (a picture no longer drawn); a page's picture stays until Clear.
+  void Remove(const AtlasPicture& picture);
+  /// Bytes left in the budget of textures of their own.
+  size_t OwnRoom() const {
+    return ownBytes < limits.maxOwnBytes ? limits.maxOwnBytes - ownBytes : 0;
+  }
+  size_t OwnBudget() const { return limits.maxOwnBytes; }
   /// Forgets every picture and frees the textures; every picture handed out is invalid after.
   void Clear();
   /// A picture did not fit in the pages: Clear() before the next frame.
@@ -78,7 +86,7 @@ class PictureAtlas final {
   /// Where a slot of w × h fits lowest in the page (then leftmost): false when nowhere.
   static bool find(const Page& page, int size, int w, int h, size_t& run, int& x, int& y);
   static void occupy(Page& page, size_t run, int x, int y, int w, int h);
-  AtlasPicture ownTexture(SDL_Surface* argb);
+  AtlasPicture ownTexture(SDL_Surface* argb, bool pastBudget);
   Page* newPage();
 
   SDL_Renderer* renderer;
