@@ -99,7 +99,7 @@ void KaloInGameManager::Initialize() {
         [controller, hints, replay](UIScreenBase* screen) {
           if (auto* hud = dynamic_cast<InGameUIScreen*>(screen)) {
             hud->SetPlayerController(controller.Get());
-            hud->SetHintsOn(hints);
+            hud->SetHintsOn(hints, !replay);
             hud->SetReplayMark(replay);
           }
         }));

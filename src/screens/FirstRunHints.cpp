@@ -103,7 +103,8 @@ void FirstRunHints::Followed(std::string_view name) {
   if (miro::SettingsStore::Player().GetInt(HintTable::ShownKey(name), 0) == 0) remember(name);
 }
 
-void FirstRunHints::remember(std::string_view name) {
+void FirstRunHints::remember(std::string_view name) const {
+  if (!remembers) return;
   miro::SettingsStore& store = miro::SettingsStore::Player();
   store.SetInt(HintTable::ShownKey(name), 1);
   try {

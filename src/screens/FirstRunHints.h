@@ -51,7 +51,12 @@ class FirstRunHints final : public miro::Component {
 
   /// The run's hints (the HUD's), or nullptr.
   static FirstRunHints* Current();
-  void SetOn(bool on) { this->on = on; }
+  /// Hints on or off; `remembers` false (a run played back) shows them without keeping any as
+  /// shown or learnt in the player's settings: watching a replay teaches the player nothing.
+  void SetOn(bool on, bool remembers = true) {
+    this->on = on;
+    this->remembers = remembers;
+  }
   bool IsOn() const { return on; }
   /// Shows the hint of that name unless hints are off or it was shown before.
   void Show(std::string_view name);
@@ -82,6 +87,7 @@ class FirstRunHints final : public miro::Component {
   miro::Vec2 pointerRest;
   float announceTime = 2.5f;  // seconds an announcement stays
   bool on = false;
+  bool remembers = true;
 
   /// What the bubble shows: a hint of the table (named) or an announcement.
   struct Line {
@@ -94,7 +100,7 @@ class FirstRunHints final : public miro::Component {
   void start(const Line& line);
   void startNext();
   /// Remembers in the settings store that the hint was shown (or learnt without it).
-  static void remember(std::string_view name);
+  void remember(std::string_view name) const;
   /// Follows the hints of the jumps and the trample once the player has made them.
   void watchPlayer();
 

@@ -39,8 +39,8 @@ void InGameUIScreen::SetPlayerController(PlayerController* value) {
   if (CraftButton* c = craftButton.Get()) c->Setup(value);
 }
 
-void InGameUIScreen::SetHintsOn(bool on) {
-  if (FirstRunHints* hints = firstRunHints.Get()) hints->SetOn(on);
+void InGameUIScreen::SetHintsOn(bool on, bool remembers) {
+  if (FirstRunHints* hints = firstRunHints.Get()) hints->SetOn(on, remembers);
 }
 
 void InGameUIScreen::SetReplayMark(bool shown) {

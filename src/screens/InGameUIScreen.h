@@ -25,7 +25,7 @@ class InGameUIScreen final : public UIScreenBase {
   /// Hands the player controller to the craft button (before OnBoot).
   void SetPlayerController(PlayerController* value);
   /// A first run's hints show on this HUD (before OnBoot).
-  void SetHintsOn(bool on);
+  void SetHintsOn(bool on, bool remembers);
   /// Shows the "REPLAY" mark: the run on screen is a replay played back.
   void SetReplayMark(bool shown);
   miro::Routine OnBoot() override;

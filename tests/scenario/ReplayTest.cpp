@@ -121,6 +121,27 @@ TEST_F(ReplayTest, ANewPlayersFirstRunReplaysAsOne) {
   EXPECT_GT(found["firstDifferentFrame"].get<int>(), 0) << out;
 }
 
+// Watching a new player's first run shows its hints but teaches the watcher nothing: no hint is
+// kept as shown or learnt in the watcher's settings, so their own first run still has them all.
+TEST_F(ReplayTest, APlayedBackFirstRunKeepsNoHintInTheWatchersSettings) {
+  const auto file = dir.Root() / "first.mrr";
+  const auto settings = dir.Root() / "data" / "settings.json";
+  auto hintKeys = [&] {
+    std::ifstream in(settings);
+    if (!in) return 0;
+    const nlohmann::json kept = nlohmann::json::parse(in);
+    int n = 0;
+    for (const auto& [key, value] : kept["values"].items()) n += key.starts_with("hint.") ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(Run("--headless --frames 600 --seed 5 --record " + file.string() + Taps({10, 200})), 0);
+  ASSERT_TRUE(Read(file).firstRun);
+  ASSERT_GT(hintKeys(), 0) << "the player's own first run keeps the hints it showed";
+  std::filesystem::remove_all(dir.Root() / "data");
+  ASSERT_EQ(Run("--headless --replay " + file.string() + " --frames 600"), 0) << out;
+  EXPECT_EQ(hintKeys(), 0);
+}
+
 // A replay whose inputs, seed, checks or claimed result were changed, or that is played against
 // other content, is refused, naming the first frame that differed.
 TEST_F(ReplayTest, AChangedReplayIsRefusedAtTheFirstFrameThatDiffers) {
