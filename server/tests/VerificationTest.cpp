@@ -179,6 +179,40 @@ TEST_P(Verification, AFullQueueAnswers503) {
   EXPECT_EQ(Get("/v1/boards/0/top").body["entries"].size(), static_cast<size_t>(ranked));
 }
 
+// A board's first page that the server keeps is answered on an I/O thread: it does not wait for
+// a worker, here the only one, while a verifier holds that worker's run (one that is then
+// refused, so that the worker answers it itself the moment it is free).
+TEST_P(Verification, AKeptFirstPageDoesNotWaitForABusyWorker) {
+  const auto slow = dir_.Path() / "slow-verifier.sh";
+  miro::WriteWholeFile(
+      slow, std::string("#!/bin/sh\nexec ") + MIRO_VERIFIER_BINARY + " --hold-ms 2000 \"$@\"\n");
+  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+  Start({"--content", course_.string(), "--verifier", slow.string(), "--verifiers", "1",
+         "--threads", "1", "--top-cache-ms", "60000"});
+  const Reply empty = Get("/v1/boards/0/top");
+  ASSERT_EQ(empty.status, 200);
+  auto refused = std::async(std::launch::async, [&] {
+    httplib::Client client("127.0.0.1", Server().Port());
+    client.set_read_timeout(30, 0);
+    json body{{"playerId", MakePlayer(4).id},
+              {"secret", MakePlayer(4).secret},
+              {"name", "Busy"},
+              {"score", 10},
+              {"replay", miro::Base64Encode(miro::ToBytes(unfinished_))}};
+    return ToReply(client.Post("/v1/boards/0/scores", body.dump(), "application/json"));
+  });
+  // Until the submit is with the worker, whose verifier holds it for two seconds.
+  std::this_thread::sleep_for(500ms);
+  const Reply kept = Get("/v1/boards/0/top");
+  EXPECT_EQ(kept.status, 200);
+  EXPECT_EQ(kept.body, empty.body);
+  EXPECT_EQ(refused.wait_for(0s), std::future_status::timeout)
+      << "the first page waited for the worker";
+  EXPECT_EQ(refused.get().body["error"]["code"], "run_unfinished");
+  // A page the cache does not keep is the worker's, which is free again.
+  EXPECT_EQ(Get("/v1/boards/0/top?limit=5").body, empty.body);
+}
+
 // Operators hide entries and ban players through a token from the environment; without it the
 // admin API is not there.
 TEST_P(Verification, OperatorsHideEntriesAndBanPlayers) {
