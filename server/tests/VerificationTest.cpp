@@ -48,6 +48,15 @@ class Verification : public RankTest {
     return Start(args);
   }
 
+  // A verifier that waits `holdMs` with each job before it verifies it.
+  std::filesystem::path SlowVerifier(int holdMs) {
+    const auto slow = dir_.Path() / "slow-verifier.sh";
+    miro::WriteWholeFile(slow, std::string("#!/bin/sh\nexec ") + MIRO_VERIFIER_BINARY +
+                                   " --hold-ms " + std::to_string(holdMs) + " \"$@\"\n");
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    return slow;
+  }
+
   static long long ScoreOf(const std::string& replay) {
     return DecodeReplay(replay).result.finishScore;
   }
@@ -141,12 +150,8 @@ TEST_P(Verification, ForgedAndForeignRunsAreRefusedAndNothingIsWritten) {
 // past it is told to come back, and the others are ranked.
 TEST_P(Verification, AFullQueueAnswers503) {
   // The verifier waits a second with each job, so that the submits pile up.
-  const auto slow = dir_.Path() / "slow-verifier.sh";
-  miro::WriteWholeFile(
-      slow, std::string("#!/bin/sh\nexec ") + MIRO_VERIFIER_BINARY + " --hold-ms 1000 \"$@\"\n");
-  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
-  Start({"--content", course_.string(), "--verifier", slow.string(), "--verifiers", "1",
-         "--verify-queue", "1", "--retry-after", "2"});
+  Start({"--content", course_.string(), "--verifier", SlowVerifier(1000).string(), "--verifiers",
+         "1", "--verify-queue", "1", "--retry-after", "2"});
   const long long score = ScoreOf(finished_);
   std::vector<std::future<Reply>> answers;
   for (unsigned i = 0; i < 4; ++i) {
@@ -183,12 +188,8 @@ TEST_P(Verification, AFullQueueAnswers503) {
 // a worker, here the only one, while a verifier holds that worker's run (one that is then
 // refused, so that the worker answers it itself the moment it is free).
 TEST_P(Verification, AKeptFirstPageDoesNotWaitForABusyWorker) {
-  const auto slow = dir_.Path() / "slow-verifier.sh";
-  miro::WriteWholeFile(
-      slow, std::string("#!/bin/sh\nexec ") + MIRO_VERIFIER_BINARY + " --hold-ms 2000 \"$@\"\n");
-  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
-  Start({"--content", course_.string(), "--verifier", slow.string(), "--verifiers", "1",
-         "--threads", "1", "--top-cache-ms", "60000"});
+  Start({"--content", course_.string(), "--verifier", SlowVerifier(2000).string(), "--verifiers",
+         "1", "--threads", "1", "--top-cache-ms", "60000"});
   const Reply empty = Get("/v1/boards/0/top");
   ASSERT_EQ(empty.status, 200);
   auto refused = std::async(std::launch::async, [&] {
