@@ -70,6 +70,18 @@ class Verification : public RankTest {
     return PostRaw("/v1/boards/" + std::to_string(board) + "/scores", body.dump());
   }
 
+  // The same from a client of its own, for another thread of the test, waiting up to 30 s.
+  Reply SubmitRunAside(const Player& p, long long score, const std::string& replay) {
+    httplib::Client client("127.0.0.1", Server().Port());
+    client.set_read_timeout(30, 0);
+    json body{{"playerId", p.id},
+              {"secret", p.secret},
+              {"name", "ミロ"},
+              {"score", score},
+              {"replay", miro::Base64Encode(miro::ToBytes(replay))}};
+    return ToReply(client.Post("/v1/boards/0/scores", body.dump(), "application/json"));
+  }
+
   std::filesystem::path course_ = dir_.Path() / "course";
   std::string finished_;
   std::string unfinished_;
@@ -156,14 +168,7 @@ TEST_P(Verification, AFullQueueAnswers503) {
   std::vector<std::future<Reply>> answers;
   for (unsigned i = 0; i < 4; ++i) {
     answers.push_back(std::async(std::launch::async, [&, i] {
-      httplib::Client client("127.0.0.1", Server().Port());
-      client.set_read_timeout(30, 0);
-      json body{{"playerId", MakePlayer(10 + i).id},
-                {"secret", MakePlayer(10 + i).secret},
-                {"name", "Q" + std::to_string(i)},
-                {"score", score},
-                {"replay", miro::Base64Encode(miro::ToBytes(finished_))}};
-      return ToReply(client.Post("/v1/boards/0/scores", body.dump(), "application/json"));
+      return SubmitRunAside(MakePlayer(10 + i), score, finished_);
     }));
     std::this_thread::sleep_for(100ms);
   }
@@ -192,16 +197,8 @@ TEST_P(Verification, AKeptFirstPageDoesNotWaitForABusyWorker) {
          "1", "--threads", "1", "--top-cache-ms", "60000"});
   const Reply empty = Get("/v1/boards/0/top");
   ASSERT_EQ(empty.status, 200);
-  auto refused = std::async(std::launch::async, [&] {
-    httplib::Client client("127.0.0.1", Server().Port());
-    client.set_read_timeout(30, 0);
-    json body{{"playerId", MakePlayer(4).id},
-              {"secret", MakePlayer(4).secret},
-              {"name", "Busy"},
-              {"score", 10},
-              {"replay", miro::Base64Encode(miro::ToBytes(unfinished_))}};
-    return ToReply(client.Post("/v1/boards/0/scores", body.dump(), "application/json"));
-  });
+  auto refused = std::async(std::launch::async,
+                            [&] { return SubmitRunAside(MakePlayer(4), 10, unfinished_); });
   // Until the submit is with the worker, whose verifier holds it for two seconds.
   std::this_thread::sleep_for(500ms);
   const Reply kept = Get("/v1/boards/0/top");
@@ -266,16 +263,8 @@ TEST_P(RedisVerification, AVerifierKilledDuringAJobLeavesItToAnother) {
   };
   auto first = verifier("first", {"--hold-ms", "60000"});
   const long long score = ScoreOf(finished_);
-  auto answer = std::async(std::launch::async, [&] {
-    httplib::Client client("127.0.0.1", Server().Port());
-    client.set_read_timeout(30, 0);
-    json body{{"playerId", MakePlayer(5).id},
-              {"secret", MakePlayer(5).secret},
-              {"name", "Kai"},
-              {"score", score},
-              {"replay", miro::Base64Encode(miro::ToBytes(finished_))}};
-    return ToReply(client.Post("/v1/boards/0/scores", body.dump(), "application/json"));
-  });
+  auto answer = std::async(std::launch::async,
+                           [&] { return SubmitRunAside(MakePlayer(5), score, finished_); });
   // Until the first verifier holds the job.
   RedisClient redis(redis_->Address(), "", 1, 2000ms);
   auto pending = [&] {
