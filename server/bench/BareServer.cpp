@@ -21,10 +21,12 @@ int main(int argc, char** argv) {
   }
   signal(SIGPIPE, SIG_IGN);
   rank::HttpServer server(rank::ConnectionLimits{}, rank::ProxyTrust{}, threads > 0 ? threads : 1);
-  server.SetHandler([](const rank::HttpRequest&, rank::HttpResponse& res) {
-    res.status = 200;
-    res.SetContent("{}", "application/json; charset=utf-8");
-  });
+  server.SetHandler(
+      [](const rank::HttpRequest&, rank::HttpResponse& res, const rank::HttpReply& reply) {
+        res.status = 200;
+        res.SetContent("{}", "application/json; charset=utf-8");
+        reply.Send();
+      });
   try {
     port = server.Listen("127.0.0.1", port);
   } catch (const std::exception&) {

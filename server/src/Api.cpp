@@ -18,6 +18,7 @@ namespace {
 using nlohmann::json;
 
 constexpr int kMaxSearchResults = 20;
+constexpr int kTopLimit = 100;  // entries in a page of the board, at most and by default
 constexpr int kMaxJsonDepth = 2;
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
@@ -175,41 +176,85 @@ RankApi::RankApi(RankStore& store, StoreHealth& health, ApiSettings settings, Ra
       adminToken_(std::move(adminToken)) {}
 
 bool RankApi::Quick(const HttpRequest& req, HttpResponse& res) {
-  if (req.path != "/v1/health" || (req.method != "GET" && req.method != "HEAD")) return false;
-  Health(res);
+  if (req.method != "GET" && req.method != "HEAD") return false;
+  if (req.path == "/v1/health") {
+    Health(res);
+    return true;
+  }
+  return KeptFirstPage(req, res);
+}
+
+bool RankApi::KeptFirstPage(const HttpRequest& req, HttpResponse& res) {
+  // Everything else about the request (a refusal, a cursor, a page not kept) is the worker's.
+  static constexpr std::string_view kBoards = "/v1/boards/";
+  static constexpr std::string_view kTop = "/top";
+  const std::string_view path = req.path;
+  if (!limiters_.readsPerAddress->AnswersAtOnce() || path.size() <= kBoards.size() + kTop.size() ||
+      path.substr(0, kBoards.size()) != kBoards || path.substr(path.size() - kTop.size()) != kTop ||
+      req.query.count("cursor") != 0) {
+    return false;
+  }
+  auto board = ParseBoard(path.substr(kBoards.size(), path.size() - kBoards.size() - kTop.size()));
+  if (!board) return false;
+  int limit = kTopLimit;
+  if (auto text = req.Query("limit")) {
+    auto asked = ParseIntInRange(*text, 1, kTopLimit);
+    if (!asked) return false;
+    limit = *asked;
+  }
+  auto body = topCache_.Find(*board, limit);
+  if (!body) return false;
+  if (int wait = limiters_.readsPerAddress->Take(req.clientAddress); wait > 0) {
+    WriteError(res, {429, "rate_limited", "Too many requests; try again later.", wait});
+    return true;
+  }
+  res.status = 200;
+  res.SetContent(*body, kJsonType);
   return true;
 }
 
-void RankApi::Handle(const HttpRequest& req, HttpResponse& res) {
+void RankApi::Handle(const HttpRequest& req, HttpResponse& res, HttpReply reply) {
   try {
-    const bool read = req.method == "GET" || req.method == "HEAD";
     std::vector<std::string> parts = Parts(req.path);
-    if (parts.size() >= 4 && parts.size() <= 5 && parts[0] == "v1" && parts[1] == "boards") {
-      const std::string& what = parts[3];
-      if (parts.size() == 4 && what == "scores" && req.method == "POST") {
-        return SubmitScore(req, res);
-      }
-      if (read && parts.size() == 4 && what == "top") return TopOfBoard(req, res);
-      if (read && parts.size() == 4 && what == "search") return SearchName(req, res);
-      if (read && parts.size() == 5 && what == "around") {
-        return AroundPlayer(req, res, parts[4]);
-      }
-      if (read && parts.size() == 5 && what == "players") {
-        return OnePlayer(req, res, parts[4]);
-      }
+    // A submit is answered once the store has written it; every other request now.
+    if (parts.size() == 4 && parts[0] == "v1" && parts[1] == "boards" && parts[3] == "scores" &&
+        req.method == "POST") {
+      return SubmitScore(req, res, reply);
     }
-    if (read && parts.size() == 6 && parts[0] == "v1" && parts[1] == "boards" &&
-        parts[3] == "entries" && parts[5] == "replay") {
-      return EntryReplay(req, res, parts[4]);
+    Answer(req, res, parts);
+  } catch (...) {
+    WriteFailure(res, std::current_exception());
+  }
+  reply.Send();
+}
+
+void RankApi::Answer(const HttpRequest& req, HttpResponse& res,
+                     const std::vector<std::string>& parts) {
+  const bool read = req.method == "GET" || req.method == "HEAD";
+  if (read && parts.size() >= 4 && parts.size() <= 5 && parts[0] == "v1" && parts[1] == "boards") {
+    const std::string& what = parts[3];
+    if (parts.size() == 4 && what == "top") return TopOfBoard(req, res);
+    if (parts.size() == 4 && what == "search") return SearchName(req, res);
+    if (parts.size() == 5 && what == "around") return AroundPlayer(req, res, parts[4]);
+    if (parts.size() == 5 && what == "players") return OnePlayer(req, res, parts[4]);
+  }
+  if (read && parts.size() == 6 && parts[0] == "v1" && parts[1] == "boards" &&
+      parts[3] == "entries" && parts[5] == "replay") {
+    return EntryReplay(req, res, parts[4]);
+  }
+  if (parts.size() >= 2 && parts[0] == "v1" && parts[1] == "admin") return Admin(req, res, parts);
+  if (web_ && web_->Serve(req, res)) return;
+  if (read) {
+    for (const PageFile& file : BoardPageFiles()) {
+      if (req.path == file.path) return ServePage(req, res);
     }
-    if (parts.size() >= 2 && parts[0] == "v1" && parts[1] == "admin") return Admin(req, res, parts);
-    if (web_ && web_->Serve(req, res)) return;
-    if (read) {
-      for (const PageFile& file : BoardPageFiles()) {
-        if (req.path == file.path) return ServePage(req, res);
-      }
-    }
-    throw kNotFound;
+  }
+  throw kNotFound;
+}
+
+void RankApi::WriteFailure(HttpResponse& res, std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
   } catch (const ApiError& e) {
     WriteError(res, e);
   } catch (const StoreUnavailable& e) {
@@ -263,7 +308,7 @@ void RankApi::Health(HttpResponse& res) {
   }
 }
 
-void RankApi::SubmitScore(const HttpRequest& req, HttpResponse& res) {
+void RankApi::SubmitScore(const HttpRequest& req, HttpResponse& res, const HttpReply& reply) {
   const std::string& address = req.clientAddress;
   if (int wait = limiters_.submitsPerAddress->Take(address); wait > 0) {
     throw ApiError{429, "rate_limited", "Too many submits from this address; try again later.",
@@ -320,24 +365,34 @@ void RankApi::SubmitScore(const HttpRequest& req, HttpResponse& res) {
   // A checked, allowed submission: its run is re-played before it is ranked (one write, with
   // its replay).
   if (verifier_) s.replay = VerifiedReplay(body, board, s.score);
-  SubmitOutcome outcome = store_.Submit(s);
-  if (outcome.wrongSecret) {
-    throw ApiError{403, "wrong_secret", "The secret does not match this player."};
-  }
-  topCache_.Changed(board);
-  WriteJson(res, 200,
-            json{{"board", board},
-                 {"playerId", s.playerId},
-                 {"name", s.name},
-                 {"best", outcome.best},
-                 {"rank", outcome.rank},
-                 {"improved", outcome.improved}});
+  // Told on the store's writer thread, once the submit's group is committed.
+  auto written = [this, &res, reply, board, playerId = s.playerId, name = s.name](
+                     SubmitOutcome outcome, std::exception_ptr error) {
+    if (!error && outcome.wrongSecret) {
+      error = std::make_exception_ptr(
+          ApiError{403, "wrong_secret", "The secret does not match this player."});
+    }
+    if (error) {
+      WriteFailure(res, error);
+    } else {
+      topCache_.Changed(board);
+      WriteJson(res, 200,
+                json{{"board", board},
+                     {"playerId", playerId},
+                     {"name", name},
+                     {"best", outcome.best},
+                     {"rank", outcome.rank},
+                     {"improved", outcome.improved}});
+    }
+    reply.Send();
+  };
+  store_.SubmitThen(std::move(s), std::move(written));
 }
 
 void RankApi::TopOfBoard(const HttpRequest& req, HttpResponse& res) {
   TakeRead(req);
   int board = BoardOf(Parts(req.path)[2]);
-  int limit = QueryInt(req, "limit", 100, 1, 100);
+  int limit = QueryInt(req, "limit", kTopLimit, 1, kTopLimit);
   std::optional<Cursor> after;
   if (auto cursor = req.Query("cursor")) {
     after = DecodeCursor(*cursor, settings_.maxScore);
@@ -347,7 +402,7 @@ void RankApi::TopOfBoard(const HttpRequest& req, HttpResponse& res) {
   if (!after) {
     if (auto body = topCache_.Find(board, limit)) {
       res.status = 200;
-      res.SetContent(std::move(*body), kJsonType);
+      res.SetContent(*body, kJsonType);
       return;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -41,15 +42,23 @@ class RankApi final {
           std::unique_ptr<StaticFiles> web, Verifier* verifier = nullptr,
           std::string adminToken = {});
 
-  // Answers the health check on the I/O thread (it never waits for the store); false for
-  // every other request.
+  // Answers the health check and a kept first page on the I/O thread (neither waits for the
+  // store); false for every other request.
   bool Quick(const HttpRequest& req, HttpResponse& res);
-  // Every other request, on a worker.
-  void Handle(const HttpRequest& req, HttpResponse& res);
+  // Every other request, on a worker; answered through `reply` (a submit's once it is written).
+  void Handle(const HttpRequest& req, HttpResponse& res, HttpReply reply);
 
  private:
   void Health(HttpResponse& res);
-  void SubmitScore(const HttpRequest& req, HttpResponse& res);
+  // A board's first page as the cache keeps it, answered on the I/O thread when the read limit
+  // is kept in memory; false for the worker to answer.
+  bool KeptFirstPage(const HttpRequest& req, HttpResponse& res);
+  // Every request but a submit.
+  void Answer(const HttpRequest& req, HttpResponse& res, const std::vector<std::string>& parts);
+  // The submit's checks (throwing a refusal), then its write, whose outcome goes to `reply`.
+  void SubmitScore(const HttpRequest& req, HttpResponse& res, const HttpReply& reply);
+  // The answer to what a handler threw.
+  void WriteFailure(HttpResponse& res, std::exception_ptr failure);
   void TopOfBoard(const HttpRequest& req, HttpResponse& res);
   void AroundPlayer(const HttpRequest& req, HttpResponse& res, const std::string& id);
   void OnePlayer(const HttpRequest& req, HttpResponse& res, const std::string& id);

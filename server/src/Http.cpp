@@ -62,6 +62,28 @@ void HttpResponse::SetContent(std::string content, std::string contentType) {
   SetHeader("Content-Type", std::move(contentType));
 }
 
+struct HttpReply::Once {
+  std::function<void(bool)> send;
+  std::atomic<bool> sent = false;
+
+  ~Once() {
+    if (sent) return;
+    try {
+      send(false);
+    } catch (...) {
+      // Out of memory while answering a failure: nothing more can be sent.
+    }
+  }
+};
+
+HttpReply::HttpReply(std::function<void(bool filled)> send) : once_(std::make_shared<Once>()) {
+  once_->send = std::move(send);
+}
+
+void HttpReply::Send() const {
+  if (!once_->sent.exchange(true)) once_->send(true);
+}
+
 std::optional<std::string> DecodePath(std::string_view text) {
   return Decode(text, false);
 }

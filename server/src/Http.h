@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +39,21 @@ struct HttpResponse {
 
   void SetHeader(std::string name, std::string value);
   void SetContent(std::string content, std::string contentType);
+};
+
+// Sends a handler's response on its connection once it is filled in, from any thread: before
+// the handler returns, or after it, for an answer that waits on something else (a submit on its
+// group's commit). Copies share one send; the first Send counts. When the last copy goes
+// without a Send, the client is answered 500, never left waiting.
+class HttpReply final {
+ public:
+  // `send(true)` sends the response as filled in; `send(false)` answers that it failed.
+  explicit HttpReply(std::function<void(bool filled)> send);
+  void Send() const;
+
+ private:
+  struct Once;
+  std::shared_ptr<Once> once_;
 };
 
 // Percent-decoding of a path (no '+'), or nullopt for a broken escape.

@@ -274,20 +274,25 @@ class Connection final : public std::enable_shared_from_this<Connection> {
       return Write(std::move(request), std::move(response));
     }
     ++state_->queued;
-    // The tracked executor keeps the I/O loop running until the worker's answer is written.
+    // The tracked executor keeps the I/O loop running until the answer is written.
     auto back = asio::prefer(socket_.get_executor(), asio::execution::outstanding_work.tracked);
-    asio::post(state_->workers, [self = shared_from_this(), request, response, back]() mutable {
-      --self->state_->queued;
-      try {
-        self->state_->handler(*request, *response);
-      } catch (const std::exception& e) {
-        spdlog::error("request failed: {}", e.what());
+    HttpReply reply([self = shared_from_this(), request, response, back](bool filled) {
+      if (!filled) {
         *response = HttpResponse{};
         response->status = 500;
         response->SetContent(ErrorBody("internal", "The server failed to answer."),
                              "application/json; charset=utf-8");
       }
       asio::post(back, [self, request, response] { self->Write(request, response); });
+    });
+    asio::post(state_->workers, [state = state_, request, response, reply]() mutable {
+      --state->queued;
+      try {
+        state->handler(*request, *response, std::move(reply));
+      } catch (const std::exception& e) {
+        // The reply, dropped unsent, answers 500.
+        spdlog::error("request failed: {}", e.what());
+      }
     });
   }
 

@@ -30,12 +30,14 @@ struct ConnectionLimits {
 
 // An event-driven HTTP/1.1 server (Boost.Beast on Asio): a few I/O threads serve every
 // connection, idle or slow ones costing a little memory and no thread; whole requests go to a
-// pool of workers, whose handlers may block (on the store). Every framing error, limit or
+// pool of workers, whose handlers may block (on the store) or hand their reply on and return
+// (a submit waiting for its group's commit holds no worker). Every framing error, limit or
 // deadline is answered by this layer in the API's JSON error shape, and the connection is closed
 // after it. One log line per request, every field escaped.
 class HttpServer final {
  public:
-  using Handler = std::function<void(const HttpRequest&, HttpResponse&)>;
+  // The request and the response live until `reply` is sent (or dropped).
+  using Handler = std::function<void(const HttpRequest&, HttpResponse&, HttpReply reply)>;
 
   HttpServer(ConnectionLimits limits, ProxyTrust trust, int workers);
   ~HttpServer();
@@ -45,7 +47,7 @@ class HttpServer final {
   // Runs on a worker, for every request the quick handler did not answer.
   void SetHandler(Handler handler);
   // Runs on the I/O thread and must not block; returns whether it answered (the health check,
-  // which must answer while every worker is busy).
+  // which must answer while every worker is busy, and answers kept in memory).
   void SetQuickHandler(std::function<bool(const HttpRequest&, HttpResponse&)> handler);
 
   // Binds and listens; returns the port (a free one for 0). Throws std::runtime_error.

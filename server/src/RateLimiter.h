@@ -24,6 +24,9 @@ class RateLimiter {
   virtual ~RateLimiter() = default;
   // 0 when the request may go ahead (and it is counted); otherwise the whole seconds to wait.
   virtual int Take(const std::string& key) = 0;
+  // Whether Take answers from this process's memory, never waiting on a store (it may then be
+  // asked on an I/O thread).
+  virtual bool AnswersAtOnce() const = 0;
 };
 
 // Buckets in this process's memory: right for one server process.
@@ -31,6 +34,7 @@ class MemoryRateLimiter final : public RateLimiter {
  public:
   explicit MemoryRateLimiter(RateRule rule, std::size_t maxKeys = 100000);
   int Take(const std::string& key) override;
+  bool AnswersAtOnce() const override { return true; }
 
  private:
   using Clock = std::chrono::steady_clock;

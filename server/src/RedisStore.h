@@ -46,6 +46,8 @@ class RedisRateLimiter final : public RateLimiter {
  public:
   RedisRateLimiter(std::shared_ptr<RedisClient> client, std::string prefix, RateRule rule);
   int Take(const std::string& key) override;
+  // Off, it asks Redis nothing.
+  bool AnswersAtOnce() const override { return !rule_.Enabled(); }
 
  private:
   std::shared_ptr<RedisClient> client_;

@@ -36,6 +36,10 @@ class SqliteConnection final {
     Exec(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     // Another connection's commit empties this one's page cache; mapped pages are read free.
     Exec("PRAGMA mmap_size=268435456");
+    // A group commit takes each submit in a savepoint, whose undo pages are needed only until
+    // the transaction ends (never after a crash: the log holds what was committed); kept in
+    // memory, they cost the writer no file of its own.
+    Exec("PRAGMA temp_store=MEMORY");
     // Checkpoints run on the store's own thread, not in the commit of whichever submit fills
     // the log (SqliteStore::Checkpoints).
     sqlite3_wal_autocheckpoint(db_, 0);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -249,17 +250,26 @@ SecretCheck SqliteStore::CheckSecret(const std::string& playerId, const std::str
 }
 
 // Submits wait in a queue for the writer, which commits all that are waiting in one
-// transaction: one sync to disk for many acknowledged submits.
+// transaction: one sync to disk for many acknowledged submits. A waiting submit holds no
+// thread, so a group takes every submit that came while the last one was written.
+void SqliteStore::SubmitThen(Submission s, SubmitDone done) {
+  auto pending = std::make_unique<PendingSubmit>(PendingSubmit{std::move(s), std::move(done)});
+  std::lock_guard lock(writesMutex_);
+  writes_.push_back(std::move(pending));
+  writesQueued_.notify_one();
+}
+
 SubmitOutcome SqliteStore::Submit(const Submission& s) {
-  PendingSubmit pending{&s};
-  {
-    std::unique_lock lock(writesMutex_);
-    writes_.push_back(&pending);
-    writesQueued_.notify_one();
-    writesDone_.wait(lock, [&] { return pending.done; });
-  }
-  if (pending.error) std::rethrow_exception(pending.error);
-  return pending.outcome;
+  std::promise<SubmitOutcome> promise;
+  auto result = promise.get_future();
+  SubmitThen(s, [&promise](SubmitOutcome outcome, std::exception_ptr error) {
+    if (error) {
+      promise.set_exception(error);
+    } else {
+      promise.set_value(outcome);
+    }
+  });
+  return result.get();
 }
 
 void SqliteStore::Writes(std::unique_ptr<SqliteConnection> c) {
@@ -267,21 +277,27 @@ void SqliteStore::Writes(std::unique_ptr<SqliteConnection> c) {
   while (true) {
     writesQueued_.wait(lock, [&] { return !writes_.empty() || stopping_; });
     if (writes_.empty()) break;
-    std::vector<PendingSubmit*> batch;
+    Batch batch;
     batch.swap(writes_);
     lock.unlock();
     WriteBatch(*c, batch);
+    for (auto& p : batch) {
+      try {
+        p->done(p->outcome, p->error);
+      } catch (...) {
+        // The submit's own answer failed; the others in the group are still told.
+      }
+    }
+    batch.clear();
     lock.lock();
-    for (PendingSubmit* p : batch) p->done = true;
-    writesDone_.notify_all();
   }
 }
 
-void SqliteStore::WriteBatch(SqliteConnection& c, const std::vector<PendingSubmit*>& batch) {
+void SqliteStore::WriteBatch(SqliteConnection& c, const Batch& batch) {
   std::lock_guard writer(writeMutex_);
   try {
     c.WriteTransaction([&] {
-      for (PendingSubmit* p : batch) {
+      for (const auto& p : batch) {
         // Each in a savepoint of its own: a submit that fails takes back only its own writes.
         auto step = [&](const char* sql) { c.Prepare(sql).Step(); };
         step("SAVEPOINT submit");
@@ -297,26 +313,26 @@ void SqliteStore::WriteBatch(SqliteConnection& c, const std::vector<PendingSubmi
       return true;
     });
   } catch (...) {
-    for (PendingSubmit* p : batch) p->error = std::current_exception();
+    for (const auto& p : batch) p->error = std::current_exception();
     return;
   }
   std::unique_lock lock(ranksMutex_);
-  for (PendingSubmit* p : batch) {
+  for (const auto& p : batch) {
     if (p->error || p->outcome.wrongSecret || !p->outcome.improved) continue;
-    const Submission& s = *p->submission;
+    const Submission& s = p->submission;
     RankIndex& ranks = boards_[s.board];
     if (p->old) ranks.Erase(RankIndex::Key(p->old->score, p->old->seq));
     ranks.Insert(RankIndex::Key(s.score, p->seq));
     appliedSeq_ = p->seq;
   }
-  for (PendingSubmit* p : batch) {
+  for (const auto& p : batch) {
     if (p->error || p->outcome.wrongSecret) continue;
-    p->outcome.rank = RankOf(p->submission->board, p->outcome.best, p->seq);
+    p->outcome.rank = RankOf(p->submission.board, p->outcome.best, p->seq);
   }
 }
 
 void SqliteStore::WriteOne(SqliteConnection& c, PendingSubmit& p) {
-  const Submission& s = *p.submission;
+  const Submission& s = p.submission;
   SubmitOutcome& outcome = p.outcome;
   {
     auto q = c.Prepare("SELECT secret_hash FROM players WHERE player_id = ?1");

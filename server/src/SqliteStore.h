@@ -33,6 +33,7 @@ class SqliteStore final : public RankStore {
   bool CanWrite(bool ample) override;
   SecretCheck CheckSecret(const std::string& playerId, const std::string& secretHash) override;
   SubmitOutcome Submit(const Submission& submission) override;
+  void SubmitThen(Submission submission, SubmitDone done) override;
   TopPage Top(int board, int limit, const std::optional<Cursor>& after) override;
   std::optional<std::vector<Entry>> Around(int board, const std::string& playerId,
                                            int count) override;
@@ -47,17 +48,18 @@ class SqliteStore final : public RankStore {
   class Lease;
   // A submit waiting for the writer, and what came of it.
   struct PendingSubmit {
-    const Submission* submission;
+    Submission submission;
+    SubmitDone done;
     SubmitOutcome outcome{};
     std::optional<Entry> old{};
     std::int64_t seq = 0;
     std::exception_ptr error{};
-    bool done = false;
   };
+  using Batch = std::vector<std::unique_ptr<PendingSubmit>>;
 
-  // The writer: takes every submit waiting and commits them together.
+  // The writer: takes every submit waiting and commits them together, then tells each.
   void Writes(std::unique_ptr<SqliteConnection> connection);
-  void WriteBatch(SqliteConnection& c, const std::vector<PendingSubmit*>& batch);
+  void WriteBatch(SqliteConnection& c, const Batch& batch);
   void WriteOne(SqliteConnection& c, PendingSubmit& pending);
 
   void LoadRanks(SqliteConnection& c);
@@ -79,8 +81,7 @@ class SqliteStore final : public RankStore {
   std::thread checkpointer_;
   std::mutex writesMutex_;
   std::condition_variable writesQueued_;
-  std::condition_variable writesDone_;
-  std::vector<PendingSubmit*> writes_;
+  Batch writes_;
   std::thread writer_;
   // Guards the counted ranks; a writer holds it to apply a commit, readers to read them.
   std::shared_mutex ranksMutex_;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -73,6 +75,21 @@ class RankStore {
   // Registers an unknown player with the secret's hash, refuses a known one with another hash
   // (writing nothing), keeps the higher score and the latest name.
   virtual SubmitOutcome Submit(const Submission& submission) = 0;
+
+  // Submit's outcome, or the exception it would throw.
+  using SubmitDone = std::function<void(SubmitOutcome outcome, std::exception_ptr error)>;
+  // Submit, told to `done` exactly once, maybe after this returns and on another thread: a
+  // store that commits submits in groups holds no caller's thread while one waits for its group.
+  virtual void SubmitThen(Submission submission, SubmitDone done) {
+    SubmitOutcome outcome;
+    std::exception_ptr error;
+    try {
+      outcome = Submit(submission);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done(outcome, error);
+  }
 
   // `limit` entries from the best, or from just after `after`.
   virtual TopPage Top(int board, int limit, const std::optional<Cursor>& after) = 0;

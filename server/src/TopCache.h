@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "Validation.h"
@@ -23,7 +23,8 @@ class TopCache final {
 
   // Read before the store is asked; the answer is kept under it.
   std::uint64_t Version(int board) const { return versions_[Slot(board)]; }
-  std::optional<std::string> Find(int board, int limit);
+  // Null when the page is not kept, or no longer current.
+  std::shared_ptr<const std::string> Find(int board, int limit);
   void Keep(int board, int limit, std::uint64_t version, std::string body);
   // After a submit to the board is committed.
   void Changed(int board) { ++versions_[Slot(board)]; }
@@ -32,7 +33,7 @@ class TopCache final {
   struct Page {
     std::uint64_t version = 0;
     std::chrono::steady_clock::time_point made;
-    std::string body;
+    std::shared_ptr<const std::string> body;
   };
 
   // A board's version counter: its own for boards 0..99; daily boards share 64 (a submit to one

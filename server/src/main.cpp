@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
     server.SetQuickHandler([&api](const rank::HttpRequest& req, rank::HttpResponse& res) {
       return api.Quick(req, res);
     });
-    server.SetHandler(
-        [&api](const rank::HttpRequest& req, rank::HttpResponse& res) { api.Handle(req, res); });
+    server.SetHandler([&api](const rank::HttpRequest& req, rank::HttpResponse& res,
+                             rank::HttpReply reply) { api.Handle(req, res, std::move(reply)); });
     try {
       port = server.Listen(settings->host, settings->port);
     } catch (const std::exception& e) {

@@ -170,6 +170,54 @@ TEST_P(BoardApi, WrongSecretIsRefusedAndWritesNothing) {
   EXPECT_EQ(Server().Log().find(thief.secret), std::string::npos);
 }
 
+// Clients claiming one new player at once, each with a secret of its own (all may be checked
+// before any is written, and written in one group): one is ranked, every other is refused and
+// writes nothing, and the player is the winner's from then on.
+TEST_P(BoardApi, ANewPlayerClaimedAtOnceGoesToOneSecret) {
+  Start();
+  constexpr int kClaims = 24;
+  const std::string id = MakePlayer(1).id;
+  auto claim = [&](int i) { return Player{id, MakePlayer(100 + static_cast<unsigned>(i)).secret}; };
+  std::vector<Reply> replies(kClaims);
+  std::atomic<int> ready = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kClaims; ++i) {
+    threads.emplace_back([&, i] {
+      auto client = Server().Client();
+      const Player p = claim(i);
+      json body{{"playerId", p.id},
+                {"secret", p.secret},
+                {"name", "c" + std::to_string(i)},
+                {"score", 10 * (i + 1)}};
+      ++ready;
+      while (ready < kClaims) std::this_thread::yield();
+      replies[static_cast<size_t>(i)] =
+          ToReply(client->Post("/v1/boards/0/scores", body.dump(), "application/json"));
+    });
+  }
+  for (auto& t : threads) t.join();
+  int winner = -1;
+  for (int i = 0; i < kClaims; ++i) {
+    const Reply& r = replies[static_cast<size_t>(i)];
+    if (r.status == 200) {
+      EXPECT_EQ(winner, -1) << "a second claim was ranked: " << i;
+      winner = i;
+      EXPECT_EQ(r.body["best"], 10 * (i + 1));
+      EXPECT_EQ(r.body["rank"], 1);
+    } else {
+      EXPECT_EQ(r.status, 403) << r.body;
+      EXPECT_EQ(r.body["error"]["code"], "wrong_secret");
+    }
+  }
+  ASSERT_NE(winner, -1);
+  Reply me = Get("/v1/boards/0/players/" + id);
+  EXPECT_EQ(me.body["name"], "c" + std::to_string(winner));
+  EXPECT_EQ(me.body["score"], 10 * (winner + 1));
+  EXPECT_EQ(Get("/v1/boards/0/top").body["entries"].size(), 1u);
+  EXPECT_EQ(Submit(claim(winner), "Again", 1000).status, 200);
+  EXPECT_EQ(Submit(claim(winner == 0 ? 1 : 0), "Late", 2000).status, 403);
+}
+
 TEST_P(BoardApi, NamesAreNormalised) {
   Start();
   struct Case {

@@ -48,6 +48,15 @@ class Verification : public RankTest {
     return Start(args);
   }
 
+  // A verifier that waits `holdMs` with each job before it verifies it.
+  std::filesystem::path SlowVerifier(int holdMs) {
+    const auto slow = dir_.Path() / "slow-verifier.sh";
+    miro::WriteWholeFile(slow, std::string("#!/bin/sh\nexec ") + MIRO_VERIFIER_BINARY +
+                                   " --hold-ms " + std::to_string(holdMs) + " \"$@\"\n");
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    return slow;
+  }
+
   static long long ScoreOf(const std::string& replay) {
     return DecodeReplay(replay).result.finishScore;
   }
@@ -59,6 +68,18 @@ class Verification : public RankTest {
               {"score", score},
               {"replay", miro::Base64Encode(miro::ToBytes(replay))}};
     return PostRaw("/v1/boards/" + std::to_string(board) + "/scores", body.dump());
+  }
+
+  // The same from a client of its own, for another thread of the test, waiting up to 30 s.
+  Reply SubmitRunAside(const Player& p, long long score, const std::string& replay) {
+    httplib::Client client("127.0.0.1", Server().Port());
+    client.set_read_timeout(30, 0);
+    json body{{"playerId", p.id},
+              {"secret", p.secret},
+              {"name", "ミロ"},
+              {"score", score},
+              {"replay", miro::Base64Encode(miro::ToBytes(replay))}};
+    return ToReply(client.Post("/v1/boards/0/scores", body.dump(), "application/json"));
   }
 
   std::filesystem::path course_ = dir_.Path() / "course";
@@ -141,24 +162,13 @@ TEST_P(Verification, ForgedAndForeignRunsAreRefusedAndNothingIsWritten) {
 // past it is told to come back, and the others are ranked.
 TEST_P(Verification, AFullQueueAnswers503) {
   // The verifier waits a second with each job, so that the submits pile up.
-  const auto slow = dir_.Path() / "slow-verifier.sh";
-  miro::WriteWholeFile(
-      slow, std::string("#!/bin/sh\nexec ") + MIRO_VERIFIER_BINARY + " --hold-ms 1000 \"$@\"\n");
-  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
-  Start({"--content", course_.string(), "--verifier", slow.string(), "--verifiers", "1",
-         "--verify-queue", "1", "--retry-after", "2"});
+  Start({"--content", course_.string(), "--verifier", SlowVerifier(1000).string(), "--verifiers",
+         "1", "--verify-queue", "1", "--retry-after", "2"});
   const long long score = ScoreOf(finished_);
   std::vector<std::future<Reply>> answers;
   for (unsigned i = 0; i < 4; ++i) {
     answers.push_back(std::async(std::launch::async, [&, i] {
-      httplib::Client client("127.0.0.1", Server().Port());
-      client.set_read_timeout(30, 0);
-      json body{{"playerId", MakePlayer(10 + i).id},
-                {"secret", MakePlayer(10 + i).secret},
-                {"name", "Q" + std::to_string(i)},
-                {"score", score},
-                {"replay", miro::Base64Encode(miro::ToBytes(finished_))}};
-      return ToReply(client.Post("/v1/boards/0/scores", body.dump(), "application/json"));
+      return SubmitRunAside(MakePlayer(10 + i), score, finished_);
     }));
     std::this_thread::sleep_for(100ms);
   }
@@ -177,6 +187,28 @@ TEST_P(Verification, AFullQueueAnswers503) {
   EXPECT_GE(busy, 1);
   EXPECT_EQ(ranked + busy, 4);
   EXPECT_EQ(Get("/v1/boards/0/top").body["entries"].size(), static_cast<size_t>(ranked));
+}
+
+// A board's first page that the server keeps is answered on an I/O thread: it does not wait for
+// a worker, here the only one, while a verifier holds that worker's run (one that is then
+// refused, so that the worker answers it itself the moment it is free).
+TEST_P(Verification, AKeptFirstPageDoesNotWaitForABusyWorker) {
+  Start({"--content", course_.string(), "--verifier", SlowVerifier(2000).string(), "--verifiers",
+         "1", "--threads", "1", "--top-cache-ms", "60000"});
+  const Reply empty = Get("/v1/boards/0/top");
+  ASSERT_EQ(empty.status, 200);
+  auto refused = std::async(std::launch::async,
+                            [&] { return SubmitRunAside(MakePlayer(4), 10, unfinished_); });
+  // Until the submit is with the worker, whose verifier holds it for two seconds.
+  std::this_thread::sleep_for(500ms);
+  const Reply kept = Get("/v1/boards/0/top");
+  EXPECT_EQ(kept.status, 200);
+  EXPECT_EQ(kept.body, empty.body);
+  EXPECT_EQ(refused.wait_for(0s), std::future_status::timeout)
+      << "the first page waited for the worker";
+  EXPECT_EQ(refused.get().body["error"]["code"], "run_unfinished");
+  // A page the cache does not keep is the worker's, which is free again.
+  EXPECT_EQ(Get("/v1/boards/0/top?limit=5").body, empty.body);
 }
 
 // Operators hide entries and ban players through a token from the environment; without it the
@@ -231,16 +263,8 @@ TEST_P(RedisVerification, AVerifierKilledDuringAJobLeavesItToAnother) {
   };
   auto first = verifier("first", {"--hold-ms", "60000"});
   const long long score = ScoreOf(finished_);
-  auto answer = std::async(std::launch::async, [&] {
-    httplib::Client client("127.0.0.1", Server().Port());
-    client.set_read_timeout(30, 0);
-    json body{{"playerId", MakePlayer(5).id},
-              {"secret", MakePlayer(5).secret},
-              {"name", "Kai"},
-              {"score", score},
-              {"replay", miro::Base64Encode(miro::ToBytes(finished_))}};
-    return ToReply(client.Post("/v1/boards/0/scores", body.dump(), "application/json"));
-  });
+  auto answer = std::async(std::launch::async,
+                           [&] { return SubmitRunAside(MakePlayer(5), score, finished_); });
   // Until the first verifier holds the job.
   RedisClient redis(redis_->Address(), "", 1, 2000ms);
   auto pending = [&] {
