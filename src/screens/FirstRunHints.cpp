@@ -195,7 +195,9 @@ void HintTrigger::OnUpdate() {
   const KaloInGameManager* run = KaloInGameManager::GetInstance();
   const PlayerController* controller = run ? run->Controller() : nullptr;
   const Player* player = controller ? controller->GetPlayer() : nullptr;
-  if (!player || GetObject().Position().x > player->GetObject().Position().x) return;
+  // A runner whose death plays is past learning: the hint waits for the next first run.
+  if (!player || player->IsDead() || GetObject().Position().x > player->GetObject().Position().x)
+    return;
   done = true;
   if (FirstRunHints* hints = FirstRunHints::Current()) hints->Show(hint);
 }

@@ -214,6 +214,24 @@ TEST_F(ScreensTest, AFirstRunsHintsGoOnceFollowedAtEverySize) {
   }
 }
 
+TEST_F(ScreensTest, ARunnerWhoseDeathPlaysMeetsNoMoreHints) {
+  // A first run whose runner is stopped by a wall it cannot jump and crushed: the death beat
+  // brings the character back at the view's edge, past the double jump's hint triggers in and
+  // behind the wall. A dying runner is shown no hint, and it stays unlearnt for the next run.
+  testing_support::TempAssets game;
+  game.Write("templates/Test/LateHint.json",
+             R"({"name":"LateHint","components":[{"type":"HintTrigger","hint":"doubleJump"}]})");
+  testing_support::WriteTestStages(
+      game, {"Walled", "############|", {{"Test/LateHint", 12}, {"Test/LateHint", 13}}},
+      {{testing_support::FlatArea("Ground")}});
+  Add({{"frame", 30}, {"tap", {667, 375}}});
+  const auto events = Play(900, nullptr, "--assets " + game.Root().string() + " --size 1334x750");
+  ASSERT_GT(FirstFrame(events, "death"), 0u);
+  EXPECT_EQ(FirstFrame(events, "hint", "name", "doubleJump"), 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir.Root() / "data" / "settings.json") &&
+               Settings()["values"].contains("hint.doubleJump"));
+}
+
 TEST_F(ScreensTest, MissionsShowOnTheTitleAndTheResultAndADamagedFileStartsThemAgain) {
   const std::string title = "KaloUIScreenManager/screenRoot/TitleUIScreen/SafeArea/Missions/";
   const std::string result =
